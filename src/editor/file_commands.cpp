@@ -1,0 +1,85 @@
+// File>Open, File>Save, File>Save As... and the start-up load of default.tbl.
+#include "editor/editor.h"
+#include "tablefile/table_file.h"
+
+namespace qrv47::editor {
+
+void Editor::file_open() { open_table(FileName::Ask); }
+void Editor::file_save() { save_table(FileName::UseCurrent); }
+void Editor::file_save_as() { save_table(FileName::Ask); }
+
+void Editor::load_default_table() {
+    if (file_exists(state.current_file)) open_table(FileName::UseCurrent);
+}
+
+void Editor::open_table(FileName how) {
+    std::string name = state.current_file;
+    if (how == FileName::Ask) {
+        FileDialogRequest request;
+        request.initial_folder = state.program_folder;
+        const auto chosen = op_.choose_open_file(request);
+        if (!chosen) return;
+        name = *chosen;
+        if (!file_exists(name)) {
+            op_.message("This file is not exit!", Icon::None);
+            return;
+        }
+    }
+    const TableRead r = read_table_file(name);
+    switch (r.outcome) {
+        case TableRead::Missing:
+            op_.message("This file is not exit!", Icon::None);
+            return;
+        case TableRead::NotRegular:
+            op_.message("The [" + name + "] is not a regular file and cannot be opened!",
+                        Icon::Warning);
+            return;
+        case TableRead::Unreadable:
+            op_.message("The [" + name + "] cannot be read: " + r.error, Icon::Error);
+            return;
+        case TableRead::WrongModel:
+            // The refused file does not become the current file: a following File>Save must
+            // not overwrite it while the caption still names another.
+            op_.message("The [" + name + "] is not correct format, the file will discard !",
+                        Icon::None);
+            return;
+        case TableRead::Ok: break;
+    }
+    state.current_file = name;
+    image = r.image;
+    apply_band_of_image();
+    init_ctl();
+    update_caption(name);
+}
+
+void Editor::save_table(FileName how) {
+    std::string name = state.current_file;
+    if (how == FileName::Ask) {
+        FileDialogRequest request;
+        request.initial_folder = state.program_folder;
+        const auto chosen = op_.choose_save_file(request);
+        if (!chosen) return;
+        name = *chosen;
+        if (file_exists(name) &&
+            !op_.ask_yes_no("This file is arealy exist ! \r\nAre you sure overwrite this file?",
+                            Icon::Question))
+            return;
+    }
+    const Status written = write_table_file(name, image);
+    if (!written) {
+        op_.message("The [" + name + "] could not be saved: " + written.message(), Icon::Error);
+        return;
+    }
+    state.current_file = name;
+    update_caption(name);
+}
+
+void Editor::update_caption(const std::string& file_name) {
+    const auto bracket = caption.find('[');
+    if (bracket != std::string::npos)
+        caption = caption.substr(0, bracket + 1) + file_name + "]";
+    else
+        caption += " - [" + file_name + "]";
+}
+
+}  // namespace qrv47::editor

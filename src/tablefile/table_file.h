@@ -1,0 +1,38 @@
+#pragma once
+// Table files (".tbl"): the 1024-byte image, raw, with the model name at offsets 993-997 as
+// the only check.
+
+#include <string>
+
+#include "common/status.h"
+#include "image/pager_image.h"
+
+namespace qrv47 {
+
+inline constexpr int kTableModelOffset = 993;  // five characters, "QRV47"
+
+struct TableRead {
+    enum Outcome {
+        Ok,
+        Missing,      // no file of that name
+        NotRegular,   // a directory, FIFO, device ...
+        Unreadable,   // exists but reading failed
+        WrongModel,   // read, but bytes 993-997 are not "QRV47"
+    } outcome = Ok;
+    PagerImage image{};   // valid for Ok; a shorter file leaves the rest zero
+    std::string error;    // system reason for NotRegular / Unreadable
+};
+
+// Reads at most the first 1024 bytes.  Only regular files are opened, so a FIFO or a device
+// never blocks the program.
+TableRead read_table_file(const std::string& path);
+
+bool file_exists(const std::string& path);
+
+// Writes the image to `path` without ever leaving a half-written table behind: the bytes go to
+// a temporary file beside it, which then replaces the target.  Bytes an existing file had
+// beyond 1024 are carried over, and its permissions kept.  A symbolic link is followed, so
+// the file it names is replaced, not the link.
+Status write_table_file(const std::string& path, const PagerImage& image);
+
+}  // namespace qrv47
