@@ -104,6 +104,9 @@ public:
     void file_open();
     void file_save();
     void file_save_as();
+    // Open and Save As with the name already chosen (the dialog's answer).
+    void open_path(const std::string& name);
+    void save_as_path(const std::string& name);
     // At start-up: loads default.tbl from the program folder when it exists, without dialog.
     void load_default_table();
 
@@ -156,6 +159,8 @@ private:
     enum class FileName { Ask, UseCurrent };
     void open_table(FileName how);
     void save_table(FileName how);
+    void read_table(const std::string& name);
+    void write_table(const std::string& name);
     void update_caption(const std::string& file_name);
 
     Operator& op_;

@@ -13,18 +13,21 @@ void Editor::load_default_table() {
 }
 
 void Editor::open_table(FileName how) {
-    std::string name = state.current_file;
-    if (how == FileName::Ask) {
-        FileDialogRequest request;
-        request.initial_folder = state.program_folder;
-        const auto chosen = op_.choose_open_file(request);
-        if (!chosen) return;
-        name = *chosen;
-        if (!file_exists(name)) {
-            op_.message("This file is not exit!", Icon::None);
-            return;
-        }
+    if (how == FileName::UseCurrent) return read_table(state.current_file);
+    FileDialogRequest request;
+    request.initial_folder = state.program_folder;
+    if (const auto chosen = op_.choose_open_file(request)) open_path(*chosen);
+}
+
+void Editor::open_path(const std::string& name) {
+    if (!file_exists(name)) {
+        op_.message("This file is not exit!", Icon::None);
+        return;
     }
+    read_table(name);
+}
+
+void Editor::read_table(const std::string& name) {
     const TableRead r = read_table_file(name);
     switch (r.outcome) {
         case TableRead::Missing:
@@ -53,18 +56,21 @@ void Editor::open_table(FileName how) {
 }
 
 void Editor::save_table(FileName how) {
-    std::string name = state.current_file;
-    if (how == FileName::Ask) {
-        FileDialogRequest request;
-        request.initial_folder = state.program_folder;
-        const auto chosen = op_.choose_save_file(request);
-        if (!chosen) return;
-        name = *chosen;
-        if (file_exists(name) &&
-            !op_.ask_yes_no("This file is arealy exist ! \r\nAre you sure overwrite this file?",
-                            Icon::Question))
-            return;
-    }
+    if (how == FileName::UseCurrent) return write_table(state.current_file);
+    FileDialogRequest request;
+    request.initial_folder = state.program_folder;
+    if (const auto chosen = op_.choose_save_file(request)) save_as_path(*chosen);
+}
+
+void Editor::save_as_path(const std::string& name) {
+    if (file_exists(name) &&
+        !op_.ask_yes_no("This file is arealy exist ! \r\nAre you sure overwrite this file?",
+                        Icon::Question))
+        return;
+    write_table(name);
+}
+
+void Editor::write_table(const std::string& name) {
     const Status written = write_table_file(name, image);
     if (!written) {
         op_.message("The [" + name + "] could not be saved: " + written.message(), Icon::Error);

@@ -1,0 +1,64 @@
+#include "cli/field_dump.h"
+
+#include <cstdio>
+
+#include "image/field_table.h"
+#include "image/function_bits.h"
+
+namespace qrv47::cli {
+
+std::vector<NamedValue> dump_fields(const editor::Editor& ed) {
+    std::vector<NamedValue> out;
+    for (const FieldDef& f : field_table()) {
+        // The band is what the editor's list shows, which a load may have left unchanged.
+        const std::string value =
+            f.kind == FieldKind::Band ? ed.cboDft.text() : decode_field(ed.image, f);
+        out.emplace_back(std::string(f.name), value);
+    }
+    out.emplace_back("channel-spacing", ed.lblCHANNEL[0].text);
+    out.emplace_back("multiplier", ed.lblMUTL.text);
+    for (int capcode = 1; capcode <= 4; ++capcode) {
+        const int g = group_of_capcode(capcode);
+        out.emplace_back("capcode" + std::to_string(capcode) + ".functions",
+                         "En:" + ed.tlblFunEn[g].text + " Priority:" + ed.tlblPri[g].text +
+                             " Disp:" + ed.tlblDisp[g].text + " Type:" + ed.tlblType[g].text);
+    }
+    return out;
+}
+
+std::string to_text(const std::vector<NamedValue>& values) {
+    std::string s;
+    for (const auto& [name, value] : values) s += name + " = " + value + "\n";
+    return s;
+}
+
+namespace {
+std::string json_string(const std::string& v) {
+    std::string s = "\"";
+    for (unsigned char c : v) {
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            // Texts are single-byte PC characters; name each byte by its Latin-1 code point.
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            s += buf;
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    return s + "\"";
+}
+}  // namespace
+
+std::string to_json(const std::vector<NamedValue>& values) {
+    std::string s = "{\n";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        s += "  " + json_string(values[i].first) + ": " + json_string(values[i].second);
+        s += i + 1 < values.size() ? ",\n" : "\n";
+    }
+    return s + "}\n";
+}
+
+}  // namespace qrv47::cli

@@ -1,0 +1,20 @@
+#pragma once
+// Every setting of the editor by machine name with its decoded value, for show / get.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/editor.h"
+
+namespace qrv47::cli {
+
+using NamedValue = std::pair<std::string, std::string>;
+
+// In field-table order, followed by the composite summaries (spacing, function bits).
+std::vector<NamedValue> dump_fields(const editor::Editor& ed);
+
+std::string to_text(const std::vector<NamedValue>& values);
+std::string to_json(const std::vector<NamedValue>& values);
+
+}  // namespace qrv47::cli
