@@ -2,12 +2,15 @@
 // What a control of the window shows, without any widget: the window renders these and
 // forwards the operator's events to the view-model.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/operator.h"
 
 namespace qrv47::editor {
+
+inline Rgb grey(std::uint8_t g) { return {g, g, g}; }
 
 struct Control {
     bool visible = true;
@@ -32,6 +35,26 @@ struct ComboBox : Control {
 
 struct TextBox : Control {
     std::string text;
+    // Typing stops at this many characters; 0 for no limit.
+    int max_length = 0;
+};
+
+// A prompt editor: its font and width follow the prompt's font class and the language.
+struct PromptBox : TextBox {
+    bool bold = false;
+    int width_spaces = 0;  // box width, as a count of spaces in the box's font
+};
+
+// A progress bar: values above the maximum show as full.
+struct ProgressBar : Control {
+    int maximum = 100;
+    int value = 0;
+};
+
+struct Slider : Control {
+    int minimum = 1;
+    int maximum = 8;
+    int value = 1;
 };
 
 struct Label : Control {

@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include "image/addresses.h"
+#include "image/alert_settings.h"
 #include "image/capcode.h"
 #include "image/frequency.h"
 #include "image/function_bits.h"
@@ -84,6 +85,44 @@ Editor::Editor(Operator& op, Config config)
     }
     caption = std::string(config_.link == LinkType::Usb ? "Morvane USB " : "Morvane ") +
               kCaptionProduct;
+    set_up_settings_controls();
+}
+
+void Editor::set_up_settings_controls() {
+    for (int i = 0; i < kPromptCount; ++i) lblPrompt[i].text = prompts()[i].label;
+    cboTone.entries = {"Tone 1", "Tone 2", "Tone 3", "Tone 4", "Vibration"};
+    static const char* menu[] = {"Set Alert Disable",  "Pager Off Disable", "Auto Sleep Disable",
+                                 "Set Alarm Disable",  "Set Time Disable",  "Set Scroll Disable",
+                                 "Zoom In Disable"};
+    for (int i = 0; i < 7; ++i) chkMenu[i].caption = menu[i];
+    cboSLC.entries = {"disable",     "30 seconds",  "60 seconds",
+                      "120 seconds", "175 seconds", "240 seconds"};
+    cboSLC.tooltip =
+        "The pager ignores duplicate transmissions that occur within the selected time period.";
+    cboORC.entries = {"Disable", "1 min", "2 min", "5 min", "10 min"};
+    cboORC.tooltip =
+        "When out of range for the time selected, the Out-of-Range indicator displays on the pager "
+        "LCD and an alerts is generated.";
+    for (auto& list : cboBatLev)
+        list.entries = {"1.58V", "1.53V", "1.48V", "1.43V", "1.39V", "1.34V", "1.29V",
+                        "1.24V", "1.19V", "1.14V", "1.09V", "1.05V", "1.00V"};
+    chkCtl[6].tooltip = "The pager emits an alert when it enters a low-battery contion.";
+    Slider1.tooltip = "Screen contrast level.";
+    lblContrast.text = "Screen";
+    optAuto1.caption = "1st Capcode Auto Increase";
+    optAuto1.tooltip = "1st capcode always increments by one after writed";
+    optAuto2.caption = "2nd Capcode Auto Increase";
+    optAuto2.tooltip = "2nd capcode always increments by one after writed";
+
+    for (int d = 0; d < kMailDrops; ++d) {
+        form6.cboMem[d].entries = {"0.5KB", "1.0KB", "1.5KB", "2.0KB", "2.5KB", "3.0KB"};
+        for (int h = 0; h < kHistoryEntries; ++h) form6.cboHis[d].entries.push_back(std::to_string(h));
+        form6.cboMailAler[d].entries = {"Disable", "Beep", "1 sec", "16 sec"};
+    }
+    for (int kb = 3; kb <= 15; ++kb) form6.cboMem[kMailDrops].entries.push_back(std::to_string(kb) + "KB");
+    form6.cboPersonal.entries = {"2 sec", "8 sec", "16 sec", "32 sec", "continuos"};
+    form6.pbMem.maximum = kMemoryLimit;
+    form6.pbTotal.maximum = kHistoryLimit;
 }
 
 void Editor::start_up() {
@@ -93,6 +132,8 @@ void Editor::start_up() {
     // default image's frequency; the band's baud rate is written and everything is bound.
     select_band(static_cast<int>(BandIndex::Vhf));
     state.LastVhfFrequency = "1530000";
+    // The default power-up logo, centred in its box and committed.
+    show_start_up_logo();
     state.SliderChanged = false;
     state.current_file = state.program_folder + "/default.tbl";
 }
@@ -102,6 +143,7 @@ TextBox& Editor::text_box(TextRef box) {
         case TextRef::Freq: return txtFreq;
         case TextRef::Addr: return txtAddr.at(box.index);
         case TextRef::Pass: return txtPass;
+        case TextRef::Prompt: return txtPrompt.at(box.index);
     }
     return txtFreq;
 }
@@ -116,8 +158,26 @@ void Editor::init_ctl() {
     // 3. The RD key boxes follow "Push Key Lamp On Enable".
     chkCtl[kChkRdDelete].visible = chkCtl[kChkPushKeyLamp].checked;
     chkCtl[kChkRdPagerOff].visible = chkCtl[kChkPushKeyLamp].checked;
-    // 4-9. Lock-out, out-of-service, logo font, prompt language, prompt editor widths and
-    //      contrast are bound by the prompt and settings pages.
+    // 4. Sequential lock-out.  5. Out-of-service time.
+    set_lockout(lockout_entry(image));
+    set_out_of_service(out_of_service_entry(image));
+    // 6. Logo font: codes without an entry leave the list where it was.
+    static const int logo_entries[16] = {0, 0, 1, -1, -1, 2, 3, -1, 4, -1, -1, -1, -1, -1, -1, -1};
+    if (const int e = logo_entries[read_field(image, addr::kLogoLanguage, 0, 4)]; e >= 0)
+        set_logo_font(e);
+    // 7. Prompt language, without loading that language's prompts over the image's own.
+    static const int language_entries[16] = {0, -1, -1, 4, -1, 1, 2, -1, 3, -1, -1, -1, -1, -1, -1, -1};
+    state.SuppressDefaults = true;
+    if (const int e = language_entries[read_field(image, addr::kPromptLanguage, 0, 4)]; e >= 0)
+        set_language(e);
+    state.SuppressDefaults = false;
+    // 8. Prompt editor limits.
+    Set_PromptEd_Width();
+    // 9. Screen contrast, as last loaded.
+    state.PagerSliderValue = image[addr::kContrast];
+    set_slider(image[addr::kContrast]);
+    lblContrast.colour = grey(contrast_grey_on_display(image[addr::kContrast]));
+    lblValue.text = std::to_string(image[addr::kContrast]);
     // 10. Message types of capcodes 5 and 6.
     for (int i = 0; i < 2; ++i) {
         const std::uint8_t code = image[addr::kTypeCapcode56 + i];
@@ -127,14 +187,19 @@ void Editor::init_ctl() {
         if (listed) set_type(i, entry);
         else cboType[i].selected = -1;
     }
-    // 11. Alert tone: bound with the settings page.
+    // 11. Alert tone.
+    set_tone(tone_entry(image[addr::kAlertTone]));
     // 12. Refresh the composite displays.
     read_freq();
+    read_prompt();
     read_Disp();
     read_Type();
     read_FunEn();
     read_Pri();
     read_pass();
+    read_BatLev();
+    read_Alert();
+    read_menu();
     // Notes follow the loaded function enables too, so a load never shows stale warnings.
     for (int g = 0; g < kGroups; ++g) refresh_note(g);
 }
@@ -298,6 +363,8 @@ void Editor::on_type_changed(int element) {
 
 void Editor::focus(TextRef box) {
     if (focus_ && *focus_ == box) return;
+    const TextBox& target = text_box(box);
+    if (!target.enabled || !target.visible) return;
     if (focus_) {
         const TextRef leaving = *focus_;
         focus_.reset();
@@ -316,13 +383,21 @@ void Editor::focus_background() {
     on_focus_lost(leaving);
 }
 
-void Editor::on_focus_gained(TextRef box) { text_box(box).text.clear(); }
+void Editor::on_focus_gained(TextRef box) {
+    // Prompt boxes keep their text for editing and become the current prompt; the number
+    // boxes start empty so a new value is typed from scratch.
+    if (box.kind == TextRef::Prompt)
+        current_prompt = box.index;
+    else
+        text_box(box).text.clear();
+}
 
 void Editor::on_focus_lost(TextRef box) {
     switch (box.kind) {
         case TextRef::Freq: freq_focus_lost(); break;
         case TextRef::Addr: capcode_focus_lost(box.index); break;
         case TextRef::Pass: read_pass(); break;
+        case TextRef::Prompt: prompt_focus_lost(box.index); break;
     }
 }
 
@@ -356,7 +431,11 @@ void Editor::type_text(TextRef box, const std::string& text) {
     if (!focus_ || *focus_ != box) return;  // another box refused to let go
     for (char c : text) {
         const int key = static_cast<unsigned char>(c);
-        if (!key_pressed(box, key)) text_box(box).text += c;
+        if (!focus_ || *focus_ != box) return;  // a refusal or Enter moved on
+        TextBox& t = text_box(box);
+        if (!key_pressed(box, key)) {
+            if (t.max_length == 0 || static_cast<int>(t.text.size()) < t.max_length) t.text += c;
+        }
         key_released(box, key);
     }
 }

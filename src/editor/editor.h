@@ -12,7 +12,9 @@
 #include "editor/editor_state.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
+#include "image/mail_drop.h"
 #include "image/pager_image.h"
+#include "image/prompt_record.h"
 
 namespace qrv47::editor {
 
@@ -22,11 +24,12 @@ inline constexpr int kKeyEnter = 13;
 
 // A text box of the window that validates its entry.
 struct TextRef {
-    enum Kind { Freq, Addr, Pass } kind = Freq;
+    enum Kind { Freq, Addr, Pass, Prompt } kind = Freq;
     int index = 0;
     static TextRef freq() { return {Freq, 0}; }
     static TextRef addr(int slot) { return {Addr, slot}; }
     static TextRef pass() { return {Pass, 0}; }
+    static TextRef prompt(int index) { return {Prompt, index}; }
     friend bool operator==(TextRef a, TextRef b) { return a.kind == b.kind && a.index == b.index; }
     friend bool operator!=(TextRef a, TextRef b) { return !(a == b); }
 };
@@ -41,6 +44,21 @@ struct FunctionBitDialog {
     std::array<ComboBox, 4> cboDisp;
     std::array<ComboBox, 4> cboType;
 };
+
+// The modal "Personal and Mail Drop Status Control" dialog.
+struct MailDropDialog {
+    bool open = false;
+    std::array<ComboBox, kMailDrops + 1> cboMem;  // 0-13 mail drops, 14 personal
+    std::array<ComboBox, kMailDrops> cboHis;
+    std::array<ComboBox, kMailDrops> cboMailAler;
+    ComboBox cboPersonal;
+    ProgressBar pbMem;
+    ProgressBar pbTotal;
+};
+
+enum class Mode { Modify, Write };
+
+inline constexpr int kRussianCells = kRussianRows * kRussianRowStride;
 
 class Editor {
 public:
@@ -67,12 +85,24 @@ public:
     void read_Disp();
     void read_Type();
     void refresh_note(int group);
+    void read_prompt();
+    void read_menu();
+    void read_BatLev();
+    void read_Alert();
+    void Set_PromptEd_Width();
 
     // Programmatic changes: the control's change handler runs when its value changes.
     void set_check(int index, bool checked);
     void set_combo(int index, int entry);
     void set_band(int entry);
     void set_type(int element, int entry);
+    void set_language(int entry);
+    void set_logo_font(int entry);
+    void set_tone(int entry);
+    void set_lockout(int entry);
+    void set_out_of_service(int entry);
+    void set_battery(int level, int entry);
+    void set_slider(int value);
     // The band a wholesale-replaced image belongs to, applied without band defaults.
     void apply_band_of_image();
 
@@ -81,6 +111,29 @@ public:
     void select_combo(int index, int entry);
     void select_band(int entry);
     void select_type(int element, int entry);
+    void select_language(int entry);
+    void select_logo_font(int entry);
+    void select_tone(int entry);
+    void select_lockout(int entry);
+    void select_out_of_service(int entry);
+    void select_battery(int level, int entry);
+    void click_menu(int item);
+    void move_slider(int value);
+    void click_auto_increase(int which);  // 1 or 2
+
+    // Prompt commands.  The page's commands act on the current prompt; the logo's own
+    // alignment options make the logo current first.
+    void align_prompt(Align align);
+    void align_logo(Align align);
+    void load_default_prompt();
+    // Russian page: the grid of cells and the on-screen keyboard.
+    void click_cell(int cell);
+    void russian_key(int code);
+    void russian_load_default();
+    void russian_align(Align align);
+
+    void set_mode(Mode mode);
+    Mode mode() const { return mode_; }
 
     void focus(TextRef box);
     // The window's background takes the focus: the box that had it validates its entry.
@@ -99,6 +152,13 @@ public:
     void fb_select_display(int function, int entry);
     void fb_select_type(int function, int entry);
     void close_function_bits();
+
+    void open_mail_drops();
+    void md_select_personal_alert(int entry);
+    void md_select_mail_alert(int drop, int entry);
+    void md_select_history(int drop, int entry);
+    void md_select_memory(int list, int entry);
+    void close_mail_drops();
 
     // ---- File menu ------------------------------------------------------------------------
     void file_open();
@@ -130,7 +190,39 @@ public:
     std::array<Label, 4> tlblFunEn, tlblPri, tlblDisp, tlblType;
     std::array<Label, 4> EnToolTip;
     std::array<Control, 6> picFunBit;
+    std::array<Control, 4> cmdFunc;
     FunctionBitDialog form5;
+
+    // Prompts and logo.
+    std::array<PromptBox, kPromptCount> txtPrompt;
+    std::array<Label, kPromptCount> lblPrompt;
+    int current_prompt = 0;
+    std::array<Control, 3> optLogoAlign;   // the logo's Left, Center, Right
+    std::array<Control, 3> optAlign;       // the Latin page's Left, Center, Right
+    Control optDefault;
+    std::array<Control, 4> optRus;         // Load Default, Left, Center, Right
+    // Key code shown by each cell of the Russian grid (index = row * 20 + column).
+    std::array<std::uint8_t, kRussianCells> Image1{};
+    int cursor_cell = 0;
+
+    // Alerts and settings.
+    ComboBox cboTone;
+    std::array<CheckBox, 7> chkMenu;
+    ComboBox cboSLC;
+    ComboBox cboORC;
+    std::array<ComboBox, 3> cboBatLev;  // 0 Low, 1 Med, 2 High
+    Slider Slider1;
+    Label lblContrast, lblValue;
+    CheckBox optAuto1, optAuto2;
+
+    // Mail-drop summary (column 0 personal, 1-14 mail drops) and its dialog.
+    Control cmdAlert;
+    std::array<Label, kMailDrops + 1> lblMemory, lblHistory, lblLength;
+    MailDropDialog form6;
+
+    // Every control of the window with its name, in window order: what the mode switch walks.
+    template <typename F>
+    void for_each_control(F&& f);
 
     TextBox& text_box(TextRef box);
     Operator& op() { return op_; }
@@ -138,6 +230,7 @@ public:
     LinkType link() const { return config_.link; }
 
 private:
+    void set_up_settings_controls();
     void on_check_changed(int index);
     void on_combo_changed(int index);
     void on_band_changed();
@@ -147,6 +240,21 @@ private:
     void on_focus_lost(TextRef box);
     // A refused entry: the box keeps the focus without a new focus-gained event.
     void return_focus(TextRef box) { focus_ = box; }
+
+    void on_language_changed();
+    void on_logo_font_changed();
+    void on_tone_changed();
+    void on_lockout_changed();
+    void on_out_of_service_changed();
+    void on_battery_changed(int level);
+    void on_slider_changed();
+    void refresh_tone_visibility();
+    void prompt_focus_lost(int index);
+    bool take_focus_for_command();
+    void show_start_up_logo();
+    bool russian_selected() const { return cboLng.selected == static_cast<int>(Language::Russian); }
+    void apply_history(int drop, int entry, bool report);
+    void apply_memory(int list, int entry, bool report);
 
     void freq_focus_lost();
     void capcode_focus_lost(int slot);
@@ -167,6 +275,54 @@ private:
     Config config_;
     const DefaultTables& tables_;
     std::optional<TextRef> focus_;
+    Mode mode_ = Mode::Modify;
 };
+
+template <typename F>
+void Editor::for_each_control(F&& f) {
+    auto each = [&](const char* name, auto& array) {
+        for (auto& c : array) f(name, static_cast<Control&>(c));
+    };
+    each("chkCtl", chkCtl);
+    each("cboCtl", cboCtl);
+    f("cboDft", cboDft);
+    f("cboLogo", cboLogo);
+    f("cboLng", cboLng);
+    each("cboType", cboType);
+    f("txtFreq", txtFreq);
+    each("txtAddr", txtAddr);
+    f("txtPass", txtPass);
+    each("txtPrompt", txtPrompt);
+    each("cmdFunc", cmdFunc);
+    f("cmdAlert", cmdAlert);
+    each("optLogoAlign", optLogoAlign);
+    each("optAlign", optAlign);
+    f("optDefault", optDefault);
+    each("optRus", optRus);
+    f("cboTone", cboTone);
+    each("chkMenu", chkMenu);
+    f("cboSLC", cboSLC);
+    f("cboORC", cboORC);
+    each("cboBatLev", cboBatLev);
+    f("Slider1", Slider1);
+    f("optAuto1", optAuto1);
+    f("optAuto2", optAuto2);
+    f("lblMUTL", lblMUTL);
+    f("lblPLLR", lblPLLR);
+    f("lblPLLN", lblPLLN);
+    each("lblCHANNEL", lblCHANNEL);
+    each("tlblFunEn", tlblFunEn);
+    each("tlblPri", tlblPri);
+    each("tlblDisp", tlblDisp);
+    each("tlblType", tlblType);
+    each("EnToolTip", EnToolTip);
+    each("picFunBit", picFunBit);
+    each("lblPrompt", lblPrompt);
+    f("lblContrast", lblContrast);
+    f("lblValue", lblValue);
+    each("lblMemory", lblMemory);
+    each("lblHistory", lblHistory);
+    each("lblLength", lblLength);
+}
 
 }  // namespace qrv47::editor
