@@ -3,7 +3,11 @@
 #include <cstdio>
 
 #include "image/addresses.h"
+#include "image/alert_settings.h"
+#include "image/mail_drop.h"
+#include "image/prompt_record.h"
 #include "image/capcode.h"
+#include "image/default_tables.h"
 #include "image/frequency.h"
 #include "image/function_bits.h"
 
@@ -111,6 +115,70 @@ std::vector<FieldDef> build_table() {
                          kTypeEntries});
         }
     }
+    // Alerts and settings.
+    t.push_back({"alert-tone", "cboTone", -1, addr::kAlertTone, 0, 1, K::Tone, "Alert Tone",
+                 {"Tone 1", "Tone 2", "Tone 3", "Tone 4", "Vibration"}});
+    static const char* menu_names[] = {"menu.set-alert-disable", "menu.pager-off-disable",
+                                       "menu.auto-sleep-disable", "menu.set-alarm-disable",
+                                       "menu.set-time-disable", "menu.set-scroll-disable",
+                                       "menu.zoom-in-disable"};
+    static const char* menu_captions[] = {"Set Alert Disable", "Pager Off Disable",
+                                          "Auto Sleep Disable", "Set Alarm Disable",
+                                          "Set Time Disable", "Set Scroll Disable",
+                                          "Zoom In Disable"};
+    for (int i = 0; i < kMenuItems; ++i)
+        t.push_back({menu_names[i], "chkMenu", i, addr::kMenuList, 0, kMenuItems, K::MenuItem,
+                     menu_captions[i], {}});
+    t.push_back({"sequential-lockout", "cboSLC", -1, addr::kLockout, 0, 4, K::Lockout,
+                 "Sequential Lockout",
+                 {"disable", "30 seconds", "60 seconds", "120 seconds", "175 seconds",
+                  "240 seconds"}});
+    t.push_back({"out-of-service", "cboORC", -1, addr::kOutOfService, 1, 3, K::OutOfService,
+                 "Out-of Service", {"Disable", "1 min", "2 min", "5 min", "10 min"}});
+    static const Entries volts{"1.58V", "1.53V", "1.48V", "1.43V", "1.39V", "1.34V", "1.29V",
+                               "1.24V", "1.19V", "1.14V", "1.09V", "1.05V", "1.00V"};
+    t.push_back({"battery-low", "cboBatLev", 0, kBatteryLow, 0, 1, K::Battery,
+                 "Battery Gauge Level-Low", volts});
+    t.push_back({"battery-med", "cboBatLev", 1, kBatteryLow + 1, 0, 1, K::Battery,
+                 "Battery Gauge Level-Med", volts});
+    t.push_back({"battery-high", "cboBatLev", 2, kBatteryLow + 2, 0, 1, K::Battery,
+                 "Battery Gauge Level-High", volts});
+
+    // Prompts: "prompt.0" is the power-up logo.
+    static const std::vector<std::string> prompt_names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < kPromptCount; ++i) n.push_back("prompt." + std::to_string(i));
+        return n;
+    }();
+    for (int i = 0; i < kPromptCount; ++i)
+        t.push_back({prompt_names[i], "txtPrompt", i, prompts()[i].address, 0, kPromptRecordSize,
+                     K::Prompt, prompts()[i].label, {}});
+
+    // Personal and mail-drop stores.
+    t.push_back({"personal.memory", "cboMem", kMailDrops, addr::kPersonalMemory, 0, 1,
+                 K::PersonalMemory, "Memory",
+                 {"3KB", "4KB", "5KB", "6KB", "7KB", "8KB", "9KB", "10KB", "11KB", "12KB", "13KB",
+                  "14KB", "15KB"}});
+    t.push_back({"personal.alert", "cboPersonal", -1, addr::kPersonalAlert, 0, 1,
+                 K::PersonalAlert, "Personal: Alert Length",
+                 {"2 sec", "8 sec", "16 sec", "32 sec", "continuos"}});
+    static const std::vector<std::string> drop_names = [] {
+        std::vector<std::string> n;
+        for (int d = 0; d < kMailDrops; ++d) {
+            const std::string base = std::string("maildrop") + "123456789ABCDE"[d];
+            for (const char* s : {".memory", ".history", ".alert"}) n.push_back(base + s);
+        }
+        return n;
+    }();
+    for (int d = 0; d < kMailDrops; ++d) {
+        t.push_back({drop_names[3 * d], "cboMem", d, addr::kMailDropMemory + d, 0, 1,
+                     K::MailMemory, "M", {"0.5KB", "1.0KB", "1.5KB", "2.0KB", "2.5KB", "3.0KB"}});
+        t.push_back({drop_names[3 * d + 1], "cboHis", d, addr::kMailDropHistory + d, 0, 1,
+                     K::History, "H", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}});
+        t.push_back({drop_names[3 * d + 2], "cboMailAler", d, addr::kMailDropAlert + d, 0, 1,
+                     K::MailAlert, "A", {"Disable", "Beep", "1 sec", "16 sec"}});
+    }
+
     t.push_back({"capcode5.type", "cboType", 0, addr::kTypeCapcode56, 0, 1, K::TypeCode, "Type:",
                  kTypeEntries});
     t.push_back({"capcode6.type", "cboType", 1, addr::kTypeCapcode56 + 1, 0, 1, K::TypeCode,
@@ -281,6 +349,35 @@ std::string decode_field(const PagerImage& image, const FieldDef& field) {
         case K::Band: {
             const auto b = band_of_image(image);
             return b ? std::string(field.entries[*b]) : "(unknown)";
+        }
+        case K::Tone: return std::string(field.entries[tone_entry(image[field.address])]);
+        case K::MenuItem: return read_menu_items(image)[field.index] ? "on" : "off";
+        case K::Lockout: return std::string(field.entries[lockout_entry(image)]);
+        case K::OutOfService: return std::string(field.entries[out_of_service_entry(image)]);
+        case K::Battery: {
+            const auto e = battery_entry(image[field.address]);
+            return entry_or_number(e ? *e : -1, image[field.address]);
+        }
+        case K::Prompt: return prompt_display_text(image, field.address);
+        case K::PersonalMemory: {
+            const auto e = personal_memory_entry(image);
+            return entry_or_number(e ? *e : -1, image[field.address]);
+        }
+        case K::MailMemory: {
+            const auto e = mail_memory_entry(image, field.index);
+            return entry_or_number(e ? *e : -1, image[field.address]);
+        }
+        case K::History: {
+            const auto e = history_entry(image, field.index);
+            return entry_or_number(e ? *e : -1, image[field.address]);
+        }
+        case K::PersonalAlert: {
+            const auto e = personal_alert_entry(image);
+            return entry_or_number(e ? *e : -1, image[field.address]);
+        }
+        case K::MailAlert: {
+            const auto e = mail_alert_entry(image, field.index);
+            return entry_or_number(e ? *e : -1, image[field.address]);
         }
     }
     return {};

@@ -24,6 +24,17 @@ enum class FieldKind {
     Byte,      // a whole byte shown as a number
     Word24,    // a 24-bit big-endian word shown in hexadecimal (PLL)
     Band,      // the frequency band list: derived from the frequency, not stored by itself
+    Tone,           // alert tone list, coded 1, 4, 5, 6, 32
+    MenuItem,       // one "... Disable" box of the pager menu list (index = item)
+    Lockout,        // sequential lock-out list
+    OutOfService,   // out-of-service time list
+    Battery,        // battery gauge level list, volts x 100
+    Prompt,         // a 20-byte prompt record, shown as text
+    PersonalMemory, // personal store memory list, 3-15 KB
+    MailMemory,     // mail-drop memory list, 0.5-3.0 KB (index = drop)
+    History,        // mail-drop history list (index = drop)
+    PersonalAlert,  // personal alert length list
+    MailAlert,      // mail-drop alert list (index = drop)
 };
 
 struct FieldDef {

@@ -116,12 +116,30 @@ TEST_F(CliTest, ShowDecodesEveryFieldByName) {
           "prompt-language = English\n", "baud = 1200 bps\n", "channel-spacing = 12.5KHz\n",
           "pll-r = 1001\n", "pll-n = 5240\n",
           "capcode1.functions = En:vvvv Priority:---- Disp:AAAA Type:PPPP\n",
-          "capcode4.functions = En:vvvv Priority:---- Disp:AAAA Type:1111\n"})
+          "capcode4.functions = En:vvvv Priority:---- Disp:AAAA Type:1111\n",
+          "prompt.1 = \"    NO PAGES\"\n", "alert-tone = Tone 1\n", "battery-low = 1.19V\n",
+          "menu.set-alert-disable = off\n", "sequential-lockout = disable\n",
+          "maildrop1.memory = 3.0KB\n", "personal.alert = 8 sec\n",
+          "summary.PG = Memory(KB):03 History:15 Alert Length:08\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
 
     const Outcome j = run("show --json " + file);
     ASSERT_EQ(j.status, 0);
     EXPECT_NE(j.out.find("\"capcode1\": \"1234567\""), std::string::npos);
+}
+
+TEST_F(CliTest, ShowPrintsRussianPromptsAsKeyCodes) {
+    const std::string file = dir + "/ru.tbl";
+    ASSERT_EQ(run("new " + file).status, 0);
+    auto img = read_bytes(file);
+    img[0x03E] = static_cast<std::uint8_t>((img[0x03E] & 0xF0) | 3);
+    for (int c = 0; c < 18; ++c) img[0x116 + c] = static_cast<std::uint8_t>(97 + c % 3);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(img.data()), 1024);
+    const Outcome r = run("show " + file);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("prompt-language = Russian\n"), std::string::npos);
+    EXPECT_NE(r.out.find("prompt.1 = 97 98 99 97 98 99 97 98 99 97 98 99 97 98 99 97 98 99\n"),
+              std::string::npos);
 }
 
 TEST_F(CliTest, RefusalsAndUsage) {
