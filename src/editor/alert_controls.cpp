@@ -6,28 +6,11 @@
 
 namespace qrv47::editor {
 
-namespace {
-// Programmatic selection: the handler runs only when the shown entry changes.
-bool change_selection(ComboBox& list, int entry) {
-    if (entry < 0 || entry >= static_cast<int>(list.entries.size()) || list.selected == entry)
-        return false;
-    list.selected = entry;
-    return true;
-}
-// Operator selection: the handler runs for every choice.
-bool operator_selection(const ComboBox& list, int entry) {
-    return list.enabled && list.visible && entry >= 0 &&
-           entry < static_cast<int>(list.entries.size());
-}
-}  // namespace
-
 void Editor::set_tone(int entry) {
-    if (change_selection(cboTone, entry)) on_tone_changed();
+    if (cboTone.set_selection(entry)) on_tone_changed();
 }
 void Editor::select_tone(int entry) {
-    if (!operator_selection(cboTone, entry)) return;
-    cboTone.selected = entry;
-    on_tone_changed();
+    if (cboTone.choose(entry)) on_tone_changed();
 }
 void Editor::on_tone_changed() { image[addr::kAlertTone] = tone_code(cboTone.selected); }
 
@@ -51,32 +34,26 @@ void Editor::read_menu() {
 }
 
 void Editor::set_lockout(int entry) {
-    if (change_selection(cboSLC, entry)) on_lockout_changed();
+    if (cboSLC.set_selection(entry)) on_lockout_changed();
 }
 void Editor::select_lockout(int entry) {
-    if (!operator_selection(cboSLC, entry)) return;
-    cboSLC.selected = entry;
-    on_lockout_changed();
+    if (cboSLC.choose(entry)) on_lockout_changed();
 }
 void Editor::on_lockout_changed() { write_lockout(image, cboSLC.selected); }
 
 void Editor::set_out_of_service(int entry) {
-    if (change_selection(cboORC, entry)) on_out_of_service_changed();
+    if (cboORC.set_selection(entry)) on_out_of_service_changed();
 }
 void Editor::select_out_of_service(int entry) {
-    if (!operator_selection(cboORC, entry)) return;
-    cboORC.selected = entry;
-    on_out_of_service_changed();
+    if (cboORC.choose(entry)) on_out_of_service_changed();
 }
 void Editor::on_out_of_service_changed() { write_out_of_service(image, cboORC.selected); }
 
 void Editor::set_battery(int level, int entry) {
-    if (change_selection(cboBatLev.at(level), entry)) on_battery_changed(level);
+    if (cboBatLev.at(level).set_selection(entry)) on_battery_changed(level);
 }
 void Editor::select_battery(int level, int entry) {
-    if (!operator_selection(cboBatLev.at(level), entry)) return;
-    cboBatLev[level].selected = entry;
-    on_battery_changed(level);
+    if (cboBatLev.at(level).choose(entry)) on_battery_changed(level);
 }
 void Editor::on_battery_changed(int level) {
     write_battery_level(image, level, cboBatLev[level].selected);

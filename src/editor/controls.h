@@ -27,6 +27,24 @@ struct ComboBox : Control {
     std::vector<std::string> entries;
     // -1: nothing selected, e.g. a stored code outside the list.
     int selected = -1;
+
+    bool has_entry(int entry) const {
+        return entry >= 0 && entry < static_cast<int>(entries.size());
+    }
+    // A programmatic selection; true when the shown entry changed, which runs the list's
+    // change handler just as an operator's choice does.
+    bool set_selection(int entry) {
+        if (!has_entry(entry) || selected == entry) return false;
+        selected = entry;
+        return true;
+    }
+    // The operator's choice; true when the list takes it.  Every choice runs the handler,
+    // even of the entry already shown.
+    bool choose(int entry) {
+        if (!enabled || !visible || !has_entry(entry)) return false;
+        selected = entry;
+        return true;
+    }
     std::string text() const {
         return selected >= 0 && selected < static_cast<int>(entries.size()) ? entries[selected]
                                                                              : std::string();

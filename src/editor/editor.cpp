@@ -276,20 +276,12 @@ void Editor::click_check(int index) {
 void Editor::set_combo(int index, int entry) {
     ComboBox& c = cboCtl.at(index);
     // A stored value outside the list shows no entry and is left in the image as it is.
-    if (entry < 0 || entry >= static_cast<int>(c.entries.size())) {
-        c.selected = -1;
-        return;
-    }
-    if (c.selected == entry) return;
-    c.selected = entry;
-    on_combo_changed(index);
+    if (!c.has_entry(entry)) c.selected = -1;
+    else if (c.set_selection(entry)) on_combo_changed(index);
 }
 
 void Editor::select_combo(int index, int entry) {
-    ComboBox& c = cboCtl.at(index);
-    if (!c.enabled || entry < 0 || entry >= static_cast<int>(c.entries.size())) return;
-    c.selected = entry;
-    on_combo_changed(index);
+    if (cboCtl.at(index).choose(entry)) on_combo_changed(index);
 }
 
 void Editor::write_tagged(const FieldDef& field, int value) {
@@ -339,20 +331,12 @@ void Editor::on_combo_changed(int index) {
 
 void Editor::set_type(int element, int entry) {
     ComboBox& c = cboType.at(element);
-    if (entry < 0 || entry >= kTypeEntries) {
-        c.selected = -1;
-        return;
-    }
-    if (c.selected == entry) return;
-    c.selected = entry;
-    on_type_changed(element);
+    if (!c.has_entry(entry)) c.selected = -1;
+    else if (c.set_selection(entry)) on_type_changed(element);
 }
 
 void Editor::select_type(int element, int entry) {
-    ComboBox& c = cboType.at(element);
-    if (!c.enabled || entry < 0 || entry >= kTypeEntries) return;
-    c.selected = entry;
-    on_type_changed(element);
+    if (cboType.at(element).choose(entry)) on_type_changed(element);
 }
 
 void Editor::on_type_changed(int element) {

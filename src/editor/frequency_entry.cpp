@@ -11,15 +11,11 @@ constexpr int kChkFreqMod = 4;
 }
 
 void Editor::set_band(int entry) {
-    if (entry < 0 || entry >= kBandCount || cboDft.selected == entry) return;
-    cboDft.selected = entry;
-    on_band_changed();
+    if (cboDft.set_selection(entry)) on_band_changed();
 }
 
 void Editor::select_band(int entry) {
-    if (!cboDft.enabled || entry < 0 || entry >= kBandCount) return;
-    cboDft.selected = entry;
-    on_band_changed();
+    if (cboDft.choose(entry)) on_band_changed();
 }
 
 void Editor::on_band_changed() {

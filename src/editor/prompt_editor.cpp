@@ -53,15 +53,11 @@ void Editor::Set_PromptEd_Width() {
 // ---- Language and logo font ------------------------------------------------------------------
 
 void Editor::set_language(int entry) {
-    if (entry < 0 || entry >= kLanguageCount || cboLng.selected == entry) return;
-    cboLng.selected = entry;
-    on_language_changed();
+    if (cboLng.set_selection(entry)) on_language_changed();
 }
 
 void Editor::select_language(int entry) {
-    if (!cboLng.enabled || entry < 0 || entry >= kLanguageCount) return;
-    cboLng.selected = entry;
-    on_language_changed();
+    if (cboLng.choose(entry)) on_language_changed();
 }
 
 void Editor::on_language_changed() {
@@ -80,15 +76,11 @@ void Editor::on_language_changed() {
 }
 
 void Editor::set_logo_font(int entry) {
-    if (entry < 0 || entry >= 5 || cboLogo.selected == entry) return;
-    cboLogo.selected = entry;
-    on_logo_font_changed();
+    if (cboLogo.set_selection(entry)) on_logo_font_changed();
 }
 
 void Editor::select_logo_font(int entry) {
-    if (!cboLogo.enabled || entry < 0 || entry >= 5) return;
-    cboLogo.selected = entry;
-    on_logo_font_changed();
+    if (cboLogo.choose(entry)) on_logo_font_changed();
 }
 
 void Editor::on_logo_font_changed() {

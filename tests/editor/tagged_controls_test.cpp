@@ -76,6 +76,23 @@ TEST_F(EditorTest, BindingAForeignImage) {
     EXPECT_TRUE(op.shown.empty());
 }
 
+TEST_F(EditorTest, LanguageAndLogoCodesWithoutAnEntryLeaveTheLists) {
+    ed->select_language(2);  // French
+    ed->select_logo_font(3);
+    PagerImage img = ed->image;
+    img[0x03E] = (img[0x03E] & 0xF0) | 1;
+    img[0x03F] = (img[0x03F] & 0xF0) | 7;
+    img[0x102] = 'Z';
+    ed->image = img;
+    ed->init_ctl();
+    EXPECT_EQ(ed->cboLng.text(), "French");
+    EXPECT_EQ(ed->cboLogo.text(), "French");
+    EXPECT_EQ(ed->image, img) << "no language defaults are loaded over the image";
+    EXPECT_FALSE(ed->state.SuppressDefaults);
+    ed->select_language(3);  // and the list still answers the operator
+    EXPECT_EQ(ed->image[0x03E] & 0x0F, 8);
+}
+
 TEST_F(EditorTest, CapcodeTypeListsOfCapcodes5And6) {
     ed->select_type(0, 0);
     EXPECT_EQ(ed->image[0x3AC], 0);
