@@ -58,7 +58,9 @@ int input_waiting(int fd) {
 UsbBoardSim::UsbBoardSim(PagerMemory& memory, Clock& clock, UsbBoardOptions options)
     : memory_(memory), clock_(clock), options_(options) {}
 
-UsbBoardSim::~UsbBoardSim() { close_pty(); }
+UsbBoardSim::~UsbBoardSim() {
+    close_pty();
+}
 
 Status UsbBoardSim::open() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -66,7 +68,8 @@ Status UsbBoardSim::open() {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return Status::error(std::string("posix_openpt: ") + std::strerror(errno));
     char name[PATH_MAX] = {};
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
         const std::string why = std::strerror(errno);
         ::close(master);
         return Status::error("cannot set up a pseudo-terminal: " + why);
@@ -164,10 +167,11 @@ void UsbBoardSim::pump(int wait_ms) {
     std::uint64_t now = now_ns();
     std::uint64_t wait_ns = static_cast<std::uint64_t>(std::max(wait_ms, 0)) * 1'000'000u;
     if (!to_send_.empty())
-        wait_ns = std::min(wait_ns, to_send_.front().time_ns > now ? to_send_.front().time_ns - now : 0);
-    if (!received_.empty())
         wait_ns =
-            std::min(wait_ns, received_.front().time_ns > now ? received_.front().time_ns - now : 0);
+            std::min(wait_ns, to_send_.front().time_ns > now ? to_send_.front().time_ns - now : 0);
+    if (!received_.empty())
+        wait_ns = std::min(wait_ns,
+                           received_.front().time_ns > now ? received_.front().time_ns - now : 0);
     pollfd p{master_, POLLIN, 0};
     const timespec ts{static_cast<time_t>(wait_ns / 1'000'000'000u),
                       static_cast<long>(wait_ns % 1'000'000'000u)};

@@ -75,7 +75,8 @@ std::int32_t clsRegistryAccess::EnumKeys(const std::string& sPath, std::vector<s
         std::size_t length = 0;
         RegStatus s = store_.enum_key(handle, index, kNameBuffer, &name, &length);
         // A name too long for the buffer is fetched again whole rather than cut.
-        if (s == RegStatus::MoreData) s = store_.enum_key(handle, index, length + 1, &name, &length);
+        if (s == RegStatus::MoreData)
+            s = store_.enum_key(handle, index, length + 1, &name, &length);
         if (s != RegStatus::Ok) break;
         key.push_back(name.substr(0, length));
     }
@@ -196,7 +197,8 @@ bool clsRegistryAccess::ValueExists(const std::string& sPath, const std::string&
     return s == RegStatus::Ok;
 }
 
-std::int32_t clsRegistryAccess::EnumValues(const std::string& sPath, std::vector<std::string>& sName,
+std::int32_t clsRegistryAccess::EnumValues(const std::string& sPath,
+                                           std::vector<std::string>& sName,
                                            std::vector<RegistryEntry>& sValue,
                                            std::int32_t OnlyType) {
     const RegKey key = open(sPath, RegAccess::Plain);
@@ -240,10 +242,16 @@ std::int32_t clsRegistryAccess::EnumValues(const std::string& sPath, std::vector
     return static_cast<std::int32_t>(sName.size());
 }
 
-std::string clsRegistryAccess::StrToBin(const std::string& sBin) { return hex_text_to_bytes(sBin); }
+std::string clsRegistryAccess::StrToBin(const std::string& sBin) {
+    return hex_text_to_bytes(sBin);
+}
 
-std::string clsRegistryAccess::BinToStr(const std::string& sStr) { return bytes_to_hex_text(sStr); }
+std::string clsRegistryAccess::BinToStr(const std::string& sStr) {
+    return bytes_to_hex_text(sStr);
+}
 
-bool clsRegistryAccess::isBinValid(const std::string& sBin) { return is_hex_text(sBin); }
+bool clsRegistryAccess::isBinValid(const std::string& sBin) {
+    return is_hex_text(sBin);
+}
 
 }  // namespace qrv47

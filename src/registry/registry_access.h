@@ -91,8 +91,8 @@ private:
     // Opens sPath; 0 when the root is unknown or the key cannot be opened with `access`.
     RegKey open(const std::string& sPath, RegAccess access);
     void close(RegKey key);
-    bool ExportKeyTree(const std::string& sPath, const std::string& sRegFile,
-                       bool IncludeSubkeys, RegExportDisplay* Output);
+    bool ExportKeyTree(const std::string& sPath, const std::string& sRegFile, bool IncludeSubkeys,
+                       RegExportDisplay* Output);
     bool apply_import_line(const std::string& section, const std::string& line);
 
     RegistryStore& store_;

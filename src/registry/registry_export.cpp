@@ -20,7 +20,9 @@ bool append_to_file(const std::string& file, const std::string& text) {
     return (std::fclose(f) == 0) && written;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string eight_hex_digits(std::int32_t number) {
     char buffer[9];
@@ -63,8 +65,8 @@ bool clsRegistryAccess::ExportKeyTree(const std::string& sPath, const std::strin
             }
         for (std::size_t i = 0; i < names.size(); ++i)
             if (!names[i].empty())
-                block += quoted(names[i]) + "=" + quoted(std::get<std::string>(entries[i])) +
-                         kLineEnd;
+                block +=
+                    quoted(names[i]) + "=" + quoted(std::get<std::string>(entries[i])) + kLineEnd;
     }
     if (EnumValues(path, names, entries, static_cast<std::int32_t>(kRegBinary)) > 0) {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -76,8 +78,8 @@ bool clsRegistryAccess::ExportKeyTree(const std::string& sPath, const std::strin
     }
     if (EnumValues(path, names, entries, static_cast<std::int32_t>(kRegDword)) > 0) {
         for (std::size_t i = 0; i < names.size(); ++i)
-            block += quoted(names[i]) + "=dword:" +
-                     eight_hex_digits(std::get<std::int32_t>(entries[i])) + kLineEnd;
+            block += quoted(names[i]) +
+                     "=dword:" + eight_hex_digits(std::get<std::int32_t>(entries[i])) + kLineEnd;
     }
     block += kLineEnd;
     if (!append_to_file(sRegFile, block)) return false;

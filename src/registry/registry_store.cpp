@@ -189,9 +189,9 @@ RegStatus RegistryStore::enum_value(RegKey key, std::uint32_t index, std::size_t
     return RegStatus::Ok;
 }
 
-RegStatus RegistryStore::query_value(RegKey key, const std::string& name,
-                                     std::size_t data_capacity, std::uint32_t* type,
-                                     std::vector<std::uint8_t>* data, std::size_t* data_size) {
+RegStatus RegistryStore::query_value(RegKey key, const std::string& name, std::size_t data_capacity,
+                                     std::uint32_t* type, std::vector<std::uint8_t>* data,
+                                     std::size_t* data_size) {
     if (type) *type = 0;
     if (data) data->clear();
     if (data_size) *data_size = 0;

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <utility>
 
-
 namespace qrv47 {
 
 namespace fs = std::filesystem;
@@ -63,8 +62,7 @@ std::vector<std::string> SerialPortDirectory::scan_sysfs(const std::string& sysf
         if (!fs::exists(it->path() / "device", ec)) continue;
         // The 8250 driver registers ttyS ports whether or not a UART answers; those report
         // type 0 and would each cost the probe half a second.
-        if (index_after(name, "ttyS") >= 0 && read_first_line(it->path() / "type") == "0")
-            continue;
+        if (index_after(name, "ttyS") >= 0 && read_first_line(it->path() / "type") == "0") continue;
         found.push_back("/dev/" + name);
     }
     std::sort(found.begin(), found.end());

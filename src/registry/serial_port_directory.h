@@ -64,8 +64,8 @@ private:
     std::string sysfs_root_;
     bool use_list_ = false;
     std::vector<std::string> devices_;
-    std::map<std::string, int> numbers_;   // every device seen, with its number
-    std::map<int, std::string> owners_;    // the reverse, for device_path()
+    std::map<std::string, int> numbers_;  // every device seen, with its number
+    std::map<int, std::string> owners_;   // the reverse, for device_path()
 };
 
 }  // namespace qrv47

@@ -14,7 +14,7 @@ using sim::UsbBoardFault;
 TEST_F(UsbProbe, FindsTheBoardAmongSeveralPorts) {
     Board& silent = add_board("ttyS0");  // COM1: a device that never answers
     silent.sim->inject(UsbBoardFault::NoAnswer);
-    add_missing_port("ttyS2");  // COM3: listed, but cannot be opened
+    add_missing_port("ttyS2");          // COM3: listed, but cannot be opened
     Board& board = add_board("ttyS9");  // COM10
     add_board("ttyUSB0");               // COM33: never reached
 
@@ -109,8 +109,8 @@ TEST(UsbPortNumber, FromThePortName) {
     const struct {
         const char* text;
         int port;
-    } cases[] = {{"COM5", 5}, {"COM10", 10}, {"com12", 12}, {"COM32767", 32767},
-                 {"COM32768", 0}, {"COM", 0}, {"COMx", 0}, {"COM5a", 0}, {"LPT1", 0}, {"", 0}};
+    } cases[] = {{"COM5", 5}, {"COM10", 10}, {"com12", 12}, {"COM32767", 32767}, {"COM32768", 0},
+                 {"COM", 0},  {"COMx", 0},   {"COM5a", 0},  {"LPT1", 0},         {"", 0}};
     for (const auto& c : cases) EXPECT_EQ(UsbLink::port_number(c.text), c.port) << c.text;
 }
 

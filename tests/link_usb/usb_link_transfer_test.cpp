@@ -118,9 +118,8 @@ TEST_P(UsbTransferFault, ReportsClosesAndLeavesThePortAsExpected) {
         EXPECT_EQ(op.connection_text, "  The Programmed Board Disconnect !");
         EXPECT_EQ(op.connection_colour, kRed);
         EXPECT_EQ(op.pager_menu, false);
-        EXPECT_EQ(op.log, (std::vector<std::string>{
-                              "status:   The Programmed Board Disconnect !",
-                              std::string("message: ") + c.message}));
+        EXPECT_EQ(op.log, (std::vector<std::string>{"status:   The Programmed Board Disconnect !",
+                                                    std::string("message: ") + c.message}));
     } else {
         EXPECT_EQ(state.UsbPort, 10);
         EXPECT_EQ(op.connection_text, "");

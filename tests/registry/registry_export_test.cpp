@@ -77,9 +77,9 @@ TEST_F(RegistryExport, SubtreeIsWrittenDepthFirstAndShown) {
         std::vector<std::string> paths;
     } display;
     EXPECT_EQ(reg.ExportToReg("HKCU\\T", file, true, &display), 1);
-    const std::vector<std::string> order{
-        "HKEY_CURRENT_USER\\T", "HKEY_CURRENT_USER\\T\\A", "HKEY_CURRENT_USER\\T\\A\\Deep",
-        "HKEY_CURRENT_USER\\T\\B"};
+    const std::vector<std::string> order{"HKEY_CURRENT_USER\\T", "HKEY_CURRENT_USER\\T\\A",
+                                         "HKEY_CURRENT_USER\\T\\A\\Deep",
+                                         "HKEY_CURRENT_USER\\T\\B"};
     EXPECT_EQ(display.paths, order);
     EXPECT_EQ(display.pumps, 4);
     EXPECT_EQ(read_file(file),

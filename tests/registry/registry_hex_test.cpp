@@ -30,8 +30,8 @@ TEST(RegistryHex, IsBinValid) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"0a ff 1b", true}, {"ABC", true},  {"00", true}, {"0G", false},
-        {"   ", false},     {"", false},    {"0x1F", false}, {"1F,2E", false},
+        {"0a ff 1b", true}, {"ABC", true}, {"00", true},    {"0G", false},
+        {"   ", false},     {"", false},   {"0x1F", false}, {"1F,2E", false},
     };
     for (const auto& c : cases) EXPECT_EQ(clsRegistryAccess::isBinValid(c.text), c.valid) << c.text;
 }

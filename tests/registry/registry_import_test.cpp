@@ -21,8 +21,9 @@ protected:
 TEST_F(RegistryImport, AcceptsOnlyAVersion4Header) {
     EXPECT_EQ(import("regedit4\r\n\r\n[HKCU\\A]\r\n\"x\"=\"1\"\r\n"), 1);
     EXPECT_EQ(reg.ReadString("HKCU\\A", "x", "?"), "1");
-    for (const char* bad : {"Windows Registry Editor Version 5.00\r\n\r\n[HKCU\\B]\r\n\"x\"=\"1\"\r\n",
-                            "\r\nREGEDIT4\r\n[HKCU\\B]\r\n\"x\"=\"1\"\r\n", ""}) {
+    for (const char* bad :
+         {"Windows Registry Editor Version 5.00\r\n\r\n[HKCU\\B]\r\n\"x\"=\"1\"\r\n",
+          "\r\nREGEDIT4\r\n[HKCU\\B]\r\n\"x\"=\"1\"\r\n", ""}) {
         EXPECT_EQ(import(bad), 0) << bad;
         EXPECT_FALSE(reg.KeyExists("HKCU\\B"));
     }

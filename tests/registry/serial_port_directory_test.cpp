@@ -40,9 +40,9 @@ TEST(SerialPortNumbers, FollowTheDeviceName) {
         const char* path;
         int port;
     } cases[] = {
-        {"/dev/ttyS0", 1},    {"/dev/ttyS9", 10},     {"/dev/ttyUSB0", 33}, {"/dev/ttyUSB3", 36},
-        {"/dev/ttyACM0", 65}, {"/tmp/x/ttyS4", 5},    {"/dev/rfcomm0", 0},  {"/dev/ttyS", 0},
-        {"/dev/ttySX1", 0},   {"/dev/ttyUSB0x", 0},   {"/dev/pts/3", 0},
+        {"/dev/ttyS0", 1},    {"/dev/ttyS9", 10},   {"/dev/ttyUSB0", 33}, {"/dev/ttyUSB3", 36},
+        {"/dev/ttyACM0", 65}, {"/tmp/x/ttyS4", 5},  {"/dev/rfcomm0", 0},  {"/dev/ttyS", 0},
+        {"/dev/ttySX1", 0},   {"/dev/ttyUSB0x", 0}, {"/dev/pts/3", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SerialPortDirectory::preferred_port(c.path), c.port) << c.path;
@@ -57,9 +57,9 @@ TEST(SerialPortDirectoryScan, TakesTtysWithADeviceAndSkipsEmptyLegacyPorts) {
     sysfs.add("ttyUSB0", true);
     sysfs.add("ttyACM1", true);
     sysfs.add("rfcomm0", true);
-    EXPECT_EQ(SerialPortDirectory::scan_sysfs(sysfs.root()),
-              (std::vector<std::string>{"/dev/rfcomm0", "/dev/ttyACM1", "/dev/ttyS0",
-                                        "/dev/ttyUSB0"}));
+    EXPECT_EQ(
+        SerialPortDirectory::scan_sysfs(sysfs.root()),
+        (std::vector<std::string>{"/dev/rfcomm0", "/dev/ttyACM1", "/dev/ttyS0", "/dev/ttyUSB0"}));
     EXPECT_TRUE(SerialPortDirectory::scan_sysfs(sysfs.root() + "/missing").empty());
 }
 

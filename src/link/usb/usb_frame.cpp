@@ -36,7 +36,9 @@ UsbFrame memory_read_request(std::uint16_t address, int n) {
                         static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(n)});
 }
 
-UsbFrame board_probe_frame() { return build_frame(kUnitBoard, kCommandRead, {0, 0, 0}); }
+UsbFrame board_probe_frame() {
+    return build_frame(kUnitBoard, kCommandRead, {0, 0, 0});
+}
 
 const UsbFrame& write_acknowledgement() {
     static const UsbFrame ack = build_frame(kUnitPager, kCommandStore, {0x06});

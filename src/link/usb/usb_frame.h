@@ -20,8 +20,8 @@ namespace qrv47 {
 
 using UsbFrame = std::vector<std::uint8_t>;
 
-inline constexpr std::array<std::uint8_t, 10> kMakerTag{'M', 'o', 'r', 'v', 'a', 'n',
-                                                       'e', 'T', 'e', 'k'};
+inline constexpr std::array<std::uint8_t, 10> kMakerTag{'M', 'o', 'r', 'v', 'a',
+                                                        'n', 'e', 'T', 'e', 'k'};
 inline constexpr std::uint8_t kUnitPager = '3';
 inline constexpr std::uint8_t kUnitBoard = '5';
 inline constexpr std::uint8_t kCommandStore = 'S';
@@ -34,7 +34,9 @@ inline constexpr int kUsbMaxBlock = 128;
 inline constexpr std::size_t kWriteAcknowledgementSize = 16;
 inline constexpr std::size_t kProbeAnswerSize = 17;
 // A read response carries n data bytes behind the 13-byte head.
-inline constexpr std::size_t read_response_size(int n) { return static_cast<std::size_t>(n) + 15; }
+inline constexpr std::size_t read_response_size(int n) {
+    return static_cast<std::size_t>(n) + 15;
+}
 
 // Sum modulo 65536 of bytes[from..to], both inclusive.
 std::uint16_t frame_checksum(const std::uint8_t* bytes, std::size_t from, std::size_t to);

@@ -140,10 +140,11 @@ bool UsbLink::disconnect(const char* message) {
     return false;
 }
 
-bool UsbLink::UsbWriteBlock(const std::uint8_t* source, std::size_t source_size, int start,
-                            int end, int block) {
-    if (source == nullptr || start < 0 || start > end || static_cast<std::size_t>(end) >= source_size ||
-        end > 0xFFFF || block < 1 || block > kUsbMaxBlock) {
+bool UsbLink::UsbWriteBlock(const std::uint8_t* source, std::size_t source_size, int start, int end,
+                            int block) {
+    if (source == nullptr || start < 0 || start > end ||
+        static_cast<std::size_t>(end) >= source_size || end > 0xFFFF || block < 1 ||
+        block > kUsbMaxBlock) {
         op_.message(kWriteError, Icon::None);
         return false;
     }
@@ -172,7 +173,8 @@ bool UsbLink::write_blocks(const std::uint8_t* source, int start, int end, int b
         if (ports_.sio_write(port, frame.data(), static_cast<int>(frame.size())) < 0)
             return disconnect(kWriteError);
 
-        switch (wait_for_input(port, static_cast<int>(kWriteAcknowledgementSize), kAnswerTimeoutMs)) {
+        switch (
+            wait_for_input(port, static_cast<int>(kWriteAcknowledgementSize), kAnswerTimeoutMs)) {
             case InputWait::DeviceGone:
                 return disconnect(kWriteError);
             case InputWait::TimedOut:

@@ -27,7 +27,9 @@ std::string format_trace_line(std::uint32_t elapsed_ms, bool sent, const std::ui
 class UsbHexTrace : public UsbTraceObserver {
 public:
     UsbHexTrace(std::ostream& out, Clock& clock) : out_(out), clock_(clock), t0_(clock.millis()) {}
-    void frame_sent(const std::uint8_t* bytes, std::size_t size) override { print(true, bytes, size); }
+    void frame_sent(const std::uint8_t* bytes, std::size_t size) override {
+        print(true, bytes, size);
+    }
     void frame_received(const std::uint8_t* bytes, std::size_t size) override {
         print(false, bytes, size);
     }
