@@ -1,0 +1,124 @@
+#pragma once
+// A simulated programmer board on the master side of a pseudo-terminal.
+//
+// The link opens the slave side (device_path()) through its real termios backend, exactly as
+// it opens a USB adapter's tty, and the board answers the frame protocol over the pager
+// memory it is given: the board probe, memory writes with their acknowledgement and memory
+// reads.  Frames with a wrong checksum are ignored, as the board's firmware does.
+//
+// The board does its work in pump(): from the test's operator (each pumped event runs one
+// step, which keeps a test on one thread and deterministic) or from UsbBoardThread.
+//
+// Pacing, when switched on, makes the board behave like the 9600 bit/s line behind the real
+// board's USB bridge: a request counts as received only once its last byte would have come
+// over the wire, and each answer byte is written when it would have been sent.  Times are
+// read from the board's clock.
+//
+// Faults are injected for the tests of the link's error handling.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "link/clock.h"
+#include "sim/pager_memory.h"
+
+namespace qrv47::sim {
+
+enum class UsbBoardFault {
+    None,
+    NoAnswer,                        // the board stays silent
+    ProbeAnswerWithoutFirstTagByte,  // the probe answer comes without its leading 'M'
+    WrongAcknowledgement,            // a write is refused with a different acknowledgement
+    BadReadChecksum,                 // read responses carry a wrong checksum
+    ShortResponse,                   // answers lose their last byte
+    DeviceGone,                      // the device vanishes instead of answering
+};
+
+struct UsbBoardOptions {
+    // Pace bytes at this line speed (10 bits a byte); 0 = no pacing.
+    int pace_bits_per_second = 0;
+    // After writing an answer, wait (in real time) until the link's side of the pty has it,
+    // so that a pumped test never sees an answer still in the kernel's hands.  Only for a
+    // board pumped on the link's own thread.
+    bool wait_for_delivery = true;
+};
+
+class UsbBoardSim {
+public:
+    UsbBoardSim(PagerMemory& memory, Clock& clock, UsbBoardOptions options = {});
+    ~UsbBoardSim();
+    UsbBoardSim(const UsbBoardSim&) = delete;
+    UsbBoardSim& operator=(const UsbBoardSim&) = delete;
+
+    // Creates the pseudo-terminal.  The board holds its own slave descriptor open so that the
+    // tty lives on while the link closes and reopens it between transfers.
+    Status open();
+    // The tty the link opens, e.g. "/dev/pts/4".
+    std::string device_path() const;
+
+    // From the `after_frames`-th frame received from now on (0: the next one), answer with
+    // `fault`.  UsbBoardFault::None heals the board.
+    void inject(UsbBoardFault fault, int after_frames = 0);
+
+    // One step: waits up to `wait_ms` (real time) for bytes from the link, handles every
+    // complete request, writes the answer bytes that are due.
+    void pump(int wait_ms = 0);
+
+    // The device vanishes now: the pty is closed, so the link's open descriptor reports the
+    // hang-up, and on_unplug runs (typically to drop the device from the port list).
+    void unplug();
+    bool plugged() const;
+    std::function<void()> on_unplug;
+
+    // Frames handled so far, by kind.
+    int probes() const;
+    int writes() const;
+    int reads() const;
+
+private:
+    struct Pending {
+        std::uint8_t byte;
+        std::uint64_t time_ns;  // when it arrives (received) or is due (to send)
+    };
+
+    std::uint64_t now_ns();
+    std::uint64_t byte_time_ns() const;
+    void take_input(std::uint64_t now);
+    void handle_frames(std::uint64_t now);
+    void handle(const std::vector<std::uint8_t>& frame, std::uint64_t now);
+    void answer(std::vector<std::uint8_t> bytes, std::uint64_t now);
+    void send_due(std::uint64_t now);
+    void wait_delivered(int queued_before, int count);
+    bool fault_active(UsbBoardFault fault) const;
+    void close_pty();
+
+    PagerMemory& memory_;
+    Clock& clock_;
+    UsbBoardOptions options_;
+    mutable std::mutex mutex_;
+    int master_ = -1;
+    int own_slave_ = -1;
+    std::string slave_path_;
+    bool plugged_ = false;
+
+    std::deque<Pending> received_;
+    std::vector<std::uint8_t> arrived_;
+    std::deque<Pending> to_send_;
+    std::uint64_t line_in_free_ns_ = 0;   // when the PC-to-board line is next idle
+    std::uint64_t line_out_free_ns_ = 0;  // when the board-to-PC line is next idle
+
+    UsbBoardFault fault_ = UsbBoardFault::None;
+    int fault_after_ = 0;
+    int frames_since_inject_ = 0;
+    int probes_ = 0;
+    int writes_ = 0;
+    int reads_ = 0;
+};
+
+}  // namespace qrv47::sim
