@@ -26,9 +26,10 @@ public:
     std::uint64_t counter_frequency() override { return counter_hz_; }
     std::uint64_t counter() override {
         advance_ns(counter_step_ns);
-        return counter_hz_ == 0 ? 0 : static_cast<std::uint64_t>(
-                                          static_cast<unsigned __int128>(now_ns_) * counter_hz_ /
-                                          1'000'000'000u);
+        if (counter_hz_ == 0) return 0;
+        // Split at whole seconds so the product cannot overflow.
+        const std::uint64_t s = now_ns_ / 1'000'000'000u, ns = now_ns_ % 1'000'000'000u;
+        return s * counter_hz_ + ns * counter_hz_ / 1'000'000'000u;
     }
     void sleep_ms(std::uint32_t ms) override {
         ++sleeps;
