@@ -55,8 +55,8 @@ bool TwoWireEeprom::busy() {
         const std::uint64_t counts = clock_.counter() - cycle_start_;
         // Split so the product cannot overflow for any realistic frequency.  A counter that
         // has vanished since the cycle began cannot time it: let the cycle end.
-        elapsed_ns = f == 0 ? write_cycle_ns
-                            : counts / f * 1'000'000'000u + counts % f * 1'000'000'000u / f;
+        elapsed_ns =
+            f == 0 ? write_cycle_ns : counts / f * 1'000'000'000u + counts % f * 1'000'000'000u / f;
     } else {
         const std::uint32_t since = static_cast<std::uint32_t>(cycle_start_);
         elapsed_ns = std::uint64_t{static_cast<std::uint32_t>(clock_.millis() - since)} * 1'000'000;
@@ -95,8 +95,9 @@ void TwoWireEeprom::on_start() {
 
 void TwoWireEeprom::on_stop() {
     ++log.stops;
-    // Only a STOP after whole, acknowledged data bytes starts the write cycle.
-    if (phase_ == Phase::kWriteData && page_count_ > 0 && bit_ == 0 && !ack_slot_)
+    // Only a STOP after whole, acknowledged data bytes starts the write cycle.  The clock
+    // pulse that carries the STOP has already been counted as the first bit of a next byte.
+    if (phase_ == Phase::kWriteData && page_count_ > 0 && bit_ <= 1 && !ack_slot_)
         start_write_cycle();
     drop_page();
     phase_ = Phase::kIdle;

@@ -49,7 +49,7 @@ struct EepromLog {
 };
 
 class TwoWireEeprom {
-public:
+  public:
     static constexpr int kPageSize = 16;
     static constexpr std::uint64_t kDefaultWriteCycleNs = 5'000'000;
 
@@ -76,7 +76,7 @@ public:
     EepromLog log;
     std::uint64_t write_cycle_ns = kDefaultWriteCycleNs;
 
-private:
+  private:
     enum class Phase { kIdle, kSelect, kWordAddress, kWriteData, kReadData };
 
     void on_start();

@@ -28,7 +28,9 @@ TwoWireEeprom& SimLptPort::seat_pager(PagerMemory memory) {
     return *pager_;
 }
 
-void SimLptPort::remove_pager() { pager_.reset(); }
+void SimLptPort::remove_pager() {
+    pager_.reset();
+}
 
 PortOpenResult SimLptPort::open(std::uint16_t base) {
     if (is_open()) (void)close();  // the simulated close cannot fail
@@ -63,9 +65,12 @@ void SimLptPort::note(Access::Kind kind, std::uint16_t address, std::uint8_t val
 
 Status SimLptPort::check_access(std::uint16_t address) {
     if (!open_base_) return Status::error("the parallel port is not open");
-    if (fail_after_accesses && access_count_ >= *fail_after_accesses)
-        return Status::error("the port at " + port_address_text(*open_base_) + " stopped answering");
-    ++access_count_;
+    if (accesses_until_failure) {
+        if (*accesses_until_failure <= 0)
+            return Status::error("the port at " + port_address_text(*open_base_) +
+                                 " stopped answering");
+        --*accesses_until_failure;
+    }
     if (address != *open_base_ && address != *open_base_ + 1)
         return Status::error(port_address_text(address) + " is not a register of the port at " +
                              port_address_text(*open_base_));

@@ -23,12 +23,12 @@
 namespace qrv47::sim {
 
 class SimLptPort : public PortIo {
-public:
+  public:
     enum class Socket {
-        kAdapter,   // the programmer adapter is plugged in here
-        kEmpty,     // a port with nothing on it
-        kAbsent,    // no port at this address
-        kRefused,   // a port the user may not open
+        kAdapter,  // the programmer adapter is plugged in here
+        kEmpty,    // a port with nothing on it
+        kAbsent,   // no port at this address
+        kRefused,  // a port the user may not open
     };
 
     struct Access {
@@ -62,8 +62,9 @@ public:
     Status write(std::uint16_t address, std::uint8_t value) override;
     Status read(std::uint16_t address, std::uint8_t& value) override;
 
-    // Register accesses that succeed before every later one fails, as if the port vanished.
-    std::optional<int> fail_after_accesses;
+    // When set, this many more register accesses succeed; every later one fails, as if the
+    // port had vanished.
+    std::optional<int> accesses_until_failure;
 
     // Logging every access costs time the benchmark does not want to measure.
     bool record_accesses = true;
@@ -76,7 +77,7 @@ public:
     // The adapter's latch: the data register as last written.
     std::uint8_t data_latch() const { return latch_; }
 
-private:
+  private:
     bool adapter_open() const;
     void note(Access::Kind kind, std::uint16_t address, std::uint8_t value);
     Status check_access(std::uint16_t address);
@@ -86,7 +87,6 @@ private:
     std::optional<TwoWireEeprom> pager_;
     std::optional<std::uint16_t> open_base_;
     std::uint8_t latch_ = 0xFC;
-    int access_count_ = 0;
 };
 
 }  // namespace qrv47::sim

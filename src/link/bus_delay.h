@@ -13,7 +13,7 @@
 namespace qrv47 {
 
 class BusDelay {
-public:
+  public:
     // The loop length assumed until calibrate() has run.
     static constexpr std::int32_t kUncalibratedLoops = 25;
 
@@ -32,7 +32,7 @@ public:
     // How many delays have been made; the benchmark derives the timing floor from it.
     std::uint64_t delays() const { return delays_; }
 
-private:
+  private:
     void counter_delay(std::uint64_t frequency);
     void loop_delay();
 

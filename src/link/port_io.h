@@ -39,7 +39,7 @@ inline std::string port_address_text(std::uint16_t address) {
 }
 
 class PortIo {
-public:
+  public:
     virtual ~PortIo() = default;
 
     // Takes the port whose data register is at `base`.  Only one port is open at a time;

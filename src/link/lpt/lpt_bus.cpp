@@ -254,8 +254,8 @@ LptBus::CandidateResult LptBus::test_candidate(std::uint16_t base) {
     }
     if (Status closed = port_.close(); !closed) {
         result.present = false;
-        result.problem += (result.problem.empty() ? port_address_text(base) + ": " : "; ") +
-                          closed.message();
+        result.problem +=
+            (result.problem.empty() ? port_address_text(base) + ": " : "; ") + closed.message();
     }
     return result;
 }
@@ -288,8 +288,8 @@ void LptBus::report_not_responding() {
 }
 
 bool LptBus::LptProbe() {
-    return LptProbe(std::vector<std::uint16_t>(kLptCandidateBases.begin(),
-                                               kLptCandidateBases.end()));
+    return LptProbe(
+        std::vector<std::uint16_t>(kLptCandidateBases.begin(), kLptCandidateBases.end()));
 }
 
 bool LptBus::LptProbe(const std::vector<std::uint16_t>& candidates) {

@@ -40,10 +40,10 @@ using LptTraceObserver = std::function<void(const LptTraceEvent&)>;
 
 enum class PageWriteResult {
     kWritten,
-    kSelectNotAcked,       // the device did not take its select byte within the time allowed
+    kSelectNotAcked,  // the device did not take its select byte within the time allowed
     kWordAddressNotAcked,
     kDataNotAcked,
-    kCrossesPage,          // refused before touching the bus: the device would wrap the page
+    kCrossesPage,  // refused before touching the bus: the device would wrap the page
 };
 
 struct VerifyResult {
@@ -55,7 +55,7 @@ struct VerifyResult {
 };
 
 class LptBus {
-public:
+  public:
     static constexpr std::uint8_t kLinesReleased = 0xFC;  // both lines high: the STOP state
     static constexpr std::uint8_t kDataLow = 0xFE;        // data low, clock high
     static constexpr std::uint8_t kBothLow = 0xFF;
@@ -141,7 +141,7 @@ public:
     BusDelay& delay() { return delay_; }
     Clock& clock() { return delay_.clock(); }
 
-private:
+  private:
     // Line operations: each edits the shadow and writes it whole; none waits.
     void data_release() { write_shadow(static_cast<std::uint8_t>(shadow_ & ~0x02)); }
     void data_low() { write_shadow(static_cast<std::uint8_t>(shadow_ | 0x02)); }

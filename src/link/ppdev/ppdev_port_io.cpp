@@ -15,7 +15,9 @@ namespace qrv47 {
 
 namespace {
 
-std::string errno_text(int error) { return std::strerror(error); }
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
 
 // "the group that owns it (lp)": tells the technician exactly which group to join.
 std::string owning_group(const std::string& device) {
@@ -26,7 +28,9 @@ std::string owning_group(const std::string& device) {
     return "the group that owns it (gid " + std::to_string(st.st_gid) + ")";
 }
 
-int open_device(const std::string& device) { return ::open(device.c_str(), O_RDWR | O_CLOEXEC); }
+int open_device(const std::string& device) {
+    return ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+}
 
 }  // namespace
 
@@ -73,15 +77,15 @@ PortOpenResult PpdevPortIo::claim(const std::string& device) {
                 if (!device_override_.empty())
                     return PortOpenResult::no_port("no such device " + device);
                 return PortOpenResult::refused(
-                    device + " does not exist although the kernel knows the port; "
-                             "is the ppdev module loaded (modprobe ppdev)?");
+                    device +
+                    " does not exist although the kernel knows the port; "
+                    "is the ppdev module loaded (modprobe ppdev)?");
             case ENXIO:
             case ENODEV:
                 return PortOpenResult::no_port(device + " has no parallel port behind it (" +
                                                errno_text(error) + ")");
             default:
-                return PortOpenResult::refused("cannot open " + device + ": " +
-                                               errno_text(error));
+                return PortOpenResult::refused("cannot open " + device + ": " + errno_text(error));
         }
     }
 
@@ -92,8 +96,8 @@ PortOpenResult PpdevPortIo::claim(const std::string& device) {
         const int error = errno;
         ::close(fd);
         if (error == ENOTTY)
-            return PortOpenResult::refused(device + " is not a parallel port device (PPEXCL: " +
-                                           errno_text(error) + ")");
+            return PortOpenResult::refused(
+                device + " is not a parallel port device (PPEXCL: " + errno_text(error) + ")");
         return PortOpenResult::refused("PPEXCL on " + device + " failed: " + errno_text(error));
     }
     if (::ioctl(fd, PPCLAIM) != 0) {
@@ -110,8 +114,8 @@ PortOpenResult PpdevPortIo::claim(const std::string& device) {
         if (::ioctl(fd, PPCLAIM) != 0) {
             const int shared_error = errno;
             ::close(fd);
-            return PortOpenResult::refused("cannot claim " + device + ": exclusive claim: " +
-                                           errno_text(exclusive_error) +
+            return PortOpenResult::refused("cannot claim " + device +
+                                           ": exclusive claim: " + errno_text(exclusive_error) +
                                            "; shared claim: " + errno_text(shared_error));
         }
     }
@@ -152,8 +156,8 @@ Status PpdevPortIo::close() {
 Status PpdevPortIo::ioctl_byte(unsigned long request, const char* name, std::uint8_t& value) {
     unsigned char byte = value;
     if (::ioctl(fd_, request, &byte) != 0)
-        return Status::error(std::string(name) + " on " + device_ + " failed: " +
-                             errno_text(errno));
+        return Status::error(std::string(name) + " on " + device_ +
+                             " failed: " + errno_text(errno));
     value = byte;
     return Status::ok();
 }
@@ -162,8 +166,7 @@ Status PpdevPortIo::write(std::uint16_t address, std::uint8_t value) {
     if (!is_open()) return Status::error("the parallel port is not open");
     if (address != base_)
         return Status::error("cannot write " + port_address_text(address) +
-                             ": only the data register " + port_address_text(base_) +
-                             " is driven");
+                             ": only the data register " + port_address_text(base_) + " is driven");
     return ioctl_byte(PPWDATA, "PPWDATA", value);
 }
 

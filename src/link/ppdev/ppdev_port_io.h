@@ -15,7 +15,7 @@
 namespace qrv47 {
 
 class PpdevPortIo : public PortIo {
-public:
+  public:
     explicit PpdevPortIo(ParportPaths paths = {}) : paths_(std::move(paths)) {}
     ~PpdevPortIo() override;
     PpdevPortIo(const PpdevPortIo&) = delete;
@@ -34,7 +34,7 @@ public:
     // The device node of the open port, for messages.
     const std::string& device() const { return device_; }
 
-private:
+  private:
     PortOpenResult claim(const std::string& device);
     Status ioctl_byte(unsigned long request, const char* name, std::uint8_t& value);
 
