@@ -192,6 +192,7 @@ void LptBus::finish_page_write() {
 }
 
 bool LptBus::read_page(int address, std::uint8_t* out, int count) {
+    if (count <= 0) return true;  // addressing without reading would leave the device sending
     if (!address_for_read(address)) return false;
     for (int i = 0; i < count; ++i) out[i] = LptReceiveByte(i == count - 1);
     return true;
@@ -200,6 +201,7 @@ bool LptBus::read_page(int address, std::uint8_t* out, int count) {
 VerifyResult LptBus::verify_sequential(int address, const std::uint8_t* expected, int count,
                                        const std::function<void(int)>& on_progress) {
     VerifyResult result;
+    if (count <= 0) return result;
     if (!address_for_read(address)) {
         result.outcome = VerifyResult::Outcome::kNotAddressed;
         result.address = address;
@@ -300,6 +302,10 @@ bool LptBus::LptProbe(const std::vector<std::uint16_t>& candidates) {
 }
 
 bool LptBus::open_port() {
+    if (port_.is_open()) {  // a transfer following another without closing in between
+        port_fault_ = Status::ok();
+        return true;
+    }
     if (!board_found_ && !find_board()) {
         report_not_responding();
         state_.operation_failed = true;
