@@ -8,13 +8,17 @@
 #include <string>
 
 #include "common/operator.h"
+#include "common/transfer_state.h"
 #include "editor/controls.h"
+#include "editor/programming_dialog.h"
 #include "editor/editor_state.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
 #include "image/mail_drop.h"
 #include "image/pager_image.h"
 #include "image/prompt_record.h"
+#include "programming/operations.h"
+#include "programming/programming_host.h"
 
 namespace qrv47::editor {
 
@@ -60,7 +64,7 @@ enum class Mode { Modify, Write };
 
 inline constexpr int kRussianCells = kRussianRows * kRussianRowStride;
 
-class Editor {
+class Editor : private ProgrammingHost {
 public:
     struct Config {
         LinkType link = LinkType::Lpt;
@@ -104,7 +108,7 @@ public:
     void set_battery(int level, int entry);
     void set_slider(int value);
     // The band a wholesale-replaced image belongs to, applied without band defaults.
-    void apply_band_of_image();
+    void apply_loaded_band();
 
     // ---- Operator events ------------------------------------------------------------------
     void click_check(int index);
@@ -159,6 +163,25 @@ public:
     void md_select_history(int drop, int entry);
     void md_select_memory(int list, int entry);
     void close_mail_drops();
+
+    // ---- Pager menu and the programming dialog ---------------------------------------------
+    // The transfers the Pager commands run; set once the links are set up.
+    void set_programming(ProgrammingOperations* operations) { programming_ = operations; }
+    // What the programming operations need of the window, and the operator that shows their
+    // progress in the dialog.
+    ProgrammingHost& programming_host() { return *this; }
+    Operator& dialog_operator() { return dialog_op_; }
+
+    void pager_read();
+    void pager_write();
+    void pager_verify();
+    // The space bar: in Write Mode it runs Pager>Write.  Returns whether it was used.
+    bool space_bar();
+    // Batch mode: the dialog's "Write" (one pager) and "Exit".
+    void programming_write();
+    void programming_exit();
+    // Increases capcode 1 (index 0) or 2 (index 1) by one, as a batch does after a good pager.
+    void set_capcode(int index);
 
     // ---- File menu ------------------------------------------------------------------------
     void file_open();
@@ -220,6 +243,9 @@ public:
     std::array<Label, kMailDrops + 1> lblMemory, lblHistory, lblLength;
     MailDropDialog form6;
 
+    ProgrammingDialog form2;
+    TransferState transfer;
+
     // Every control of the window with its name, in window order: what the mode switch walks.
     template <typename F>
     void for_each_control(F&& f);
@@ -274,8 +300,23 @@ private:
     Operator& op_;
     Config config_;
     const DefaultTables& tables_;
+    // ProgrammingHost
+    PagerImage& edited_image() override { return image; }
+    bool gp_band_selected() const override;
+    bool slider_changed() const override { return state.SliderChanged; }
+    void take_pager_contrast(std::uint8_t value) override;
+    void redraw() override { init_ctl(); }
+    void apply_band_of_image() override { apply_loaded_band(); }
+
+    void pager_command(RequestedOperation operation);
+    void activate_programming_dialog();
+    void close_programming_dialog();
+    void batch_pager();
+
     std::optional<TextRef> focus_;
     Mode mode_ = Mode::Modify;
+    DialogOperator dialog_op_{op_, form2};
+    ProgrammingOperations* programming_ = nullptr;
 };
 
 template <typename F>

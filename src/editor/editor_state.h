@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "common/link_type.h"
+
 namespace qrv47::editor {
 
-enum class LinkType { Lpt, Usb };
+using qrv47::LinkType;
 
 struct EditorState {
     // Set around programmatic changes of the band and language lists so that their

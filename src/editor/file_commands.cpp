@@ -50,7 +50,7 @@ void Editor::read_table(const std::string& name) {
     }
     state.current_file = name;
     image = r.image;
-    apply_band_of_image();
+    apply_loaded_band();
     init_ctl();
     update_caption(name);
 }

@@ -37,7 +37,7 @@ void Editor::on_band_changed() {
     init_ctl();
 }
 
-void Editor::apply_band_of_image() {
+void Editor::apply_loaded_band() {
     if (image[addr::kSynthMarker] == addr::kGpSynthMarker) {
         state.SuppressDefaults = true;
         set_band(static_cast<int>(BandIndex::VhfGp));

@@ -1,0 +1,132 @@
+// The Pager menu (Read, Write, Verify) and the programming dialog around the transfers.
+#include "editor/editor.h"
+#include "image/addresses.h"
+#include "image/capcode.h"
+#include "image/frequency.h"
+#include "image/pager_charset.h"
+
+namespace qrv47::editor {
+
+namespace {
+constexpr int kFirst = 0;
+constexpr int kLast = kImageUpperBound;
+}  // namespace
+
+void Editor::pager_read() { pager_command(RequestedOperation::Read); }
+void Editor::pager_write() { pager_command(RequestedOperation::Write); }
+void Editor::pager_verify() { pager_command(RequestedOperation::Verify); }
+
+bool Editor::space_bar() {
+    if (mode_ != Mode::Write) return false;
+    pager_write();
+    return true;
+}
+
+void Editor::pager_command(RequestedOperation operation) {
+    // Moving the focus away commits the entry being typed.
+    focus_background();
+    transfer.requested_operation = operation;
+    op_.pump_events();
+    if (state.FrequencyErrorFlag) {
+        // The frequency box refused its entry and said so; the command is dropped.
+        state.FrequencyErrorFlag = false;
+        return;
+    }
+    if (operation != RequestedOperation::Read) ToPagerCharset(image);
+    activate_programming_dialog();
+}
+
+void Editor::activate_programming_dialog() {
+    form2 = ProgrammingDialog{};
+    form2.open = true;
+    form2.Label2.text = "Pager Program";
+    form2.lblAuto1.text = " 1st capcode : ";
+    form2.lblAuto2.text = " 2nd capcode : ";
+    form2.cmdWrite.visible = false;
+    form2.cmdExit.visible = false;
+    if (programming_ == nullptr) {
+        op_.message("No programmer link is set up.", Icon::Error);
+        transfer.operation_failed = true;
+        return close_programming_dialog();
+    }
+    switch (transfer.requested_operation) {
+        case RequestedOperation::Read:
+            programming_->tbl_readall(kFirst, kLast);
+            break;
+        case RequestedOperation::Write:
+            form2.lblAuto1.visible = state.AutoIncrease1;
+            form2.lblAuto2.visible = state.AutoIncrease2;
+            if (state.AutoIncrease1 || state.AutoIncrease2) {
+                // Batch mode: the dialog stays open, one pager per press of "Write".
+                form2.cmdWrite.visible = true;
+                form2.cmdExit.visible = true;
+                return;
+            }
+            programming_->tbl_writeall(image, kFirst, kLast);
+            if (!transfer.operation_failed) programming_->tbl_verify(image, kFirst, kLast);
+            break;
+        case RequestedOperation::Verify:
+            programming_->tbl_verify(image, kFirst, kLast);
+            break;
+    }
+    close_programming_dialog();
+}
+
+void Editor::close_programming_dialog() {
+    form2.open = false;
+    const RequestedOperation operation = transfer.requested_operation;
+    if (operation != RequestedOperation::Read) FromPagerCharset(image);
+    // A write may have advanced the capcodes.
+    if (operation == RequestedOperation::Write) init_ctl();
+}
+
+void Editor::programming_write() {
+    if (!form2.open || !form2.cmdWrite.visible || !form2.cmdWrite.enabled) return;
+    batch_pager();
+}
+
+void Editor::programming_exit() {
+    if (!form2.open || !form2.cmdExit.enabled) return;
+    close_programming_dialog();
+}
+
+void Editor::batch_pager() {
+    form2.cmdWrite.enabled = false;
+    form2.cmdExit.enabled = false;
+    form2.lblAuto1.text = " 1st capcode : " + txtAddr[0].text;
+    form2.lblAuto2.text = " 2nd capcode : " + txtAddr[1].text;
+    programming_->tbl_writeall(image, kFirst, kLast);
+    if (!transfer.operation_failed) programming_->tbl_verify(image, kFirst, kLast);
+    if (!transfer.operation_failed) {
+        if (state.AutoIncrease1) set_capcode(0);
+        if (state.AutoIncrease2) set_capcode(1);
+    }
+    form2.cmdWrite.enabled = true;
+    form2.cmdExit.enabled = true;
+    form2.PB1.value = 0;
+    form2.Label1.text.clear();
+}
+
+void Editor::set_capcode(int index) {
+    const std::uint32_t value = read_capcode_value(image, index);
+    // The box shows the stored capcode; the image is what the next pager receives.
+    if (value >= kMaxCapcode) {
+        op_.message("Capcode " + std::to_string(index + 1) + " > 2097151 so can not be increase!",
+                    Icon::Warning);
+        return;
+    }
+    txtAddr[index].text = std::to_string(value + 1);
+    store_capcode(image, index, value + 1);
+    read_capcode();
+}
+
+bool Editor::gp_band_selected() const {
+    return cboDft.selected == static_cast<int>(BandIndex::VhfGp);
+}
+
+void Editor::take_pager_contrast(std::uint8_t value) {
+    state.PagerSliderValue = value;
+    set_slider(value);
+}
+
+}  // namespace qrv47::editor

@@ -1,0 +1,338 @@
+#include "programming/operations.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+#include "image/addresses.h"
+#include "image/pager_charset.h"
+#include "link/lpt/lpt_bus.h"
+#include "link/timing.h"
+#include "link/usb/usb_link.h"
+
+namespace qrv47 {
+
+namespace {
+
+constexpr int kUsbBlock = 128;
+constexpr int kErasedIdentitySum = 14 * 0xFF;  // 3570: every identity byte erased
+
+std::string identity_chars(const std::uint8_t* bytes, int count) {
+    return std::string(bytes, bytes + count);
+}
+
+// The USB board's identity text: printable characters up to the first other byte.
+std::string printable_prefix(const std::uint8_t* bytes, int count) {
+    std::string s;
+    for (int i = 0; i < count && bytes[i] >= 0x20 && bytes[i] <= 0x7F; ++i)
+        s += static_cast<char>(bytes[i]);
+    return s;
+}
+
+bool is_model(const std::string& text) { return text.compare(0, 5, addr::kModelNameText) == 0; }
+
+}  // namespace
+
+std::string not_qrv47_message(const std::string& identity) {
+    auto part = [&](std::size_t from, std::size_t count) {
+        return from < identity.size() ? identity.substr(from, count) : std::string();
+    };
+    return "This pager is not QRV47 !\r\n\r\nIt is " + part(0, 5) + " ( PCB " + part(5, 4) +
+           ", Software " + part(9, 5) + " )";
+}
+
+ProgrammingOperations::ProgrammingOperations(LinkType link, ProgrammingHost& host, Operator& op,
+                                             TransferState& state, LptBus* lpt, UsbLink* usb,
+                                             UsbLinkState* usb_state)
+    : link_(link), host_(host), op_(op), state_(state), lpt_(lpt), usb_(usb), usb_state_(usb_state) {}
+
+void ProgrammingOperations::tbl_writeall(PagerImage& wri_tbl, int strt, int stp) {
+    link_ == LinkType::Usb ? usb_writeall(wri_tbl, strt, stp) : lpt_writeall(wri_tbl, strt, stp);
+}
+void ProgrammingOperations::tbl_readall(int strt, int stp) {
+    link_ == LinkType::Usb ? usb_readall(strt, stp) : lpt_readall(strt, stp);
+}
+void ProgrammingOperations::tbl_verify(const PagerImage& tbl, int strt, int stp) {
+    link_ == LinkType::Usb ? usb_verify(tbl, strt, stp) : lpt_verify(tbl, strt, stp);
+}
+
+// ---- Shared steps ------------------------------------------------------------------------------
+
+void ProgrammingOperations::clear_unused_capcodes(PagerImage& image) {
+    // A capcode whose four functions are all off would page nobody: switch it off.
+    if ((image[addr::kEnableCapcode1] & 0x0F) == 0) image[addr::kCapcodes] &= 0x7F;
+    for (int k = 2; k <= 4; ++k)
+        if ((image[addr::kEnablePriority + k - 2] & 0x0F) == 0)
+            image[addr::kCapcodes + addr::kCapcodeSlotSize * (k - 1)] &= 0x7F;
+    host_.redraw();
+}
+
+bool ProgrammingOperations::ask_about_variant(std::uint8_t pager_marker) {
+    const bool gp_band = host_.gp_band_selected();
+    const char* question = nullptr;
+    if (!gp_band && pager_marker == addr::kGpSynthMarker) question = kQuestionGp;
+    if (gp_band && pager_marker != addr::kGpSynthMarker) question = kQuestionNonGp;
+    if (question && !op_.ask_yes_no(question, Icon::Warning)) {
+        state_.operation_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void ProgrammingOperations::progress(int strt, int stp, Rgb colour, const char* status) {
+    op_.progress_setup(stp - 16, colour);
+    op_.progress_value(strt);
+    op_.transfer_status(status);
+    op_.pump_events();
+}
+
+void ProgrammingOperations::after_read() {
+    host_.apply_band_of_image();
+    FromPagerCharset(host_.edited_image());
+    host_.redraw();
+}
+
+bool ProgrammingOperations::lpt_ready() {
+    if (lpt_ == nullptr) {
+        op_.message("No parallel-port programmer is set up.", Icon::Error);
+        state_.operation_failed = true;
+        return false;
+    }
+    return lpt_->open_port();
+}
+
+bool ProgrammingOperations::usb_ready() {
+    if (usb_ == nullptr || usb_state_ == nullptr) {
+        op_.message("No USB programmer is set up.", Icon::Error);
+        state_.operation_failed = true;
+        return false;
+    }
+    return true;
+}
+
+// ---- Parallel port -----------------------------------------------------------------------------
+
+bool ProgrammingOperations::lpt_checks(PagerImage& image) {
+    state_.operation_failed = false;
+    std::uint8_t id[addr::kIdentityLength];
+    for (int i = 0; i < addr::kIdentityLength; ++i) {
+        id[i] = lpt_->LptReadByte(addr::kIdentity + i);
+        if (state_.operation_failed) return false;
+    }
+    const int sum = std::accumulate(id, id + addr::kIdentityLength, 0);
+    if (sum == kErasedIdentitySum) {
+        if (!op_.ask_yes_no(kQuestionEmpty, Icon::Warning)) {
+            state_.operation_failed = true;
+            return false;
+        }
+    } else if (!is_model(identity_chars(id, addr::kIdentityLength))) {
+        if (!op_.ask_yes_no(kQuestionWrong, Icon::Warning)) {
+            state_.operation_failed = true;
+            return false;
+        }
+    }
+    if (!host_.slider_changed()) {
+        const std::uint8_t contrast = lpt_->LptReadByte(addr::kContrast);
+        if (state_.operation_failed) return false;
+        image[addr::kContrast] = contrast;
+        host_.take_pager_contrast(contrast);
+    }
+    const std::uint8_t marker = lpt_->LptReadByte(addr::kSynthMarker);
+    if (state_.operation_failed) return false;
+    return ask_about_variant(marker);
+}
+
+void ProgrammingOperations::lpt_writeall(PagerImage& wri_tbl, int strt, int stp) {
+    wri_tbl[addr::kWriteMarker] = 1;
+    clear_unused_capcodes(wri_tbl);
+    state_.operation_failed = false;
+    if (!lpt_ready()) return;
+    if (!lpt_checks(wri_tbl)) return lpt_->close_port();
+
+    wri_tbl[addr::kWriteMarker] = 1;
+    progress(strt, stp, kHighlightColour, kWritingNow);
+    state_.operation_failed = false;
+    for (int a = strt; a <= stp;) {
+        const int page_end = std::min(stp, (a | (LptBus::kPageSize - 1)));
+        if (a != strt) lpt_->finish_page_write();
+        if (a % LptBus::kPageSize == 0) op_.progress_value(a);
+        const PageWriteResult r = lpt_->write_page(a, &wri_tbl[a], page_end - a + 1);
+        if (r != PageWriteResult::kWritten || !lpt_->port_fault().is_ok()) {
+            op_.message(kWriteError, Icon::None);
+            state_.operation_failed = true;
+            return lpt_->close_port();
+        }
+        a = page_end + 1;
+    }
+    // The last page gets its write cycle too, so a verify that follows finds the memory ready.
+    lpt_->finish_page_write();
+    lpt_->close_port();
+}
+
+void ProgrammingOperations::lpt_readall(int strt, int stp) {
+    state_.operation_failed = false;
+    if (!lpt_ready()) return;
+    std::uint8_t id[addr::kIdentityLength];
+    for (int i = 0; i < addr::kIdentityLength; ++i) {
+        id[i] = lpt_->LptReadByte(addr::kIdentity + i);
+        if (state_.operation_failed) return lpt_->close_port();
+    }
+    const std::string identity = identity_chars(id, addr::kIdentityLength);
+    if (!is_model(identity)) {
+        op_.message(not_qrv47_message(identity), Icon::Warning);
+        state_.operation_failed = true;
+        return lpt_->close_port();
+    }
+
+    progress(strt, stp, kPurple, kReadingNow);
+    PagerImage& image = host_.edited_image();
+    const PagerImage before = image;
+    // Read into a copy: a read that fails part-way must leave the editor's image as it was,
+    // not half replaced by pager bytes the controls do not show.
+    PagerImage pager = image;
+    state_.operation_failed = false;
+    for (int j = strt; j <= stp;) {
+        const int page_end = std::min(stp, (j | (LptBus::kPageSize - 1)));
+        if (!lpt_->read_page(j, &pager[j], page_end - j + 1) || !lpt_->port_fault().is_ok()) {
+            if (lpt_->port_fault().is_ok()) op_.message(kReadError, Icon::None);
+            state_.operation_failed = true;
+            return lpt_->close_port();
+        }
+        if ((page_end + 1) % LptBus::kPageSize == 0) op_.progress_value(page_end);
+        j = page_end + 1;
+    }
+    lpt_->LptStop();
+    lpt_->close_port();
+
+    image = pager;
+    op_.message(kReadSuccess, Icon::None);
+    host_.take_pager_contrast(image[addr::kContrast]);
+    auto differs = [&](int from, int count) {
+        return !std::equal(image.begin() + from, image.begin() + from + count, before.begin() + from);
+    };
+    if (differs(addr::kSignature, 4) || differs(addr::kStatusText, 8)) {
+        op_.message(kDataWrong, Icon::None);
+        image = before;
+        return;
+    }
+    after_read();
+}
+
+void ProgrammingOperations::lpt_verify(const PagerImage& tbl, int strt, int stp) {
+    mismatch_.reset();
+    progress(strt, stp, kPurple, kVerifyingNow);
+    state_.operation_failed = false;
+    if (!lpt_ready()) return;
+    const VerifyResult r = lpt_->verify_sequential(strt, &tbl[strt], stp - strt + 1,
+                                                   [this](int a) { op_.progress_value(a); });
+    const bool port_failed = !lpt_->port_fault().is_ok();
+    lpt_->close_port();
+    if (port_failed) {
+        // Already reported; bytes read from a failed port prove nothing.
+        state_.operation_failed = true;
+        return;
+    }
+    switch (r.outcome) {
+        case VerifyResult::Outcome::kNotAddressed:
+            op_.message(kReadError, Icon::None);
+            state_.operation_failed = true;
+            return;
+        case VerifyResult::Outcome::kMismatch:
+            mismatch_ = VerifyMismatch{r.address, r.expected, r.actual};
+            op_.message(kVerifyError, Icon::None);
+            state_.operation_failed = true;
+            return;
+        case VerifyResult::Outcome::kMatch:
+            op_.message(kVerifySuccess, Icon::None);
+            return;
+    }
+}
+
+// ---- USB ---------------------------------------------------------------------------------------
+
+bool ProgrammingOperations::usb_checks(PagerImage& image) {
+    state_.operation_failed = false;
+    const int id_end = addr::kIdentity + addr::kIdentityLength - 1;
+    if (!usb_->UsbReadBlock(addr::kIdentity, id_end, kUsbBlock)) {
+        state_.operation_failed = true;
+        return false;
+    }
+    const std::string text = printable_prefix(&usb_state_->receive_buffer[addr::kIdentity],
+                                              addr::kIdentityLength);
+    if (!is_model(text) && !op_.ask_yes_no(kQuestionWrong, Icon::Warning)) {
+        state_.operation_failed = true;
+        return false;
+    }
+    if (!usb_->UsbReadBlock(addr::kContrast, addr::kContrast, 1)) {
+        state_.operation_failed = true;
+        return false;
+    }
+    if (!host_.slider_changed()) {
+        const std::uint8_t pager = usb_state_->receive_buffer[addr::kContrast];
+        image[addr::kContrast] = static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
+        host_.take_pager_contrast(image[addr::kContrast] & 0x0F);
+        host_.redraw();
+    }
+    if (!usb_->UsbReadBlock(addr::kSynthMarker, addr::kSynthMarker, 1)) {
+        state_.operation_failed = true;
+        return false;
+    }
+    return ask_about_variant(usb_state_->receive_buffer[addr::kSynthMarker]);
+}
+
+void ProgrammingOperations::usb_writeall(PagerImage& wri_tbl, int strt, int stp) {
+    clear_unused_capcodes(wri_tbl);
+    if (!usb_ready() || !usb_checks(wri_tbl)) return;
+    wri_tbl[addr::kWriteMarker] = 1;
+    state_.operation_failed = !usb_->UsbWriteBlock(wri_tbl, strt, stp, kUsbBlock);
+}
+
+void ProgrammingOperations::usb_readall(int strt, int stp) {
+    state_.operation_failed = false;
+    if (!usb_ready()) return;
+    const int id_end = addr::kIdentity + addr::kIdentityLength - 1;
+    if (!usb_->UsbReadBlock(addr::kIdentity, id_end, kUsbBlock)) {
+        state_.operation_failed = true;
+        return;
+    }
+    const std::string text = printable_prefix(&usb_state_->receive_buffer[addr::kIdentity],
+                                              addr::kIdentityLength);
+    if (!is_model(text)) {
+        op_.message(not_qrv47_message(text), Icon::Warning);
+        state_.operation_failed = true;
+        return;
+    }
+    progress(strt, stp, kPurple, kReadingNow);
+    if (!usb_->UsbReadBlock(strt, stp, kUsbBlock)) {
+        state_.operation_failed = true;
+        return;
+    }
+    op_.message(kReadSuccess, Icon::None);
+    PagerImage& image = host_.edited_image();
+    std::copy(usb_state_->receive_buffer.begin() + strt, usb_state_->receive_buffer.begin() + stp + 1,
+              image.begin() + strt);
+    after_read();
+}
+
+void ProgrammingOperations::usb_verify(const PagerImage& tbl, int strt, int stp) {
+    mismatch_.reset();
+    state_.operation_failed = false;
+    if (!usb_ready()) return;
+    progress(strt, stp, kPurple, kVerifyingNow);
+    if (!usb_->UsbReadBlock(strt, stp, kUsbBlock)) {
+        state_.operation_failed = true;
+        return;
+    }
+    for (int i = strt; i <= stp; ++i) {
+        const std::uint8_t got = usb_state_->receive_buffer[i];
+        if (got != tbl[i]) {
+            mismatch_ = VerifyMismatch{i, tbl[i], got};
+            op_.message(kVerifyError, Icon::None);
+            state_.operation_failed = true;
+            return;
+        }
+    }
+    op_.message(kVerifySuccess, Icon::None);
+}
+
+}  // namespace qrv47

@@ -1,0 +1,89 @@
+#pragma once
+// The three transfers between the editor's image and a pager seated in the programmer board —
+// write (with the checks on the pager first), read and verify — over either link.
+//
+// Every transfer reports its own messages through the operator and leaves its outcome in
+// TransferState::operation_failed; a read replaces the host's image on success.
+
+#include <cstdint>
+#include <optional>
+
+#include "common/link_type.h"
+#include "common/operator.h"
+#include "common/transfer_state.h"
+#include "image/pager_image.h"
+#include "programming/programming_host.h"
+
+namespace qrv47 {
+
+class LptBus;
+class UsbLink;
+struct UsbLinkState;
+
+// The first byte a verify found different.
+struct VerifyMismatch {
+    int address;
+    std::uint8_t expected;
+    std::uint8_t actual;
+};
+
+class ProgrammingOperations {
+public:
+    // Either link may be absent; a transfer over an absent link fails with a message.
+    ProgrammingOperations(LinkType link, ProgrammingHost& host, Operator& op, TransferState& state,
+                          LptBus* lpt, UsbLink* usb, UsbLinkState* usb_state);
+
+    LinkType link() const { return link_; }
+
+    // strt..stp are pager addresses; callers pass the whole image, 0..0x3FF.
+    void tbl_writeall(PagerImage& wri_tbl, int strt, int stp);
+    void tbl_readall(int strt, int stp);
+    void tbl_verify(const PagerImage& tbl, int strt, int stp);
+
+    void lpt_writeall(PagerImage& wri_tbl, int strt, int stp);
+    void lpt_readall(int strt, int stp);
+    void lpt_verify(const PagerImage& tbl, int strt, int stp);
+    void usb_writeall(PagerImage& wri_tbl, int strt, int stp);
+    void usb_readall(int strt, int stp);
+    void usb_verify(const PagerImage& tbl, int strt, int stp);
+
+    // Set by the last verify that found a difference; cleared when a verify starts.
+    const std::optional<VerifyMismatch>& last_mismatch() const { return mismatch_; }
+
+private:
+    void clear_unused_capcodes(PagerImage& image);
+    bool lpt_checks(PagerImage& image);
+    bool usb_checks(PagerImage& image);
+    bool ask_about_variant(std::uint8_t pager_marker);
+    void after_read();
+    void progress(int strt, int stp, Rgb colour, const char* status);
+    bool lpt_ready();
+    bool usb_ready();
+
+    LinkType link_;
+    ProgrammingHost& host_;
+    Operator& op_;
+    TransferState& state_;
+    LptBus* lpt_;
+    UsbLink* usb_;
+    UsbLinkState* usb_state_;
+    std::optional<VerifyMismatch> mismatch_;
+};
+
+// Operator texts of the transfers.
+inline constexpr const char* kQuestionEmpty = "The program data is empty ! \r\nAre you sure overwrite it?";
+inline constexpr const char* kQuestionWrong = "The program data is wrong ! \r\nAre you sure overwrite it?";
+inline constexpr const char* kQuestionGp = "The Pager is GP(RoHS) ! \r\nAre you sure overwrite it?";
+inline constexpr const char* kQuestionNonGp = "The Pager is Non GP(RoHS) ! \r\nAre you sure overwrite it?";
+inline constexpr const char* kReadSuccess = "Read success!";
+inline constexpr const char* kDataWrong = "The data in this pager is wrong!";
+inline constexpr const char* kVerifyError = "Verify Error!";
+inline constexpr const char* kVerifySuccess = "Verify Success!";
+inline constexpr const char* kReadingNow = "Reading Now.......";
+inline constexpr const char* kVerifyingNow = "Verifying Now.....";
+
+// "This pager is not QRV47 !\r\n\r\nIt is XXXXX ( PCB YYYY, Software ZZZZZ )", from the 14
+// identity characters (missing characters count as empty).
+std::string not_qrv47_message(const std::string& identity);
+
+}  // namespace qrv47
