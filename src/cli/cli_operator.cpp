@@ -21,15 +21,52 @@ std::string one_line(const std::string& text) {
     return out;
 }
 
+int progress_percent(int value, int maximum) {
+    if (maximum <= 0 || value >= maximum) return 100;
+    return value <= 0 ? 0 : value * 100 / maximum;
+}
+
+std::string progress_line(const std::string& status, int value, int maximum, int width) {
+    const int percent = progress_percent(value, maximum);
+    const int filled = width * percent / 100;
+    std::string bar = status.empty() ? std::string() : status + " ";
+    bar += "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "] ";
+    const std::string number = std::to_string(percent);
+    return bar + std::string(3 - number.size(), ' ') + number + "%";
+}
+
+CliOperator::CliOperator(std::optional<bool> preset)
+    : preset_(preset), bar_(::isatty(STDERR_FILENO) == 1) {}
+
+void CliOperator::clear_bar() {
+    if (!bar_drawn_) return;
+    std::cerr << "\r\033[K" << std::flush;
+    bar_drawn_ = false;
+    bar_percent_ = -1;
+}
+
+void CliOperator::line(const std::string& text) {
+    clear_bar();
+    std::cerr << text << '\n';
+}
+
 void CliOperator::message(const std::string& text, Icon icon) {
-    ++messages_;
-    if (icon == Icon::Warning || icon == Icon::Error) reported_problem_ = true;
-    std::cerr << one_line(text) << std::endl;
+    if (icon == Icon::Warning || icon == Icon::Error) ++problems_;
+    const std::string shown = one_line(text);
+    shown_.push_back({shown, icon, false, false});
+    clear_bar();
+    std::cerr << shown << std::endl;
 }
 
 bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
-    (void)icon;
     const std::string question = one_line(text);
+    clear_bar();
+    const bool yes = answer(question);
+    shown_.push_back({question, icon, true, yes});
+    return yes;
+}
+
+bool CliOperator::answer(const std::string& question) {
     if (preset_) {
         std::cerr << question << " [y/N] " << (*preset_ ? "yes" : "no") << std::endl;
         return *preset_;
@@ -39,9 +76,31 @@ bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
         return false;
     }
     std::cerr << question << " [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(std::cin, answer)) return false;
-    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+    std::string reply;
+    if (!std::getline(std::cin, reply)) return false;
+    return reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes" || reply == "YES";
+}
+
+void CliOperator::progress_setup(int maximum, Rgb bar_colour) {
+    (void)bar_colour;
+    bar_maximum_ = maximum;
+    bar_percent_ = -1;
+    status_.clear();  // a new transfer names itself right after setting its bar up
+}
+
+void CliOperator::progress_value(int value) {
+    if (!bar_ || status_.empty()) return;
+    // Redrawn only when the figure moves: a terminal over a slow line should not slow the bus.
+    const int percent = progress_percent(value, bar_maximum_);
+    if (percent == bar_percent_) return;
+    bar_percent_ = percent;
+    bar_drawn_ = true;
+    std::cerr << '\r' << progress_line(status_, value, bar_maximum_) << std::flush;
+}
+
+void CliOperator::transfer_status(const std::string& text) {
+    status_ = text;
+    bar_percent_ = -1;  // the next value redraws the bar under its new title
 }
 
 }  // namespace qrv47::cli

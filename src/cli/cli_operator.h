@@ -1,17 +1,21 @@
 #pragma once
 // The operator of the command-line tool: messages become lines on standard error, questions
-// are answered by --yes / --no, asked on the terminal, or answered No without one.
+// are answered by --yes / --no, asked on the terminal, or answered No without one.  The
+// programming dialog's progress becomes a bar on standard error when that is a terminal.
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/operator.h"
 
 namespace qrv47::cli {
 
 class CliOperator : public Operator {
-public:
+  public:
     // `preset`: the answer to every question (--yes / --no); nullopt to ask.
-    explicit CliOperator(std::optional<bool> preset) : preset_(preset) {}
+    explicit CliOperator(std::optional<bool> preset);
 
     void message(const std::string& text, Icon icon) override;
     bool ask_yes_no(const std::string& text, Icon icon) override;
@@ -22,18 +26,56 @@ public:
     std::optional<std::string> choose_save_file(const FileDialogRequest&) override {
         return std::nullopt;
     }
+    void pump_events() override {
+        if (on_pump) on_pump();
+    }
+    void progress_setup(int maximum, Rgb bar_colour) override;
+    void progress_value(int value) override;
+    void transfer_status(const std::string& text) override;
 
-    // Whether anything was reported with an error or warning icon.
-    bool reported_problem() const { return reported_problem_; }
-    int messages() const { return messages_; }
+    // What the link's waits do between their readings of the clock: step a simulated board,
+    // or let the processor rest while real hardware takes its time.
+    std::function<void()> on_pump;
 
-private:
+    // A line of the tool's own (trace, details of a failure), kept apart from the bar.
+    void line(const std::string& text);
+    // Draws the progress bar; on by default when standard error is a terminal.
+    void show_progress(bool on) { bar_ = on; }
+
+    // Everything shown so far, in order, so a command can tell what its events caused.
+    struct Shown {
+        std::string text;  // as printed: one line
+        Icon icon;
+        bool question;
+        bool answer;  // questions only
+    };
+    const std::vector<Shown>& shown() const { return shown_; }
+    // Messages with a warning or error icon so far: how the window marks a refusal.
+    int problems() const { return problems_; }
+    // The status line of the last transfer ("Writing Now.......", "Verifying Now.....").
+    const std::string& status() const { return status_; }
+    void clear_status() { status_.clear(); }
+
+  private:
+    void clear_bar();
+    bool answer(const std::string& question);
+
     std::optional<bool> preset_;
-    bool reported_problem_ = false;
-    int messages_ = 0;
+    std::vector<Shown> shown_;
+    int problems_ = 0;
+    std::string status_;
+    bool bar_ = false;
+    bool bar_drawn_ = false;
+    int bar_maximum_ = 0;
+    int bar_percent_ = -1;
 };
 
 // Messages carry CR LF line breaks for the window's boxes; a terminal line wants spaces.
 std::string one_line(const std::string& text);
+
+int progress_percent(int value, int maximum);
+// "Writing Now....... [##########          ]  50%": the bar for `value` of `maximum`, full when
+// the value passes the maximum (a whole-image write ends 16 past it).
+std::string progress_line(const std::string& status, int value, int maximum, int width = 30);
 
 }  // namespace qrv47::cli

@@ -2,39 +2,47 @@
 
 #include <cstdio>
 
-#include "image/field_table.h"
 #include "image/default_tables.h"
+#include "image/field_table.h"
 #include "image/function_bits.h"
 #include "image/mail_drop.h"
 #include "image/prompt_record.h"
 
 namespace qrv47::cli {
 
-std::vector<NamedValue> dump_fields(const editor::Editor& ed) {
-    std::vector<NamedValue> out;
+std::string field_value(const editor::Editor& ed, const FieldDef& f) {
     const bool russian = ed.cboLng.selected == static_cast<int>(Language::Russian);
-    for (const FieldDef& f : field_table()) {
-        std::string value;
-        if (f.kind == FieldKind::Band) {
-            // What the editor's list shows, which a load may have left unchanged.
-            value = ed.cboDft.text();
-        } else if (f.kind == FieldKind::Prompt && russian && f.index > 0) {
-            // Russian prompts hold keyboard codes, not PC characters: show the 18 cells.
-            for (int c = 0; c < kRussianColumns; ++c) {
-                if (c) value += ' ';
-                value += std::to_string(ed.image[f.address + 2 + c]);
-            }
-        } else if (f.kind == FieldKind::Prompt) {
-            value = "\"" + decode_field(ed.image, f) + "\"";
-        } else {
-            value = decode_field(ed.image, f);
-        }
-        out.emplace_back(std::string(f.name), value);
+    if (f.kind == FieldKind::Band) {
+        // What the editor's list shows, which a load may have left unchanged.
+        return ed.cboDft.text();
     }
+    if (f.kind == FieldKind::Prompt && russian && f.index > 0) {
+        // Russian prompts hold keyboard codes, not PC characters: show the 18 cells.
+        std::string value;
+        for (int c = 0; c < kRussianColumns; ++c) {
+            if (c) value += ' ';
+            value += std::to_string(ed.image[f.address + 2 + c]);
+        }
+        return value;
+    }
+    if (f.kind == FieldKind::Prompt) return "\"" + decode_field(ed.image, f) + "\"";
+    return decode_field(ed.image, f);
+}
+
+std::vector<NamedValue> field_values(const editor::Editor& ed) {
+    std::vector<NamedValue> out;
+    for (const FieldDef& f : field_table())
+        out.emplace_back(std::string(f.name), field_value(ed, f));
+    return out;
+}
+
+std::vector<NamedValue> dump_fields(const editor::Editor& ed) {
+    std::vector<NamedValue> out = field_values(ed);
     out.emplace_back("channel-spacing", ed.lblCHANNEL[0].text);
     out.emplace_back("multiplier", ed.lblMUTL.text);
     for (int column = 0; column <= kMailDrops; ++column) {
-        const std::string name = column == 0 ? "PG" : std::string("M") + "123456789ABCDE"[column - 1];
+        const std::string name =
+            column == 0 ? "PG" : std::string("M") + "123456789ABCDE"[column - 1];
         out.emplace_back("summary." + name, "Memory(KB):" + ed.lblMemory[column].text +
                                                 " History:" + ed.lblHistory[column].text +
                                                 " Alert Length:" + ed.lblLength[column].text);

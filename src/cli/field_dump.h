@@ -11,6 +11,12 @@ namespace qrv47::cli {
 
 using NamedValue = std::pair<std::string, std::string>;
 
+// One field as show prints it: prompts quoted, Russian prompts as their 18 key codes, the
+// band as the band list shows it.
+std::string field_value(const editor::Editor& ed, const FieldDef& field);
+// Every field of the field table, in table order.
+std::vector<NamedValue> field_values(const editor::Editor& ed);
+
 // In field-table order, followed by the composite summaries (spacing, function bits).
 std::vector<NamedValue> dump_fields(const editor::Editor& ed);
 

@@ -1,0 +1,41 @@
+#pragma once
+// The command line of qrv47ctl: one command, its operands, and the options that apply to it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/link_type.h"
+
+namespace qrv47::cli {
+
+struct Args {
+    std::string command;
+    std::vector<std::string> operands;
+    std::optional<bool> answer;  // --yes / --no
+    bool json = false;           // show --json
+    bool pager = false;          // diff FILE --pager
+    // Programmer link.
+    std::optional<LinkType> link;
+    std::string port;
+    bool simulate = false;
+    std::string memfile;
+    bool trace = false;
+    // batch
+    bool increase1 = false;
+    bool increase2 = false;
+    std::optional<int> count;
+    std::string log;
+};
+
+struct ParsedArgs {
+    std::optional<Args> args;  // nullopt: usage error (see `error`) or help
+    std::string error;         // empty for a plain request for help
+    bool help = false;
+};
+
+ParsedArgs parse_args(const std::vector<std::string>& words);
+
+extern const char* const kUsageText;
+
+}  // namespace qrv47::cli

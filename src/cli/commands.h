@@ -1,0 +1,35 @@
+#pragma once
+// The commands of qrv47ctl.  Each returns the process's exit status.
+
+#include "cli/args.h"
+#include "cli/cli_operator.h"
+#include "cli/link_session.h"
+
+namespace qrv47::cli {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;  // failed, refused or declined; diff: the images differ
+constexpr int kUsage = 2;   // diff: also when the comparison could not be made
+
+int cmd_new(const Args& a, CliOperator& op);
+int cmd_show(const Args& a, CliOperator& op);
+int cmd_get(const Args& a, CliOperator& op);
+int cmd_set(const Args& a, CliOperator& op);
+int cmd_diff(const Args& a, CliOperator& op);
+int cmd_diff_pager(const Args& a, CliOperator& op);
+int cmd_read(const Args& a, CliOperator& op);
+int cmd_write(const Args& a, CliOperator& op);
+int cmd_verify(const Args& a, CliOperator& op);
+int cmd_batch(const Args& a, CliOperator& op);
+int cmd_ports(const Args& a, CliOperator& op);
+
+// Shared by the Pager commands.
+LinkOptions link_options(const Args& a);
+LinkType link_of(const Args& a);
+// Prints where a failed verify found its first difference, and returns that text (empty when
+// the last verify found none).
+std::string report_mismatch(LinkSession& session, CliOperator& op);
+// Prints the differences and returns the exit status of a diff.
+int print_diff(const std::vector<std::string>& lines);
+
+}  // namespace qrv47::cli

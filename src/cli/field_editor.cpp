@@ -1,0 +1,320 @@
+#include "cli/field_editor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "image/function_bits.h"
+#include "image/mail_drop.h"
+#include "image/prompt_record.h"
+
+namespace qrv47::cli {
+
+namespace {
+
+using editor::Control;
+using editor::Editor;
+using editor::TextRef;
+
+std::string lower_trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<int> small_number(const std::string& text, int limit) {
+    if (text.empty() || text.size() > 3 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int v = std::stoi(text);
+    return v <= limit ? std::optional<int>(v) : std::nullopt;
+}
+
+std::optional<bool> parse_switch(const std::string& value) {
+    const std::string v = lower_trimmed(value);
+    if (v == "on" || v == "1") return true;
+    if (v == "off" || v == "0") return false;
+    return std::nullopt;
+}
+
+// The capcode (as function-bit group) whose dialog edits this field, for the four settings
+// of functions A-D of capcodes 1-4.
+std::optional<int> function_bit_group(const FieldDef& f) {
+    const bool dialog_control = f.control == "chkFunEn" || f.control == "chkPri" ||
+                                f.control == "cboDisp" || f.control == "cboType";
+    if (!dialog_control) return std::nullopt;
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupAddresses a = group_addresses(g);
+        if ((f.control == "chkFunEn" && f.address == a.enable) ||
+            (f.control == "chkPri" && f.address == a.priority) ||
+            (f.control == "cboDisp" && f.address == a.display + f.index / 2) ||
+            (f.control == "cboType" && f.address == a.type + f.index))
+            return g;
+    }
+    return std::nullopt;  // capcode 5 or 6: the main window's own list
+}
+
+// The main-window control that shows a field; null for the dialogs' controls.
+const Control* control_of(const Editor& ed, const FieldDef& f) {
+    const std::string_view c = f.control;
+    const auto i = static_cast<std::size_t>(f.index < 0 ? 0 : f.index);
+    if (c == "chkCtl") return &ed.chkCtl.at(i);
+    if (c == "cboCtl") return &ed.cboCtl.at(i);
+    if (c == "cboDft") return &ed.cboDft;
+    if (c == "cboLogo") return &ed.cboLogo;
+    if (c == "cboLng") return &ed.cboLng;
+    if (c == "cboType" && !function_bit_group(f)) return &ed.cboType.at(i);
+    if (c == "txtFreq") return &ed.txtFreq;
+    if (c == "txtAddr") return &ed.txtAddr.at(i);
+    if (c == "txtPass") return &ed.txtPass;
+    if (c == "txtPrompt") return &ed.txtPrompt.at(i);
+    if (c == "cboTone") return &ed.cboTone;
+    if (c == "chkMenu") return &ed.chkMenu.at(i);
+    if (c == "cboSLC") return &ed.cboSLC;
+    if (c == "cboORC") return &ed.cboORC;
+    if (c == "cboBatLev") return &ed.cboBatLev.at(i);
+    if (c == "Slider1") return &ed.Slider1;
+    return nullptr;
+}
+
+std::string entry_list(const std::vector<std::string_view>& entries) {
+    std::string s;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i) s += ", ";
+        s += "\"" + std::string(entries[i]) + "\"";
+    }
+    return s;
+}
+
+std::string unquoted(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A text box: focus gained, each character typed, focus lost.
+void type_entry(Editor& ed, TextRef box, const std::string& text) {
+    ed.type_text(box, text);
+    ed.focus_background();
+}
+
+class EditOf {
+  public:
+    EditOf(Editor& ed, const FieldDef& f, const std::string& value)
+        : ed_(ed), f_(f), value_(value), name_(f.name) {}
+
+    Status apply();
+
+  private:
+    Status error(const std::string& why) const { return Status::error(name_ + ": " + why); }
+    Status not_in_list() const {
+        return error("\"" + value_ + "\" is not in the list (" + entry_list(f_.entries) +
+                     ", or the index 0-" + std::to_string(f_.entries.size() - 1) + ")");
+    }
+    // Runs `choose` with the entry the value names.
+    template <typename F>
+    Status with_entry(F&& choose) {
+        const auto e = find_entry(f_.entries, value_);
+        if (!e) return not_in_list();
+        choose(*e);
+        return Status::ok();
+    }
+    template <typename F>
+    Status with_switch(F&& set) {
+        const auto on = parse_switch(value_);
+        if (!on) return error("\"" + value_ + "\" is neither on nor off");
+        set(*on);
+        return Status::ok();
+    }
+    template <typename F>
+    Status in_function_bit_dialog(F&& edit) {
+        ed_.click_function_bits(*function_bit_group(f_));
+        const Status s = edit();
+        ed_.close_function_bits();
+        return s;
+    }
+    template <typename F>
+    Status in_mail_drop_dialog(F&& edit) {
+        ed_.open_mail_drops();
+        const Status s = edit();
+        ed_.close_mail_drops();
+        return s;
+    }
+    Status prompt();
+    Status russian_prompt();
+    Status contrast();
+
+    Editor& ed_;
+    const FieldDef& f_;
+    const std::string& value_;
+    const std::string name_;
+};
+
+Status EditOf::apply() {
+    if (const Control* c = control_of(ed_, f_); c && (!c->visible || !c->enabled))
+        return error("the window does not offer \"" + std::string(f_.caption) + "\" now");
+    const int i = f_.index;
+    switch (f_.kind) {
+        case FieldKind::Chk:
+        case FieldKind::ChkN:
+            if (f_.control == "chkFunEn")
+                return in_function_bit_dialog([&] {
+                    return with_switch([&](bool on) {
+                        if (ed_.form5.chkFunEn.at(i).checked != on) ed_.fb_click_enable(i);
+                    });
+                });
+            if (f_.control == "chkPri")
+                return in_function_bit_dialog([&] {
+                    return with_switch([&](bool on) {
+                        if (ed_.form5.chkPri.at(i).checked != on) ed_.fb_click_priority(i);
+                    });
+                });
+            return with_switch([&](bool on) {
+                if (ed_.chkCtl.at(i).checked != on) ed_.click_check(i);
+            });
+        case FieldKind::Cbo:
+            if (f_.control == "cboDisp")
+                return in_function_bit_dialog(
+                    [&] { return with_entry([&](int e) { ed_.fb_select_display(i, e); }); });
+            return with_entry([&](int e) { ed_.select_combo(i, e); });
+        case FieldKind::CboBaud:
+            return with_entry([&](int e) { ed_.select_combo(i, e); });
+        case FieldKind::Lng:
+            if (f_.control == "cboLogo") return with_entry([&](int e) { ed_.select_logo_font(e); });
+            return with_entry([&](int e) { ed_.select_language(e); });
+        case FieldKind::TypeCode:
+            if (function_bit_group(f_))
+                return in_function_bit_dialog(
+                    [&] { return with_entry([&](int e) { ed_.fb_select_type(i, e); }); });
+            return with_entry([&](int e) { ed_.select_type(i, e); });
+        case FieldKind::Capcode:
+            type_entry(ed_, TextRef::addr(i), value_);
+            return Status::ok();
+        case FieldKind::Digits:
+            type_entry(ed_, f_.control == "txtPass" ? TextRef::pass() : TextRef::freq(), value_);
+            return Status::ok();
+        case FieldKind::Byte:
+            if (f_.control == "Slider1") return contrast();
+            [[fallthrough]];
+        case FieldKind::Word24:
+            return error("the window works this out from the band and the frequency; set those");
+        case FieldKind::Band:
+            return with_entry([&](int e) { ed_.select_band(e); });
+        case FieldKind::Tone:
+            return with_entry([&](int e) { ed_.select_tone(e); });
+        case FieldKind::MenuItem:
+            return with_switch([&](bool on) {
+                if (ed_.chkMenu.at(i).checked != on) ed_.click_menu(i);
+            });
+        case FieldKind::Lockout:
+            return with_entry([&](int e) { ed_.select_lockout(e); });
+        case FieldKind::OutOfService:
+            return with_entry([&](int e) { ed_.select_out_of_service(e); });
+        case FieldKind::Battery:
+            return with_entry([&](int e) { ed_.select_battery(i, e); });
+        case FieldKind::Prompt:
+            return prompt();
+        case FieldKind::PersonalMemory:
+            return in_mail_drop_dialog(
+                [&] { return with_entry([&](int e) { ed_.md_select_memory(kMailDrops, e); }); });
+        case FieldKind::MailMemory:
+            return in_mail_drop_dialog(
+                [&] { return with_entry([&](int e) { ed_.md_select_memory(i, e); }); });
+        case FieldKind::History:
+            return in_mail_drop_dialog(
+                [&] { return with_entry([&](int e) { ed_.md_select_history(i, e); }); });
+        case FieldKind::PersonalAlert:
+            return in_mail_drop_dialog(
+                [&] { return with_entry([&](int e) { ed_.md_select_personal_alert(e); }); });
+        case FieldKind::MailAlert:
+            return in_mail_drop_dialog(
+                [&] { return with_entry([&](int e) { ed_.md_select_mail_alert(i, e); }); });
+    }
+    return error("cannot be set");
+}
+
+Status EditOf::prompt() {
+    const bool russian = ed_.cboLng.selected == static_cast<int>(Language::Russian);
+    if (russian && f_.index > 0) return russian_prompt();
+    const TextRef box = TextRef::prompt(f_.index);
+    const std::string text = to_pc_characters(unquoted(value_));
+    const int limit = ed_.txtPrompt.at(f_.index).max_length;
+    // The box stops taking characters at its limit; a cut-off text is not what was asked for.
+    if (limit > 0 && static_cast<int>(text.size()) > limit)
+        return error("the box takes at most " + std::to_string(limit) + " characters");
+    ed_.focus(box);
+    if (ed_.focused() != box) return error("the box cannot take the focus");
+    // The operator selects the old text and types over it.
+    ed_.text_box(box).text.clear();
+    type_entry(ed_, box, text);
+    return Status::ok();
+}
+
+Status EditOf::russian_prompt() {
+    // The Russian page is a grid of key codes filled from the on-screen keyboard: the cells of
+    // the prompt's row, from its first column on.
+    std::istringstream in(value_);
+    std::vector<int> codes;
+    std::string word;
+    while (in >> word) {
+        const auto code = small_number(word, 255);
+        if (!code) return error("the Russian page takes key codes 0-255, not \"" + word + "\"");
+        codes.push_back(*code);
+    }
+    if (codes.empty() || static_cast<int>(codes.size()) > kRussianColumns)
+        return error("the Russian page takes 1 to " + std::to_string(kRussianColumns) +
+                     " key codes separated by spaces");
+    ed_.click_cell((f_.index - 1) * kRussianRowStride);
+    for (int code : codes) ed_.russian_key(code);
+    return Status::ok();
+}
+
+Status EditOf::contrast() {
+    const auto v = small_number(value_, 255);
+    if (!v || *v < ed_.Slider1.minimum || *v > ed_.Slider1.maximum)
+        return error("the slider goes from " + std::to_string(ed_.Slider1.minimum) + " to " +
+                     std::to_string(ed_.Slider1.maximum));
+    ed_.move_slider(*v);
+    return Status::ok();
+}
+
+}  // namespace
+
+std::optional<int> find_entry(const std::vector<std::string_view>& entries,
+                              const std::string& value) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i] == value) return static_cast<int>(i);
+    const std::string wanted = lower_trimmed(value);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (lower_trimmed(entries[i]) == wanted) return static_cast<int>(i);
+    if (const auto index = small_number(value, static_cast<int>(entries.size()) - 1)) return index;
+    return std::nullopt;
+}
+
+std::string to_pc_characters(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        // Two-byte sequences C2 80 - C3 BF are U+0080 - U+00FF; anything else is not Latin-1.
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            out += static_cast<char>(((c & 0x03) << 6) | (text[i + 1] & 0x3F));
+            ++i;
+            continue;
+        }
+        return text;
+    }
+    return out;
+}
+
+Status apply_edit(editor::Editor& ed, const FieldDef& field, const std::string& value) {
+    return EditOf(ed, field, value).apply();
+}
+
+}  // namespace qrv47::cli

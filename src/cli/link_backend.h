@@ -1,0 +1,35 @@
+#pragma once
+// A programmer link the Pager commands run against: the real parallel-port adapter or USB
+// board, or a simulated pager behind the same link code.
+
+#include "cli/cli_operator.h"
+#include "sim/pager_memory.h"
+
+namespace qrv47 {
+class LptBus;
+class UsbLink;
+struct UsbLinkState;
+}  // namespace qrv47
+
+namespace qrv47::cli {
+
+class LinkBackend {
+  public:
+    virtual ~LinkBackend() = default;
+
+    // The window's start-up for this link: timing calibrated and the board probed.  A board
+    // that does not answer is reported; false then.
+    virtual bool probe() = 0;
+    // What the link's waits do between two readings of the clock.
+    virtual void pump() = 0;
+    // Prints every frame or bus transaction from now on.
+    virtual void trace(CliOperator& op) = 0;
+
+    virtual LptBus* lpt() { return nullptr; }
+    virtual UsbLink* usb() { return nullptr; }
+    virtual UsbLinkState* usb_state() { return nullptr; }
+    // The simulated pager's memory as it is now; null for real hardware.
+    virtual const sim::PagerMemory* simulated_memory() const { return nullptr; }
+};
+
+}  // namespace qrv47::cli

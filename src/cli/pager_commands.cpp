@@ -1,0 +1,94 @@
+// The Pager menu from a shell: read, write, verify, and diff against the pager.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/editor_setup.h"
+#include "cli/image_diff.h"
+
+namespace qrv47::cli {
+
+namespace {
+
+// A read that got its bytes but found them failing the validity check keeps the image it had;
+// the window leaves it at the message, but here it must not pass as a read.
+bool read_succeeded(const editor::Editor& ed, const CliOperator& op, std::size_t shown_before) {
+    if (ed.transfer.operation_failed) return false;
+    const auto& shown = op.shown();
+    for (std::size_t i = shown_before; i < shown.size(); ++i)
+        if (!shown[i].question && shown[i].text == kDataWrong) return false;
+    return true;
+}
+
+}  // namespace
+
+LinkType link_of(const Args& a) {
+    return a.link.value_or(kBuildLinkType);
+}
+
+LinkOptions link_options(const Args& a) {
+    LinkOptions o;
+    o.link = link_of(a);
+    o.port = a.port;
+    o.simulate = a.simulate;
+    o.memfile = a.memfile;
+    o.trace = a.trace;
+    return o;
+}
+
+std::string report_mismatch(LinkSession& session, CliOperator& op) {
+    const auto& mismatch = session.operations().last_mismatch();
+    if (!mismatch) return {};
+    const std::string text = mismatch_text(*mismatch);
+    op.line(text);
+    return text;
+}
+
+int cmd_read(const Args& a, CliOperator& op) {
+    auto ed = start_editor(op, link_of(a));
+    LinkSession session(*ed, op, link_options(a));
+    if (!session.start()) return kFailed;
+    const std::size_t before = op.shown().size();
+    ed->pager_read();
+    const bool read = read_succeeded(*ed, op, before);
+    const bool kept = session.finish();
+    if (!read || !kept) return kFailed;
+    return save_table_as(*ed, a.operands[0]) ? kOk : kFailed;
+}
+
+int cmd_write(const Args& a, CliOperator& op) {
+    auto ed = start_editor(op, link_of(a));
+    if (!open_table(*ed, a.operands[0])) return kFailed;
+    LinkSession session(*ed, op, link_options(a));
+    if (!session.start()) return kFailed;
+    ed->pager_write();
+    report_mismatch(session, op);
+    const bool written = !ed->transfer.operation_failed;
+    return session.finish() && written ? kOk : kFailed;
+}
+
+int cmd_verify(const Args& a, CliOperator& op) {
+    auto ed = start_editor(op, link_of(a));
+    if (!open_table(*ed, a.operands[0])) return kFailed;
+    LinkSession session(*ed, op, link_options(a));
+    if (!session.start()) return kFailed;
+    ed->pager_verify();
+    report_mismatch(session, op);
+    const bool same = !ed->transfer.operation_failed;
+    return session.finish() && same ? kOk : kFailed;
+}
+
+int cmd_diff_pager(const Args& a, CliOperator& op) {
+    // As in the window: the file opened, then Pager>Read into the editor, which is never saved.
+    auto ed = start_editor(op, link_of(a));
+    if (!open_table(*ed, a.operands[0])) return kUsage;
+    const Snapshot file = snapshot(*ed);
+    LinkSession session(*ed, op, link_options(a));
+    if (!session.start()) return kUsage;
+    const std::size_t before = op.shown().size();
+    ed->pager_read();
+    const bool read = read_succeeded(*ed, op, before);
+    if (!session.finish() || !read) return kUsage;
+    return print_diff(diff_lines(file, snapshot(*ed)));
+}
+
+}  // namespace qrv47::cli
