@@ -319,6 +319,10 @@ std::string decode_field(const PagerImage& image, const FieldDef& field) {
             return std::string(field.entries[entry]);
         return "(code " + std::to_string(raw) + ")";
     };
+    // A list whose entry may not exist for the stored byte.
+    auto listed = [&](std::optional<int> entry) {
+        return entry_or_number(entry ? *entry : -1, image[field.address]);
+    };
     switch (field.kind) {
         case K::Chk: return read_bit_field(image, field) == 1 ? "on" : "off";
         case K::ChkN: return read_bit_field(image, field) == 0 ? "on" : "off";
@@ -354,31 +358,13 @@ std::string decode_field(const PagerImage& image, const FieldDef& field) {
         case K::MenuItem: return read_menu_items(image)[field.index] ? "on" : "off";
         case K::Lockout: return std::string(field.entries[lockout_entry(image)]);
         case K::OutOfService: return std::string(field.entries[out_of_service_entry(image)]);
-        case K::Battery: {
-            const auto e = battery_entry(image[field.address]);
-            return entry_or_number(e ? *e : -1, image[field.address]);
-        }
+        case K::Battery: return listed(battery_entry(image[field.address]));
         case K::Prompt: return prompt_display_text(image, field.address);
-        case K::PersonalMemory: {
-            const auto e = personal_memory_entry(image);
-            return entry_or_number(e ? *e : -1, image[field.address]);
-        }
-        case K::MailMemory: {
-            const auto e = mail_memory_entry(image, field.index);
-            return entry_or_number(e ? *e : -1, image[field.address]);
-        }
-        case K::History: {
-            const auto e = history_entry(image, field.index);
-            return entry_or_number(e ? *e : -1, image[field.address]);
-        }
-        case K::PersonalAlert: {
-            const auto e = personal_alert_entry(image);
-            return entry_or_number(e ? *e : -1, image[field.address]);
-        }
-        case K::MailAlert: {
-            const auto e = mail_alert_entry(image, field.index);
-            return entry_or_number(e ? *e : -1, image[field.address]);
-        }
+        case K::PersonalMemory: return listed(personal_memory_entry(image));
+        case K::MailMemory: return listed(mail_memory_entry(image, field.index));
+        case K::History: return listed(history_entry(image, field.index));
+        case K::PersonalAlert: return listed(personal_alert_entry(image));
+        case K::MailAlert: return listed(mail_alert_entry(image, field.index));
     }
     return {};
 }

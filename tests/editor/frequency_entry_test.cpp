@@ -1,3 +1,5 @@
+#include <array>
+
 #include "editor_fixture.h"
 
 namespace qrv47::editor::testing {
@@ -36,6 +38,32 @@ TEST_F(EditorTest, AcceptedFrequencyStoresDigitsSpacingAndWords) {
         EXPECT_EQ(ed->image[0x3F8], c.marker) << c.entry;
         EXPECT_EQ(ed->txtFreq.text, c.entry);
         EXPECT_FALSE(ed->focused());
+    }
+}
+
+// The documented worked examples, entered as an operator does: band chosen, text typed.
+TEST_F(EditorTest, WorkedExamplesThroughTheWindow) {
+    struct Case {
+        int band;
+        const char* entry;
+        std::array<std::uint8_t, 7> bytes;  // R word, N word, marker
+    };
+    const Case cases[] = {
+        {0, "1530000", {0x00, 0x10, 0x01, 0x00, 0x52, 0x40, 0xFF}},
+        {0, "1530100", {0x00, 0x14, 0x01, 0x00, 0x66, 0xD2, 0xFF}},
+        {2, "4620000", {0x00, 0x18, 0x01, 0x01, 0x13, 0x60, 0xFF}},
+        {3, "9310125", {0x00, 0x28, 0x01, 0x02, 0x38, 0x82, 0xFF}},
+        {1, "1530000", {0x01, 0xA3, 0x11, 0x14, 0x90, 0x00, 0xAA}},
+        {1, "1530025", {0x08, 0x2F, 0x11, 0x66, 0xD0, 0x80, 0xAA}},
+    };
+    for (const Case& c : cases) {
+        restart();
+        ed->select_band(c.band);
+        enter(TextRef::freq(), c.entry);
+        EXPECT_TRUE(op.shown.empty()) << c.entry << ": " << op.last_text();
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(ed->image[0x398 + i], c.bytes[i]) << c.entry << " byte " << i;
+        EXPECT_EQ(ed->image[0x3F8], c.bytes[6]) << c.entry;
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(ed->image[0x390 + i], c.entry[i] - '0') << c.entry;
     }
 }
 
