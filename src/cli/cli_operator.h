@@ -13,7 +13,7 @@
 namespace qrv47::cli {
 
 class CliOperator : public Operator {
-  public:
+public:
     // `preset`: the answer to every question (--yes / --no); nullopt to ask.
     explicit CliOperator(std::optional<bool> preset);
 
@@ -56,7 +56,7 @@ class CliOperator : public Operator {
     const std::string& status() const { return status_; }
     void clear_status() { status_.clear(); }
 
-  private:
+private:
     void clear_bar();
     bool answer(const std::string& question);
 

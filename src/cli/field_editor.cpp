@@ -101,13 +101,13 @@ void type_entry(Editor& ed, TextRef box, const std::string& text) {
 }
 
 class EditOf {
-  public:
+public:
     EditOf(Editor& ed, const FieldDef& f, const std::string& value)
         : ed_(ed), f_(f), value_(value), name_(f.name) {}
 
     Status apply();
 
-  private:
+private:
     Status error(const std::string& why) const { return Status::error(name_ + ": " + why); }
     Status not_in_list() const {
         return error("\"" + value_ + "\" is not in the list (" + entry_list(f_.entries) +

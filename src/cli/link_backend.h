@@ -14,7 +14,7 @@ struct UsbLinkState;
 namespace qrv47::cli {
 
 class LinkBackend {
-  public:
+public:
     virtual ~LinkBackend() = default;
 
     // The window's start-up for this link: timing calibrated and the board probed.  A board

@@ -25,7 +25,7 @@ struct LinkOptions {
 };
 
 class LinkSession {
-  public:
+public:
     LinkSession(editor::Editor& ed, CliOperator& op, LinkOptions options);
     ~LinkSession();
     LinkSession(const LinkSession&) = delete;
@@ -40,7 +40,7 @@ class LinkSession {
 
     ProgrammingOperations& operations() { return *operations_; }
 
-  private:
+private:
     editor::Editor& ed_;
     CliOperator& op_;
     LinkOptions options_;

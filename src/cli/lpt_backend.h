@@ -20,7 +20,7 @@ class SimLptPort;
 namespace qrv47::cli {
 
 class LptBackend : public LinkBackend {
-  public:
+public:
     // `device`: a /dev/parportN used for the probe's address instead of looking the legacy
     // addresses up; empty to probe as the window does.
     static std::unique_ptr<LptBackend> real(Operator& op, TransferState& state,
@@ -35,7 +35,7 @@ class LptBackend : public LinkBackend {
     LptBus* lpt() override { return &bus_; }
     const sim::PagerMemory* simulated_memory() const override;
 
-  private:
+private:
     LptBackend(std::unique_ptr<Clock> clock, std::unique_ptr<PortIo> port, Operator& op,
                TransferState& state);
 

@@ -14,12 +14,12 @@ namespace qrv47::cli {
 
 // Every frame sent ('>') and received ('<') by the USB link.
 class UsbFramePrinter : public UsbTraceObserver {
-  public:
+public:
     UsbFramePrinter(CliOperator& op, Clock& clock) : op_(op), clock_(clock), t0_(clock.millis()) {}
     void frame_sent(const std::uint8_t* bytes, std::size_t size) override;
     void frame_received(const std::uint8_t* bytes, std::size_t size) override;
 
-  private:
+private:
     CliOperator& op_;
     Clock& clock_;
     std::uint32_t t0_;
@@ -31,14 +31,14 @@ class UsbFramePrinter : public UsbTraceObserver {
 //     0.012 START >A0 ack >E1 ack
 //     0.013 START >A1 ack <51 nak STOP
 class LptBusPrinter {
-  public:
+public:
     LptBusPrinter(CliOperator& op, Clock& clock) : op_(op), clock_(clock), t0_(clock.millis()) {}
     ~LptBusPrinter() { flush(); }
     void on_event(const LptTraceEvent& event);
     // Prints a transaction still open (the bus left without STOP).
     void flush();
 
-  private:
+private:
     CliOperator& op_;
     Clock& clock_;
     std::uint32_t t0_;

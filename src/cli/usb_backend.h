@@ -27,7 +27,7 @@ class UsbBoardSim;
 namespace qrv47::cli {
 
 class UsbBackend : public LinkBackend {
-  public:
+public:
     // The ports sysfs lists, or only `device` when one is named.
     static std::unique_ptr<UsbBackend> real(Operator& op, const std::string& device);
     // Fails when no pseudo-terminal can be had.
@@ -42,7 +42,7 @@ class UsbBackend : public LinkBackend {
     UsbLinkState* usb_state() override { return &state_; }
     const sim::PagerMemory* simulated_memory() const override;
 
-  private:
+private:
     UsbBackend(std::unique_ptr<Clock> clock, Operator& op);
     void attach(std::unique_ptr<SerialPortDirectory> ports);
 

@@ -1,38 +1,8 @@
 // qrv47ctl run as a process, the way a technician or a production script runs it.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
+#include "cli_process.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <string>
-#include <vector>
-
+namespace qrv47::cli::testing {
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-};
-
-Outcome run(const std::string& args) {
-    const std::string cmd = std::string(QRV47CTL) + " " + args + " 2>&1 </dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = ::pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
-
-std::vector<std::uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::uint8_t> hex(const std::string& text) {
     std::vector<std::uint8_t> out;
@@ -41,16 +11,6 @@ std::vector<std::uint8_t> hex(const std::string& text) {
     while (in >> b) out.push_back(static_cast<std::uint8_t>(std::stoul(b, nullptr, 16)));
     return out;
 }
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qrv47-cli-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir;
-};
 
 // The documented system and tail blocks, row by row.
 TEST_F(CliTest, NewWritesTheDocumentedDefaultBlocks) {
@@ -110,17 +70,27 @@ TEST_F(CliTest, ShowDecodesEveryFieldByName) {
     ASSERT_EQ(run("new " + file).status, 0);
     const Outcome r = run("show " + file);
     ASSERT_EQ(r.status, 0) << r.out;
-    for (const char* line :
-         {"band = 130-180MHz\n", "frequency = 1530000\n", "capcode1 = 1234567\n",
-          "capcode1.enable = on\n", "capcode2.enable = off\n", "access-code = 6183\n",
-          "prompt-language = English\n", "baud = 1200 bps\n", "channel-spacing = 12.5KHz\n",
-          "pll-r = 1001\n", "pll-n = 5240\n",
-          "capcode1.functions = En:vvvv Priority:---- Disp:AAAA Type:PPPP\n",
-          "capcode4.functions = En:vvvv Priority:---- Disp:AAAA Type:1111\n",
-          "prompt.1 = \"    NO PAGES\"\n", "alert-tone = Tone 1\n", "battery-low = 1.19V\n",
-          "menu.set-alert-disable = off\n", "sequential-lockout = disable\n",
-          "maildrop1.memory = 3.0KB\n", "personal.alert = 8 sec\n",
-          "summary.PG = Memory(KB):03 History:15 Alert Length:08\n"})
+    for (const char* line : {"band = 130-180MHz\n",
+                             "frequency = 1530000\n",
+                             "capcode1 = 1234567\n",
+                             "capcode1.enable = on\n",
+                             "capcode2.enable = off\n",
+                             "access-code = 6183\n",
+                             "prompt-language = English\n",
+                             "baud = 1200 bps\n",
+                             "channel-spacing = 12.5KHz\n",
+                             "pll-r = 1001\n",
+                             "pll-n = 5240\n",
+                             "capcode1.functions = En:vvvv Priority:---- Disp:AAAA Type:PPPP\n",
+                             "capcode4.functions = En:vvvv Priority:---- Disp:AAAA Type:1111\n",
+                             "prompt.1 = \"    NO PAGES\"\n",
+                             "alert-tone = Tone 1\n",
+                             "battery-low = 1.19V\n",
+                             "menu.set-alert-disable = off\n",
+                             "sequential-lockout = disable\n",
+                             "maildrop1.memory = 3.0KB\n",
+                             "personal.alert = 8 sec\n",
+                             "summary.PG = Memory(KB):03 History:15 Alert Length:08\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
 
     const Outcome j = run("show --json " + file);
@@ -152,7 +122,7 @@ TEST_F(CliTest, RefusalsAndUsage) {
     std::ofstream(dir + "/bad.tbl") << "not a table";
     const Outcome bad = run("show " + dir + "/bad.tbl");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.out.find("is not correct format"), std::string::npos);
+    EXPECT_NE(bad.err.find("is not correct format"), std::string::npos);
     EXPECT_EQ(run("show " + dir + "/absent.tbl").status, 1);
 
     EXPECT_EQ(run("").status, 2);
@@ -162,3 +132,4 @@ TEST_F(CliTest, RefusalsAndUsage) {
 }
 
 }  // namespace
+}  // namespace qrv47::cli::testing

@@ -1,0 +1,127 @@
+// get, set and diff on table files, as processes.
+#include "cli_process.h"
+
+namespace qrv47::cli::testing {
+namespace {
+
+class FileCommandsTest : public CliTest {
+protected:
+    // The values of `names`, one per line.
+    std::vector<std::string> get(const std::string& file, const std::string& names) {
+        const Outcome r = run("get " + file + " " + names);
+        EXPECT_EQ(r.status, 0) << r.all();
+        return lines_of(r.out);
+    }
+};
+
+// Each edit goes through the window's own events, so the side effects the window has come
+// along: the band loads its frequency and baud rate, a language its prompts.
+TEST_F(FileCommandsTest, SetEditsAsTheWindowDoes) {
+    struct Case {
+        const char* edits;
+        const char* names;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"frequency=1530100",
+         "frequency channel-spacing pll-r pll-n",
+         {"1530100", "10KHz", "1401", "66D2"}},
+        {"capcode1=1000 capcode3.enable=on", "capcode1 capcode3.enable", {"0001000", "on"}},
+        {"baud=0", "baud", {"2400 bps"}},
+        {"'baud=512 bps'", "baud", {" 512 bps"}},
+        {"band=400-499MHz",
+         "band frequency baud multiplier",
+         {"400-499MHz", "4620000", "1200 bps", "3"}},
+        {"band=3", "band frequency baud", {"929-932MHz", "9310125", "2400 bps"}},
+        {"'band=130-180MHz-GP(RoHS)' frequency=1530025",
+         "band pll-r pll-n synth-marker",
+         {"130-180MHz-GP(RoHS)", "82F11", "66D080", "170"}},
+        {"prompt-language=French", "prompt-language", {"French"}},
+        {"prompt-language=3", "prompt-language", {"German"}},
+        {"access-code=42", "access-code", {"0042"}},
+        {"'prompt.1=  HELLO' capcode2.B.enable=off",
+         "prompt.1 capcode2.functions",
+         {"\"  HELLO\"", "En:v-vv Priority:---- Disp:AAAA Type:PPPP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits);
+        const std::string file = new_table("t.tbl");
+        const Outcome r = run("set " + file + " " + c.edits);
+        ASSERT_EQ(r.status, 0) << r.all();
+        EXPECT_EQ(get(file, c.names), c.values);
+        std::filesystem::remove(file);
+    }
+}
+
+// A refused edit says why, exits 1 and saves nothing, not even the edits before it.
+TEST_F(FileCommandsTest, RefusedEditLeavesTheFileAsItWas) {
+    struct Case {
+        const char* edits;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"capcode1=1000 frequency=1800001",
+         "Frequency setting error(1300000 < = Frequency < =1800000 )"},
+        {"frequency=1530010", "Channel Spacing Error!"},
+        {"capcode2=2097152", "Please insert a number between 0000007 to 2097151"},
+        {"capcode2=12a", "Please insert a numeric!"},
+        {"access-code=12345", "Please insert a number between 0000 to 9999"},
+        {"'prompt.2=ABCDEFGHIJKLMNOPQRS'", "Can not exceed 18 characters exclude left space!"},
+        {"battery-low=1.58V", "Waring ! You must let ( Level-High > Level-Med > Level-Low )."},
+        {"personal.memory=15KB", "The total amount of memory can not exceed 27KB!"},
+        {"baud=300", "baud: \"300\" is not in the list"},
+        {"pll-r=1234", "pll-r: the window works this out"},
+        {"alert-tone=Vibration", "alert-tone: the window does not offer \"Alert Tone\" now"},
+        {"capcode1.enable=maybe", "is neither on nor off"},
+    };
+    const std::string file = new_table("t.tbl");
+    const auto before = read_bytes(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits);
+        const Outcome r = run("set " + file + " " + c.edits);
+        EXPECT_EQ(r.status, 1) << r.all();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(read_bytes(file), before);
+    }
+}
+
+TEST_F(FileCommandsTest, GetAndSetUsage) {
+    const std::string file = new_table("t.tbl");
+    EXPECT_EQ(get(file, "capcode2 band capcode1.functions"),
+              (std::vector<std::string>{"1234560", "130-180MHz",
+                                        "En:vvvv Priority:---- Disp:AAAA Type:PPPP"}));
+    EXPECT_EQ(run("get " + file + " nosuch").status, 2);
+    EXPECT_EQ(run("set " + file + " nosuch=1").status, 2);
+    EXPECT_EQ(run("set " + file + " frequency").status, 2);
+    EXPECT_EQ(run("set " + file).status, 2);
+    EXPECT_EQ(run("set " + path("absent.tbl") + " capcode1=1000").status, 1);
+}
+
+TEST_F(FileCommandsTest, DiffNamesFieldsThenOtherBytes) {
+    const std::string a = new_table("a.tbl");
+    const std::string b = new_table("b.tbl");
+    Outcome same = run("diff " + a + " " + b);
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+
+    ASSERT_EQ(run("set " + b + " capcode2=42 frequency=1530100").status, 0);
+    auto bytes = read_bytes(b);
+    bytes[0x3FC] = 0x00;  // no setting lives there
+    write_bytes(b, bytes);
+    const Outcome r = run("diff " + a + " " + b);
+    EXPECT_EQ(r.status, 1) << r.all();
+    EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
+                                   "frequency: 1530000 -> 1530100",
+                                   "spacing-code: 3 -> 2",
+                                   "pll-r: 1001 -> 1401",
+                                   "pll-n: 5240 -> 66D2",
+                                   "capcode2: 1234560 -> 0000042",
+                                   "0x3FC: FF -> 00",
+                               }));
+
+    EXPECT_EQ(run("diff " + a + " " + path("absent.tbl")).status, 2);
+    EXPECT_EQ(run("diff " + a).status, 2);
+}
+
+}  // namespace
+}  // namespace qrv47::cli::testing

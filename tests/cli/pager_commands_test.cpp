@@ -1,0 +1,212 @@
+// read, write, verify, diff --pager and batch as processes against a simulated pager on each
+// link, its memory kept in a file between runs as a seated pager keeps it between commands.
+#include <regex>
+
+#include "cli_process.h"
+
+namespace qrv47::cli::testing {
+namespace {
+
+constexpr int kMemorySize = 2048;
+constexpr int kCapcode1 = 0x360;
+constexpr int kPrompt1Text = 0x116;
+constexpr int kIdentity = 0x3E1;
+
+class PagerCommandsTest : public CliTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        mem = path("pager.bin");
+    }
+    // A Pager command against the simulated pager whose memory is in `mem`.
+    Outcome pager(const std::string& command, const std::string& more = "") {
+        return run(command + " --link " + GetParam() + " --simulate=" + mem + " " + more);
+    }
+    bool lpt() const { return std::string(GetParam()) == "lpt"; }
+
+    std::string mem;
+};
+
+TEST_P(PagerCommandsTest, WriteThenVerifyAndTheFirstDifference) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode1=1000").status, 0);
+
+    // No memory file yet: the pager is a factory-fresh QRV47, and is kept afterwards.
+    Outcome w = pager("write " + file);
+    ASSERT_EQ(w.status, 0) << w.all();
+    EXPECT_NE(w.err.find("Verify Success!"), std::string::npos) << w.err;
+    auto memory = read_bytes(mem);
+    ASSERT_EQ(memory.size(), static_cast<std::size_t>(kMemorySize));
+    const auto table = read_bytes(file);
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), memory.begin()));
+
+    Outcome v = pager("verify " + file);
+    EXPECT_EQ(v.status, 0) << v.all();
+    EXPECT_NE(v.err.find("Verify Success!"), std::string::npos);
+
+    memory[kCapcode1 + 2] ^= 0x10;  // 1000 = 0x0003E8 -> 0x0003F8
+    write_bytes(mem, memory);
+    v = pager("verify " + file);
+    EXPECT_EQ(v.status, 1) << v.all();
+    EXPECT_NE(v.err.find("Verify Error!\n"), std::string::npos) << v.err;
+    EXPECT_NE(v.err.find("First difference at 0x362 (capcode1): expected E8, pager F8"),
+              std::string::npos)
+        << v.err;
+}
+
+TEST_P(PagerCommandsTest, ReadIntoAFileAndDiffWithThePager) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode2=4242 band=400-499MHz").status, 0);
+    ASSERT_EQ(pager("write " + file).status, 0);
+
+    const std::string copy = path("copy.tbl");
+    const Outcome r = pager("read " + copy);
+    ASSERT_EQ(r.status, 0) << r.all();
+    EXPECT_NE(r.err.find("Read success!"), std::string::npos);
+    EXPECT_EQ(run("diff " + file + " " + copy).out, "");
+    EXPECT_EQ(lines_of(run("get " + copy + " band capcode2").out),
+              (std::vector<std::string>{"400-499MHz", "0004242"}));
+    // Save As semantics: an existing file is not replaced without a Yes.
+    EXPECT_EQ(pager("read " + copy).status, 1);
+
+    const std::string other = new_table("other.tbl");
+    const Outcome d = pager("diff " + other + " --pager");
+    EXPECT_EQ(d.status, 1) << d.all();
+    const auto lines = lines_of(d.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "band: 130-180MHz -> 400-499MHz"), lines.end())
+        << d.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "capcode2: 1234560 -> 0004242"), lines.end());
+    EXPECT_EQ(pager("diff " + file + " --pager").status, 0);
+}
+
+TEST_P(PagerCommandsTest, ReadOfAnotherModelIsRefusedOnOneLine) {
+    ASSERT_EQ(pager("verify " + new_table("t.tbl")).status, 0);  // creates the memory file
+    auto memory = read_bytes(mem);
+    const std::string identity = "ABC12PCB2SW007";
+    std::copy(identity.begin(), identity.end(), memory.begin() + kIdentity);
+    write_bytes(mem, memory);
+
+    const std::string file = path("read.tbl");
+    const Outcome r = pager("read " + file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("This pager is not QRV47 ! It is ABC12 ( PCB PCB2, Software SW007 )\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_P(PagerCommandsTest, NoToTheQuestionAboutAnErasedPagerWritesNothing) {
+    write_bytes(mem, std::vector<std::uint8_t>(kMemorySize, 0xFF));
+    const Outcome w = pager("write " + new_table("t.tbl"), "--no");
+    EXPECT_EQ(w.status, 1);
+    // The parallel port recognises an erased pager; over USB it is just not a QRV47.
+    EXPECT_NE(w.err.find(lpt() ? "The program data is empty ! Are you sure overwrite it? [y/N] no"
+                               : "The program data is wrong ! Are you sure overwrite it? [y/N] no"),
+              std::string::npos)
+        << w.err;
+    EXPECT_EQ(read_bytes(mem), std::vector<std::uint8_t>(kMemorySize, 0xFF));
+}
+
+// National letters go to the pager in its own codes and come back as PC characters.
+TEST_P(PagerCommandsTest, FrenchPromptTravelsInThePagerCharset) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file +
+                  " prompt-language=French 'prompt.1=\xC2\xAF"
+                  "AB'")
+                  .status,
+              0);
+    ASSERT_EQ(pager("write " + file).status, 0);
+    EXPECT_EQ(read_bytes(mem)[kPrompt1Text], 126);
+    const std::string copy = path("copy.tbl");
+    ASSERT_EQ(pager("read " + copy).status, 0);
+    EXPECT_EQ(read_bytes(copy)[kPrompt1Text], 175);
+    EXPECT_EQ(run("get " + copy + " prompt.1").out,
+              "\"\xAF"
+              "AB\"\n");
+}
+
+TEST_P(PagerCommandsTest, BatchWritesCountedPagersAndLogsEach) {
+    const std::string file = new_table("t.tbl");
+    const std::string log = path("run.csv");
+    const Outcome b = pager("batch " + file, "--increase 1,2 --count 2 --log " + log);
+    ASSERT_EQ(b.status, 0) << b.all();
+
+    const auto lines = lines_of(slurp(log));
+    ASSERT_EQ(lines.size(), 2u) << slurp(log);
+    const std::regex line(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(\d),(\d{7}),(\d{7}),ok,"Verify Success!")");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, line)) << lines[0];
+    EXPECT_EQ(m[1], "1");
+    EXPECT_EQ(m[2], "1234567");
+    EXPECT_EQ(m[3], "1234560");
+    ASSERT_TRUE(std::regex_match(lines[1], m, line)) << lines[1];
+    EXPECT_EQ(m[1], "2");
+    EXPECT_EQ(m[2], "1234568");
+    EXPECT_EQ(m[3], "1234561");
+
+    // The file continues where the run stopped; the pager holds the last capcodes written.
+    EXPECT_EQ(lines_of(run("get " + file + " capcode1 capcode2").out),
+              (std::vector<std::string>{"1234569", "1234562"}));
+    const auto memory = read_bytes(mem);
+    EXPECT_EQ((memory[kCapcode1] & 0x7F) << 16 | memory[kCapcode1 + 1] << 8 | memory[kCapcode1 + 2],
+              1234568);
+}
+
+TEST_P(PagerCommandsTest, BatchAtTheCapcodeLimitAndDeclinedPagers) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode1=2097151").status, 0);
+    const std::string log = path("run.csv");
+    Outcome b = pager("batch " + file, "--increase 1,2 --log " + log);  // one pager
+    EXPECT_EQ(b.status, 0) << b.all();
+    EXPECT_EQ(lines_of(run("get " + file + " capcode1 capcode2").out),
+              (std::vector<std::string>{"2097151", "1234561"}));
+
+    write_bytes(mem, std::vector<std::uint8_t>(kMemorySize, 0xFF));
+    b = pager("batch " + file, "--increase 2 --count 1 --no --log " + log);
+    EXPECT_EQ(b.status, 1);
+    EXPECT_EQ(lines_of(run("get " + file + " capcode2").out),
+              (std::vector<std::string>{"1234561"}));
+
+    const auto lines = lines_of(slurp(log));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(",1,2097151,1234560,ok,\"Verify Success!; Capcode 1 > 2097151 so can "
+                            "not be increase!\""),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(",1,2097151,1234561,declined,\"The program data is "),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[1].find("Are you sure overwrite it? No\""), std::string::npos) << lines[1];
+}
+
+TEST_P(PagerCommandsTest, TraceShowsTheTraffic) {
+    const Outcome v = pager("verify " + new_table("t.tbl"), "--trace");
+    ASSERT_EQ(v.status, 0) << v.all();
+    // Timestamped: seconds.milliseconds, then the traffic.
+    const std::regex start(lpt() ? R"((?:^|\n) +\d+\.\d{3} START >A0 ack >00 ack\n)"
+                                 : R"((?:^|\n) +\d+\.\d{3} > 4D 6F 72 76 61 6E 65)");
+    EXPECT_TRUE(std::regex_search(v.err, start)) << v.err.substr(0, 2000);
+    if (lpt()) {
+        EXPECT_NE(v.err.find(" <55 ack <AA ack <AA ack <55 ack"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PagerCommandsTest, ::testing::Values("lpt", "usb"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A programmer that is not there is reported the way the window reports it, and nothing runs.
+TEST_F(CliTest, PagerCommandWithoutAProgrammer) {
+    const std::string file = new_table("t.tbl");
+    const Outcome r = run("verify " + file + " --link usb --port " + path("no-such-tty"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The Programmed Board is not responding!"), std::string::npos) << r.err;
+
+    EXPECT_EQ(run("batch " + file + " --simulate").status, 2);  // no --increase
+    EXPECT_EQ(run("write " + file + " --simulate --port /dev/parport0").status, 2);
+    EXPECT_EQ(run("verify " + file + " --link serial").status, 2);
+    EXPECT_EQ(run("set " + file + " capcode1=9 --simulate").status, 2);
+}
+
+}  // namespace
+}  // namespace qrv47::cli::testing
