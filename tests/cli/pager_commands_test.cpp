@@ -95,6 +95,27 @@ TEST_P(PagerCommandsTest, ReadOfAnotherModelIsRefusedOnOneLine) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// Only the parallel port checks what it read against the image it had: a pager whose
+// signature differs gives "Read success!" and then the refusal, and nothing may be saved.
+TEST_P(PagerCommandsTest, ReadFailingTheValidityCheckSavesNothing) {
+    ASSERT_EQ(pager("verify " + new_table("t.tbl")).status, 0);  // creates the memory file
+    auto memory = read_bytes(mem);
+    memory[0x000] = 0x00;
+    write_bytes(mem, memory);
+
+    const std::string file = path("read.tbl");
+    const Outcome r = pager("read " + file);
+    EXPECT_NE(r.err.find("Read success!\n"), std::string::npos) << r.err;
+    if (lpt()) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("The data in this pager is wrong!\n"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_bytes(file)[0x000], 0x00);
+    }
+}
+
 TEST_P(PagerCommandsTest, NoToTheQuestionAboutAnErasedPagerWritesNothing) {
     write_bytes(mem, std::vector<std::uint8_t>(kMemorySize, 0xFF));
     const Outcome w = pager("write " + new_table("t.tbl"), "--no");
