@@ -39,8 +39,6 @@ public:
 
     // A line of the tool's own (trace, details of a failure), kept apart from the bar.
     void line(const std::string& text);
-    // Draws the progress bar; on by default when standard error is a terminal.
-    void show_progress(bool on) { bar_ = on; }
 
     // Everything shown so far, in order, so a command can tell what its events caused.
     struct Shown {
