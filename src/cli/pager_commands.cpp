@@ -7,20 +7,6 @@
 
 namespace qrv47::cli {
 
-namespace {
-
-// A read that got its bytes but found them failing the validity check keeps the image it had;
-// the window leaves it at the message, but here it must not pass as a read.
-bool read_succeeded(const editor::Editor& ed, const CliOperator& op, std::size_t shown_before) {
-    if (ed.transfer.operation_failed) return false;
-    const auto& shown = op.shown();
-    for (std::size_t i = shown_before; i < shown.size(); ++i)
-        if (!shown[i].question && shown[i].text == kDataWrong) return false;
-    return true;
-}
-
-}  // namespace
-
 LinkType link_of(const Args& a) {
     return a.link.value_or(kBuildLinkType);
 }
@@ -47,9 +33,8 @@ int cmd_read(const Args& a, CliOperator& op) {
     auto ed = start_editor(op, link_of(a));
     LinkSession session(*ed, op, link_options(a));
     if (!session.start()) return kFailed;
-    const std::size_t before = op.shown().size();
     ed->pager_read();
-    const bool read = read_succeeded(*ed, op, before);
+    const bool read = !ed->transfer.operation_failed;
     const bool kept = session.finish();
     if (!read || !kept) return kFailed;
     return save_table_as(*ed, a.operands[0]) ? kOk : kFailed;
@@ -84,9 +69,8 @@ int cmd_diff_pager(const Args& a, CliOperator& op) {
     const Snapshot file = snapshot(*ed);
     LinkSession session(*ed, op, link_options(a));
     if (!session.start()) return kUsage;
-    const std::size_t before = op.shown().size();
     ed->pager_read();
-    const bool read = read_succeeded(*ed, op, before);
+    const bool read = !ed->transfer.operation_failed;
     if (!session.finish() || !read) return kUsage;
     return print_diff(diff_lines(file, snapshot(*ed)));
 }

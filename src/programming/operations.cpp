@@ -213,6 +213,8 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
     if (differs(addr::kSignature, 4) || differs(addr::kStatusText, 8)) {
         op_.message(kDataWrong, Icon::None);
         image = before;
+        // The read was refused: it must not count as a successful one.
+        state_.operation_failed = true;
         return;
     }
     after_read();

@@ -267,6 +267,7 @@ TEST_P(LptStationTest, ReadFailingTheValidityCheckRestoresTheImage) {
     ed->pager_read();
     EXPECT_EQ(op.texts(), (std::vector<std::string>{"Read success!", "The data in this pager is wrong!"}));
     EXPECT_EQ(ed->image, before);
+    EXPECT_TRUE(ed->transfer.operation_failed);
 }
 
 TEST_P(LptStationTest, ReadFailingPartWayLeavesTheImageAsItWas) {
