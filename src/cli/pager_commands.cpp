@@ -40,26 +40,26 @@ int cmd_read(const Args& a, CliOperator& op) {
     return save_table_as(*ed, a.operands[0]) ? kOk : kFailed;
 }
 
-int cmd_write(const Args& a, CliOperator& op) {
+namespace {
+// Write and Verify differ only in the Pager command they run on the opened table.
+int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)()) {
     auto ed = start_editor(op, link_of(a));
     if (!open_table(*ed, a.operands[0])) return kFailed;
     LinkSession session(*ed, op, link_options(a));
     if (!session.start()) return kFailed;
-    ed->pager_write();
+    ((*ed).*command)();
     report_mismatch(session, op);
-    const bool written = !ed->transfer.operation_failed;
-    return session.finish() && written ? kOk : kFailed;
+    const bool done = !ed->transfer.operation_failed;
+    return session.finish() && done ? kOk : kFailed;
+}
+}  // namespace
+
+int cmd_write(const Args& a, CliOperator& op) {
+    return run_on_table(a, op, &editor::Editor::pager_write);
 }
 
 int cmd_verify(const Args& a, CliOperator& op) {
-    auto ed = start_editor(op, link_of(a));
-    if (!open_table(*ed, a.operands[0])) return kFailed;
-    LinkSession session(*ed, op, link_options(a));
-    if (!session.start()) return kFailed;
-    ed->pager_verify();
-    report_mismatch(session, op);
-    const bool same = !ed->transfer.operation_failed;
-    return session.finish() && same ? kOk : kFailed;
+    return run_on_table(a, op, &editor::Editor::pager_verify);
 }
 
 int cmd_diff_pager(const Args& a, CliOperator& op) {
