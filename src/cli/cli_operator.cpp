@@ -54,6 +54,7 @@ void CliOperator::message(const std::string& text, Icon icon) {
     if (icon == Icon::Warning || icon == Icon::Error) ++problems_;
     const std::string shown = one_line(text);
     shown_.push_back({shown, icon, false, false});
+    if (!echo_) return;
     clear_bar();
     std::cerr << shown << std::endl;
 }

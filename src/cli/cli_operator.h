@@ -40,6 +40,10 @@ public:
     // A line of the tool's own (trace, details of a failure), kept apart from the bar.
     void line(const std::string& text);
 
+    // While false, messages are kept (shown()) but not printed: a command that reports them
+    // itself, with the field they concern, turns printing off around its edits.
+    void set_echo(bool echo) { echo_ = echo; }
+
     // Everything shown so far, in order, so a command can tell what its events caused.
     struct Shown {
         std::string text;  // as printed: one line
@@ -61,6 +65,7 @@ private:
     std::optional<bool> preset_;
     std::vector<Shown> shown_;
     int problems_ = 0;
+    bool echo_ = true;
     std::string status_;
     bool bar_ = false;
     bool bar_drawn_ = false;
