@@ -20,15 +20,9 @@ namespace {
 // File>Open, with what the window says about the file printed under its name (the window's
 // own "This file is not exit!" does not say which).
 bool open_named(editor::Editor& ed, CliOperator& op, const std::string& path) {
-    const std::size_t before = op.shown().size();
-    op.set_echo(false);
+    op.set_subject(path);
     const bool opened = open_table(ed, path);
-    op.set_echo(true);
-    for (std::size_t i = before; i < op.shown().size(); ++i) {
-        const std::string& text = op.shown()[i].text;
-        std::cerr << "qrv47ctl: " << (text.find(path) == std::string::npos ? path + ": " : "")
-                  << text << "\n";
-    }
+    op.set_subject("");
     return opened;
 }
 
@@ -55,6 +49,7 @@ std::string joined(const std::vector<std::string>& messages) {
 
 int cmd_new(const Args& a, CliOperator& op) {
     auto ed = start_editor(op);
+    op.set_subject(a.operands[0]);
     return save_table_as(*ed, a.operands[0]) ? kOk : kFailed;
 }
 
@@ -120,6 +115,7 @@ int cmd_set(const Args& a, CliOperator& op) {
                       << "\n";
     }
     op.set_echo(true);
+    op.set_subject(file);
     const int problems = op.problems();
     ed->file_save();
     return op.problems() > problems ? kFailed : kOk;

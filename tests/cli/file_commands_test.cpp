@@ -184,7 +184,14 @@ TEST_F(FileCommandsTest, GetAndSetUsage) {
     EXPECT_EQ(run("set " + file + " Capcode1=1000").status, 0);
     EXPECT_EQ(run("set " + file + " frequency").status, 2);
     EXPECT_EQ(run("set " + file).status, 2);
-    EXPECT_EQ(run("set " + path("absent.tbl") + " capcode1=1000").status, 1);
+    // The window's messages about a file are printed under the file's name.
+    const Outcome absent = run("set " + path("absent.tbl") + " capcode1=1000");
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.err, path("absent.tbl") + ": This file is not exit!\n");
+    EXPECT_EQ(run("new " + file).err,
+              file +
+                  ": This file is arealy exist ! Are you sure overwrite this file? [y/N] no "
+                  "(no terminal to ask)\n");
 }
 
 TEST_F(FileCommandsTest, DiffNamesFieldsThenOtherBytes) {
