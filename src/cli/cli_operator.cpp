@@ -54,16 +54,22 @@ void CliOperator::message(const std::string& text, Icon icon) {
     if (icon == Icon::Warning || icon == Icon::Error) ++problems_;
     const std::string shown = one_line(text);
     shown_.push_back({shown, icon, false, false});
+    if (!echo_) return;
     clear_bar();
-    std::cerr << shown << std::endl;
+    std::cerr << printed(shown) << std::endl;
 }
 
 bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
     const std::string question = one_line(text);
     clear_bar();
-    const bool yes = answer(question);
+    const bool yes = answer(printed(question));
     shown_.push_back({question, icon, true, yes});
     return yes;
+}
+
+std::string CliOperator::printed(const std::string& text) const {
+    if (subject_.empty() || text.find(subject_) != std::string::npos) return text;
+    return subject_ + ": " + text;
 }
 
 bool CliOperator::answer(const std::string& question) {

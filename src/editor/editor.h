@@ -133,6 +133,7 @@ public:
     void load_default_prompt();
     // Russian page: the grid of cells and the on-screen keyboard.
     void click_cell(int cell);
+    // Only the keyboard's own codes (0, 32-93, 95-126) enter a cell; any other is ignored.
     void russian_key(int code);
     void russian_load_default();
     void russian_align(Align align);
@@ -148,6 +149,10 @@ public:
     void key_released(TextRef box, int key);
     // Focus, then every character as key press, insertion and key release.
     void type_text(TextRef box, const std::string& text);
+    // Text as the window's widgets deliver it (UTF-8), typed as single-byte PC characters.  A
+    // character that set has not is refused with a message and nothing is typed; returns
+    // whether the text was typed.
+    bool type_unicode(TextRef box, const std::string& utf8);
     void press_enter(TextRef box);
     std::optional<TextRef> focused() const { return focus_; }
 
