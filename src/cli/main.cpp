@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     }
     const Args& a = *parsed.args;
     CliOperator op(a.answer);
+    op.set_force(a.force);
+    op.set_verbosity(a.verbosity);
     if (a.command == "new") return cmd_new(a, op);
     if (a.command == "show") return cmd_show(a, op);
     if (a.command == "get") return cmd_get(a, op);
