@@ -18,7 +18,16 @@ struct Verb {
 };
 
 const char* const kAnswerOptions =
-    "  --yes | --no          answer every question (default: ask on a terminal, else No)\n";
+    "  --yes | --no          answer every question about files (default: ask on a terminal,\n"
+    "                        else No)\n";
+
+// The options of the verbs that program pagers.
+const char* const kPagerOptions =
+    "  --force               write, batch: answer Yes to the checks on the pager (empty,\n"
+    "                        not a QRV47, GP / Non GP)\n"
+    "  -n, --dry-run         read, write, batch: open, probe and check the pager, then stop\n"
+    "                        before the first byte and say what would be done\n"
+    "  -v | -q               what is tried (ports, addresses, answers) | errors only\n";
 
 const Verb kVerbs[] = {
     {"new", "new FILE", "write the default image to a table file",
@@ -107,8 +116,9 @@ std::string overview_text() {
     }
     s += "link options (diff --pager, read, write, verify, batch):\n";
     s += station::kLinkOptionsHelp;
-    s += "  --yes | --no          answer every question\n"
-         "  --version             print the version\n"
+    s += kAnswerOptions;
+    s += kPagerOptions;
+    s += "  --version             print the version\n"
          "'qrv47ctl help VERB' shows a verb's usage and options.\n"
          "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
          "             2 usage error (diff: also when the comparison could not be made)\n";
@@ -120,6 +130,7 @@ std::string verb_text(std::string_view verb) {
     if (!v) return {};
     std::string s = std::string("usage: qrv47ctl ") + v->synopsis + "\n" + v->more;
     if (takes_answers(verb)) s += kAnswerOptions;
+    if (verb == "read" || verb == "write" || verb == "batch") s += kPagerOptions;
     if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
     return s;
 }

@@ -26,6 +26,9 @@ namespace qrv47::editor {
 inline constexpr int kCheckControls = 24;  // chkCtl 0-23
 inline constexpr int kComboControls = 10;  // cboCtl 1-7 and 9 are used
 inline constexpr int kKeyEnter = 13;
+// File>Save As onto an existing file.
+inline constexpr const char* kQuestionOverwriteFile =
+    "This file is arealy exist ! \r\nAre you sure overwrite this file?";
 
 // A text box of the window that validates its entry.
 struct TextRef {

@@ -68,8 +68,7 @@ void Editor::save_table(FileName how) {
 void Editor::save_as_path(const std::string& name) {
     if (busy()) return;
     if (file_exists(name) &&
-        !op_.ask_yes_no("This file is arealy exist ! \r\nAre you sure overwrite this file?",
-                        Icon::Question))
+        !op_.ask_yes_no(kQuestionOverwriteFile, Icon::Question))
         return;
     write_table(name);
 }
