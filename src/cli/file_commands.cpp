@@ -62,6 +62,8 @@ int cmd_set(const Args& a, CliOperator& op) {
     }
 
     auto ed = start_editor(op);
+    // From load to save: a second set on the same file waits, so neither edit is lost.
+    ed->hold_table_lock(true);
     if (!open_table(*ed, a.operands[0])) return kFailed;
     for (const Edit& e : edits) {
         const int problems = op.problems();
