@@ -78,11 +78,19 @@ inline Status as_nobody(const std::function<Status()>& work) {
     return WEXITSTATUS(status) == 0 ? Status::ok() : Status::error(message);
 }
 
-#define SKIP_UNLESS_ROOT()                                                                 \
-    do {                                                                                   \
-        if (::geteuid() != 0)                                                              \
+// Whether this process may make files of two users and become "nobody" (root with the
+// capabilities to do so).
+inline bool can_become_nobody() {
+    if (::geteuid() != 0) return false;
+    const Status s = as_nobody([] { return Status::ok(); });
+    return s.is_ok();
+}
+
+#define SKIP_UNLESS_ROOT()                                                                   \
+    do {                                                                                     \
+        if (!can_become_nobody())                                                            \
             GTEST_SKIP() << "needs root to set up files of two users and drop to nobody; " \
-                            "permission cases are not checked as an ordinary user";        \
+                            "permission cases are not checked as an ordinary user";         \
     } while (0)
 
 class FileTest : public ::testing::Test {

@@ -3,12 +3,15 @@
 // next save after SIGKILL).
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <iostream>
 
+#include "fileio/fd.h"
 #include "fileio/safe_save.h"
 #include "fileio_fixture.h"
 
@@ -59,8 +62,20 @@ TEST_F(InterruptedSave, KilledDuringALargeTailLeavesNothing) {
     };
     const std::vector<std::uint8_t> image(1024, 0x5A);
     const std::string file = path("big.tbl");
+    // As in a program run from a terminal, whatever the test runner ignores (a shell starting
+    // it in the background ignores SIGINT); before any save installs its handlers.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    const bool unnamed_supported = [&] {
+        Fd probe(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        return probe.valid();
+    }();
     for (const KillCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.unnamed_temp && !unnamed_supported) {
+            std::cout << "skipped \"" << c.name << "\": " << dir << " has no unnamed files\n";
+            continue;
+        }
         write_bytes(file, std::vector<std::uint8_t>(1024, 0x11));
         ASSERT_EQ(::truncate(file.c_str(), 1024 + kTail), 0);
         const struct stat before = stat_of(file);
