@@ -63,9 +63,12 @@ TEST_F(InterruptedSave, KilledDuringALargeTailLeavesNothing) {
     const std::vector<std::uint8_t> image(1024, 0x5A);
     const std::string file = path("big.tbl");
     // As in a program run from a terminal, whatever the test runner ignores (a shell starting
-    // it in the background ignores SIGINT); before any save installs its handlers.
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    // it in the background ignores SIGINT).
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            ::signal(sig, SIG_DFL);
+    }
     const bool unnamed_supported = [&] {
         Fd probe(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         return probe.valid();
