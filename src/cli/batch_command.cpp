@@ -56,6 +56,7 @@ PagerResult classify(const editor::Editor& ed, const CliOperator& op, std::size_
 // marker).  Written after every pager, so an interrupted run loses no capcode.
 bool keep_capcodes(const std::string& file, const editor::Editor& batch, CliOperator& op) {
     auto ed = start_editor(op);
+    ed->hold_table_lock(true);  // nobody else's edit of FILE is lost between load and save
     if (!open_table(*ed, file)) return false;
     bool changed = false;
     for (int slot = 0; slot < 2; ++slot) {

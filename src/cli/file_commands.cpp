@@ -99,6 +99,8 @@ int cmd_set(const Args& a, CliOperator& op) {
     }
 
     auto ed = start_editor(op);
+    // From load to save: a second set on the same file waits, so neither edit is lost.
+    ed->hold_table_lock(true);
     if (!open_named(*ed, op, file)) return kFailed;
     // The window's messages are reported here, under the field they concern.
     op.set_echo(false);

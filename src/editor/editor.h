@@ -13,6 +13,7 @@
 #include "editor/programming_dialog.h"
 #include "editor/watched_operator.h"
 #include "editor/editor_state.h"
+#include "fileio/file_lock.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
 #include "image/mail_drop.h"
@@ -201,6 +202,11 @@ public:
     void save_as_path(const std::string& name);
     // At start-up: loads default.tbl from the program folder when it exists, without dialog.
     void load_default_table();
+    // Keeps the current table file locked from its load on (until another becomes current or
+    // the editor ends), so that a second program editing it meanwhile waits briefly and is then
+    // told the file is in use, instead of one of the two losing its edits.  Every save locks
+    // its file for the write in any case.
+    void hold_table_lock(bool on) { hold_table_lock_ = on; }
 
     // ---- Controls -------------------------------------------------------------------------
     PagerImage image{};
@@ -312,6 +318,7 @@ private:
     void read_table(const std::string& name);
     void write_table(const std::string& name);
     void update_caption(const std::string& file_name);
+    bool lock_table(fileio::FileLock& lock, const std::string& name);
 
     WatchedOperator op_;
     Config config_;
@@ -331,6 +338,9 @@ private:
     void batch_pager();
     void write_and_verify();
     void verify_pager();
+
+    bool hold_table_lock_ = false;
+    fileio::FileLock table_lock_;  // the current table file's, while held
 
     std::optional<TextRef> focus_;
     Mode mode_ = Mode::Modify;
