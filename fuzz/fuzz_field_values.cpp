@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cli/field_dump.h"
-#include "cli/field_editor.h"
 #include "editor/editor.h"
+#include "editor/field_edit.h"
 #include "fuzz_support.h"
 #include "image/field_table.h"
 
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (end == std::string::npos) end = input.size();
         const FieldDef& field = fields[static_cast<unsigned char>(input[pos]) % fields.size()];
         const std::string value = input.substr(pos + 1, end - pos - (end > pos ? 1 : 0));
-        (void)cli::apply_edit(ed, field, value);
-        (void)cli::find_entry(field.entries, value);
+        (void)editor::edit_field(ed, field, value).explanation();
+        (void)editor::find_entry(field.entries, value);
         pos = end + 1;
     }
     (void)cli::dump_fields(ed);

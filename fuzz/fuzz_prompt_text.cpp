@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cli/field_dump.h"
-#include "cli/field_editor.h"
 #include "editor/editor.h"
+#include "editor/field_edit.h"
 #include "fuzz_support.h"
 #include "image/prompt_record.h"
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int language = data[1] % 5;
     const auto align = static_cast<Align>((data[1] / 5) % 3);
     const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
-    const std::string pc = cli::to_pc_characters(text);
+    const std::string pc = editor::to_pc_characters(text);
 
     // Straight into a record, as any caller of the image code may do.
     PagerImage image{};
