@@ -65,6 +65,7 @@ public:
     }
     bool slider_changed() const override { return true; }
     void take_pager_contrast(std::uint8_t) override {}
+    void note_pager_contrast(std::uint8_t) override {}
     void redraw() override {}
     void apply_band_of_image() override {}
 
