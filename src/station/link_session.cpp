@@ -46,6 +46,7 @@ bool LinkSession::start() {
     } else {
         backend_ = UsbBackend::real(link_op, options_.port);
     }
+    if (UsbLink* usb = backend_->usb()) usb->set_paced_reads(options_.paced_reads);
     if (options_.trace && trace_) backend_->trace(trace_);
     if (verbose_)
         for (const std::string& port : backend_->candidates()) verbose_("trying " + port);
