@@ -116,6 +116,7 @@ std::string overview_text() {
     }
     s += "link options (diff --pager, read, write, verify, batch):\n";
     s += station::kLinkOptionsHelp;
+    s += station::kBackupOptionHelp;
     s += kAnswerOptions;
     s += kPagerOptions;
     s += "  --version             print the version\n"
@@ -131,6 +132,7 @@ std::string verb_text(std::string_view verb) {
     std::string s = std::string("usage: qrv47ctl ") + v->synopsis + "\n" + v->more;
     if (takes_answers(verb)) s += kAnswerOptions;
     if (verb == "read" || verb == "write" || verb == "batch") s += kPagerOptions;
+    if (verb == "write" || verb == "batch") s += station::kBackupOptionHelp;
     if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
     return s;
 }

@@ -165,6 +165,8 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
         if (state_.operation_failed) return false;
         image[addr::kContrast] = contrast;
         host_.take_pager_contrast(contrast);
+        // The slider clamps what it takes; the pager receives what the editor now holds.
+        image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
     const std::uint8_t marker = lpt_->LptReadByte(addr::kSynthMarker);
     if (state_.operation_failed) return false;
@@ -305,9 +307,14 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
     if (!host_.slider_changed()) {
         const std::uint8_t pager = usb_state_->receive_buffer[addr::kContrast];
         // The board's contrast is the low four bits; the image keeps its own high bits.
-        image[addr::kContrast] = static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
-        host_.note_pager_contrast(image[addr::kContrast] & 0x0F);
+        const std::uint8_t merged =
+            static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
+        // The image sent may be a copy of the editor's: the editor takes the byte too, its
+        // redraw clamps it through the slider, and the pager receives what the editor holds.
+        host_.edited_image()[addr::kContrast] = merged;
+        host_.note_pager_contrast(merged & 0x0F);
         host_.redraw();
+        image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
     if (!usb_->UsbReadBlock(addr::kSynthMarker, addr::kSynthMarker, 1)) {
         state_.operation_failed = true;

@@ -33,6 +33,10 @@ void Application::start_up() {
     op_.hooks.pump = [this] { session_->pump(); };
     window_->connection_tick = [this] { session_->connection_check(); };
     session_->start();
+    // A log that cannot be written is said at once, before the first pager is programmed.
+    if (!options_.link.log.empty())
+        if (Status s = log_.open(options_.link.log, log_context()); !s)
+            op_.message(s.message(), Icon::Error);
 
     ed_->load_default_table();
     window_->render();
@@ -52,6 +56,11 @@ void Application::start_up() {
     }
 }
 
+station::LogContext Application::log_context() const {
+    return {ed_->state.current_file, session_->link_name(), session_->port_name(),
+            station::station_host(), station::station_user()};
+}
+
 void Application::log_pager() {
     std::vector<station::ShownText> shown;
     for (const auto& s : op_.recorded) shown.push_back({s.text, s.question, s.answer});
@@ -59,13 +68,16 @@ void Application::log_pager() {
         station::classify_pager(ed_->transfer.operation_failed, shown, op_.last_status);
     station::BatchRecord record;
     record.time = std::time(nullptr);
-    record.pager = ++pagers_;
     record.capcode1 = capcode1_;
     record.capcode2 = capcode2_;
     record.outcome = outcome.outcome;
+    record.backup = session_->last_backup();
     record.message = outcome.message;
-    if (Status s = station::append_line(options_.link.log, station::batch_log_line(record)); !s)
-        op_.message(s.message(), Icon::Error);
+    // Reopened for every pager: the table may have changed since, and another program may
+    // have appended to the same log meanwhile, so the pager number is taken from the file.
+    Status s = log_.open(options_.link.log, log_context());
+    if (s) s = log_.append(record);
+    if (!s) op_.message(s.message(), Icon::Error);
 }
 
 }  // namespace qrv47::ui

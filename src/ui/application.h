@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "station/batch_log.h"
 #include "station/link_session.h"
 #include "ui/app_options.h"
 #include "ui/main_window.h"
@@ -27,13 +28,14 @@ public:
 
 private:
     void log_pager();
+    station::LogContext log_context() const;
 
     QtOperator& op_;
     AppOptions options_;
     std::unique_ptr<editor::Editor> ed_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<station::LinkSession> session_;
-    int pagers_ = 0;
+    station::ProductionLog log_;
     std::string capcode1_, capcode2_;
 };
 
