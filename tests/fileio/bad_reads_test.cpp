@@ -95,11 +95,11 @@ TEST_F(BadReads, TheReportedSizeIsNotTrusted) {
     ASSERT_EQ(proc.outcome, FileRead::Ok) << proc.error;
     EXPECT_EQ(std::string(proc.bytes.begin(), proc.bytes.begin() + 5), "Name:");
 
-    write_bytes(path("grown"), std::vector<std::uint8_t>(5000, 7));
-    const FileRead first = read_regular_file(path("grown"), 4096, Bound::FirstBytes);
+    write_bytes(path("long"), std::vector<std::uint8_t>(5000, 7));
+    const FileRead first = read_regular_file(path("long"), 4096, Bound::FirstBytes);
     EXPECT_EQ(first.bytes.size(), 4096u);
-    EXPECT_EQ(read_regular_file(path("grown"), 4999, Bound::Refuse).outcome, FileRead::TooLarge);
-    EXPECT_EQ(read_regular_file(path("grown"), 5000, Bound::Refuse).bytes.size(), 5000u);
+    EXPECT_EQ(read_regular_file(path("long"), 4999, Bound::Refuse).outcome, FileRead::TooLarge);
+    EXPECT_EQ(read_regular_file(path("long"), 5000, Bound::Refuse).bytes.size(), 5000u);
 }
 
 }  // namespace
