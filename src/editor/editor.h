@@ -322,7 +322,6 @@ private:
     void close_programming_dialog();
     void batch_pager();
     void write_and_verify();
-    void verify_pager();
 
     std::optional<TextRef> focus_;
     Mode mode_ = Mode::Modify;
