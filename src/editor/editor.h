@@ -337,7 +337,6 @@ private:
     void close_programming_dialog();
     void batch_pager();
     void write_and_verify();
-    void verify_pager();
 
     bool hold_table_lock_ = false;
     fileio::FileLock table_lock_;  // the current table file's, while held

@@ -170,7 +170,9 @@ void Binder::text(QLineEdit* w, editor::TextRef box) {
         render_common(w, c);
         const QString t = from_pc(c.text);
         if (w->text() != t) w->setText(t);
-        w->setMaxLength(c.max_length > 0 ? c.max_length : 32767);
+        // Setting the limit resets the selection: only when it changes.
+        const int limit = c.max_length > 0 ? c.max_length : 32767;
+        if (w->maxLength() != limit) w->setMaxLength(limit);
     });
 }
 

@@ -267,7 +267,9 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
         form2_->exec();
         if (ed_.form2.open) forward([this] { ed_.programming_exit(); });
     }
-    form2_->hide();
+    if (form2_->isVisible()) form2_->hide();
+    // The window takes the keyboard back from the dialog, so the space bar reaches it again.
+    activateWindow();
     if (after_pager_command) after_pager_command();
 }
 

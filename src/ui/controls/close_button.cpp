@@ -14,7 +14,7 @@ CloseButton::CloseButton(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Close"));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    resize(kCloseWidthPixels, kCloseHeightPixels);
+    setFixedSize(kCloseWidthPixels, kCloseHeightPixels);
 }
 
 QSize CloseButton::sizeHint() const {

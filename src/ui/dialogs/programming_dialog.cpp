@@ -48,10 +48,12 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw, QWidget*
     }
     auto* write = new QPushButton(QStringLiteral("Write"), this);
     write->setObjectName(QStringLiteral("cmdWrite"));
+    write->setAccessibleName(QStringLiteral("Write"));
     write->setGeometry(90, 148, 90, 28);
     binder_.button(write, ed.form2.cmdWrite, [&ed] { ed.programming_write(); });
     auto* exit = new QPushButton(QStringLiteral("Exit"), this);
     exit->setObjectName(QStringLiteral("cmdExit"));
+    exit->setAccessibleName(QStringLiteral("Exit"));
     exit->setGeometry(200, 148, 90, 28);
     binder_.button(exit, ed.form2.cmdExit, [&ed] { ed.programming_exit(); });
 
