@@ -31,7 +31,8 @@ void draw_pager_glyph(QPainter& painter, const QRectF& cell, std::uint8_t code) 
     QFont font(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setBold(true);
-    font.setPixelSize(qMax(6, static_cast<int>(cell.height() * 0.72)));
+    // Wide letters (Ж, Ш, Ю) must fit a narrow cell too.
+    font.setPixelSize(qMax(6, static_cast<int>(qMin(cell.height() * 0.72, cell.width() * 0.9))));
     painter.save();
     painter.setFont(font);
     painter.drawText(cell, Qt::AlignCenter, text);
