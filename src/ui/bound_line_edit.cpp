@@ -26,20 +26,35 @@ void BoundLineEdit::render() {
     if (this->text() != text) setText(text);
 }
 
+namespace {
+// A message box or another window taking the keyboard is not the operator leaving the box:
+// the entry validates only when the focus moves within the window.
+bool window_switch(const QFocusEvent* event) {
+    return event->reason() == Qt::ActiveWindowFocusReason ||
+           event->reason() == Qt::PopupFocusReason;
+}
+}  // namespace
+
 void BoundLineEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    if (ed_.focused() == ref_) return;
     ed_.focus(ref_);
     emit forwarded();
 }
 
 void BoundLineEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    if (window_switch(event)) return;
     // Focus moving to another bound box is that box's focus-in; anything else is the
     // background taking it.
     if (ed_.focused() == ref_) {
         ed_.focus_background();
         emit forwarded();
     }
+}
+
+void BoundLineEdit::sync_focus() {
+    if (ed_.focused() == ref_ && !hasFocus() && isVisible()) setFocus(Qt::OtherFocusReason);
 }
 
 void BoundLineEdit::keyPressEvent(QKeyEvent* event) {

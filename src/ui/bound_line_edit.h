@@ -16,6 +16,9 @@ public:
 
     editor::TextRef ref() const { return ref_; }
     void render();
+    // Takes the keyboard focus when the view-model says this box has it (a refused entry, an
+    // aligned prompt).
+    void sync_focus();
 
 signals:
     // An operator event reached the view-model; the window re-renders.
