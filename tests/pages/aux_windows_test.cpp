@@ -164,7 +164,7 @@ void AuxWindowsTest::keyboardReportsTheKeyAndGivesTheFocusToTheKeyArea() {
         GlyphKey* key = kb.key(static_cast<std::uint8_t>(code));
         QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
         QCOMPARE(keys.takeFirst().at(0).toInt(), code);
-        QVERIFY(kb.keyArea()->hasFocus());
+        QCOMPARE(kb.focusWidget(), kb.keyArea());
     }
     QSignalSpy closed(&kb, &RussianKeyboard::closed);
     kb.close();
