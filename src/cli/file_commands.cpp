@@ -5,8 +5,8 @@
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "cli/field_dump.h"
-#include "cli/field_editor.h"
 #include "cli/image_diff.h"
+#include "editor/field_edit.h"
 
 namespace qrv47::cli {
 
@@ -65,12 +65,13 @@ int cmd_set(const Args& a, CliOperator& op) {
     if (!open_table(*ed, a.operands[0])) return kFailed;
     for (const Edit& e : edits) {
         const int problems = op.problems();
-        if (Status s = apply_edit(*ed, *e.field, e.value); !s) {
-            std::cerr << "qrv47ctl: " << s.message() << "\n";
+        const editor::EditOutcome outcome = editor::edit_field(*ed, *e.field, e.value);
+        // The window said something about the edit; the file stays as it was.
+        if (op.problems() > problems) return kFailed;
+        if (!outcome.applied()) {
+            std::cerr << "qrv47ctl: " << e.field->name << ": " << outcome.explanation() << "\n";
             return kFailed;
         }
-        // The window refused the edit and has said so; the file stays as it was.
-        if (op.problems() > problems) return kFailed;
     }
     const int problems = op.problems();
     ed->file_save();

@@ -11,6 +11,7 @@
 #include "common/transfer_state.h"
 #include "editor/controls.h"
 #include "editor/programming_dialog.h"
+#include "editor/watched_operator.h"
 #include "editor/editor_state.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
@@ -262,6 +263,8 @@ public:
 
     TextBox& text_box(TextRef box);
     Operator& op() { return op_; }
+    // The same operator, with a watch over the messages one edit causes.
+    WatchedOperator& watched_op() { return op_; }
     const DefaultTables& tables() const { return tables_; }
     LinkType link() const { return config_.link; }
 
@@ -307,7 +310,7 @@ private:
     void write_table(const std::string& name);
     void update_caption(const std::string& file_name);
 
-    Operator& op_;
+    WatchedOperator op_;
     Config config_;
     const DefaultTables& tables_;
     // ProgrammingHost
@@ -315,6 +318,7 @@ private:
     bool gp_band_selected() const override;
     bool slider_changed() const override { return state.SliderChanged; }
     void take_pager_contrast(std::uint8_t value) override;
+    void note_pager_contrast(std::uint8_t value) override { state.PagerSliderValue = value; }
     void redraw() override { init_ctl(); }
     void apply_band_of_image() override { apply_loaded_band(); }
 

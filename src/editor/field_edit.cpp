@@ -1,4 +1,4 @@
-#include "cli/field_editor.h"
+#include "editor/field_edit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,13 +8,11 @@
 #include "image/mail_drop.h"
 #include "image/prompt_record.h"
 
-namespace qrv47::cli {
+namespace qrv47::editor {
 
 namespace {
 
-using editor::Control;
-using editor::Editor;
-using editor::TextRef;
+using Kind = EditOutcome::Kind;
 
 std::string lower_trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -79,13 +77,36 @@ const Control* control_of(const Editor& ed, const FieldDef& f) {
     return nullptr;
 }
 
-std::string entry_list(const std::vector<std::string_view>& entries) {
-    std::string s;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i) s += ", ";
-        s += "\"" + std::string(entries[i]) + "\"";
+// What the window must show before it offers a control, for the controls it hides.
+struct Prerequisite {
+    std::string_view field;
+    std::string_view needs;  // NAME=VALUE, or a NAME whose value decides
+};
+constexpr Prerequisite kPrerequisites[] = {
+    {"alert-tone", "menu.set-alert-disable=on"}, {"rd-key-delete", "push-key-lamp=on"},
+    {"rd-key-pager-off", "push-key-lamp=on"},    {"direct-show-lamp", "paging-display-mode=Direct"},
+    {"frequency-modification", "band"},
+};
+
+std::string prerequisite_of(const FieldDef& f) {
+    for (const Prerequisite& p : kPrerequisites)
+        if (p.field == f.name) return std::string(p.needs);
+    return {};
+}
+
+// The field a text box edits, for naming the box that holds the focus.
+const FieldDef* field_of_box(TextRef box) {
+    switch (box.kind) {
+        case TextRef::Freq:
+            return find_control("txtFreq", -1);
+        case TextRef::Addr:
+            return find_control("txtAddr", box.index);
+        case TextRef::Pass:
+            return find_control("txtPass", -1);
+        case TextRef::Prompt:
+            return find_control("txtPrompt", box.index);
     }
-    return s;
+    return nullptr;
 }
 
 std::string unquoted(const std::string& value) {
@@ -94,67 +115,122 @@ std::string unquoted(const std::string& value) {
     return value;
 }
 
-// A text box: focus gained, each character typed, focus lost.
-void type_entry(Editor& ed, TextRef box, const std::string& text) {
-    ed.type_text(box, text);
-    ed.focus_background();
+EditOutcome outcome(Kind kind, std::string message = {}) {
+    EditOutcome o;
+    o.kind = kind;
+    if (!message.empty()) o.messages.push_back(std::move(message));
+    return o;
 }
 
 class EditOf {
 public:
     EditOf(Editor& ed, const FieldDef& f, const std::string& value)
-        : ed_(ed), f_(f), value_(value), name_(f.name) {}
+        : ed_(ed), f_(f), value_(value) {}
 
-    Status apply();
+    EditOutcome apply();
 
 private:
-    Status error(const std::string& why) const { return Status::error(name_ + ": " + why); }
-    Status not_in_list() const {
-        return error("\"" + value_ + "\" is not in the list (" + entry_list(f_.entries) +
-                     ", or the index 0-" + std::to_string(f_.entries.size() - 1) + ")");
+    // The operator's events for the edit; nullopt when they were made, else why not.
+    std::optional<EditOutcome> events();
+    static EditOutcome refuse(std::string why) { return outcome(Kind::Refused, std::move(why)); }
+    EditOutcome not_in_list() const {
+        EditOutcome o = outcome(Kind::NoSuchEntry, "\"" + value_ + "\" is not in the list");
+        o.entries.assign(f_.entries.begin(), f_.entries.end());
+        return o;
     }
     // Runs `choose` with the entry the value names.
     template <typename F>
-    Status with_entry(F&& choose) {
+    std::optional<EditOutcome> with_entry(F&& choose) {
         const auto e = find_entry(f_.entries, value_);
         if (!e) return not_in_list();
         choose(*e);
-        return Status::ok();
+        return std::nullopt;
     }
     template <typename F>
-    Status with_switch(F&& set) {
+    std::optional<EditOutcome> with_switch(F&& set) {
         const auto on = parse_switch(value_);
-        if (!on) return error("\"" + value_ + "\" is neither on nor off");
+        if (!on) return refuse("\"" + value_ + "\" is neither on nor off");
         set(*on);
-        return Status::ok();
+        return std::nullopt;
     }
     template <typename F>
-    Status in_function_bit_dialog(F&& edit) {
+    std::optional<EditOutcome> in_function_bit_dialog(F&& edit) {
         ed_.click_function_bits(*function_bit_group(f_));
-        const Status s = edit();
+        auto s = edit();
         ed_.close_function_bits();
         return s;
     }
     template <typename F>
-    Status in_mail_drop_dialog(F&& edit) {
+    std::optional<EditOutcome> in_mail_drop_dialog(F&& edit) {
         ed_.open_mail_drops();
-        const Status s = edit();
+        auto s = edit();
         ed_.close_mail_drops();
         return s;
     }
-    Status prompt();
-    Status russian_prompt();
-    Status contrast();
+    std::optional<EditOutcome> type_into(TextRef box, const std::string& text);
+    std::optional<EditOutcome> prompt();
+    std::optional<EditOutcome> russian_prompt();
+    std::optional<EditOutcome> contrast();
 
     Editor& ed_;
     const FieldDef& f_;
     const std::string& value_;
-    const std::string name_;
+    std::optional<TextRef> box_;  // the text box the edit typed into
 };
 
-Status EditOf::apply() {
-    if (const Control* c = control_of(ed_, f_); c && (!c->visible || !c->enabled))
-        return error("the window does not offer \"" + std::string(f_.caption) + "\" now");
+EditOutcome EditOf::apply() {
+    if (const Control* c = control_of(ed_, f_); c && (!c->visible || !c->enabled)) {
+        EditOutcome o = outcome(
+            Kind::NotOffered, "the window does not offer \"" + std::string(f_.caption) + "\" now");
+        o.set_first = prerequisite_of(f_);
+        return o;
+    }
+    WatchedOperator& watch = ed_.watched_op();
+    watch.start_watch();
+    std::optional<EditOutcome> early = events();
+    const std::vector<ShownMessage> shown = watch.stop_watch();
+    if (early) return *early;
+
+    EditOutcome o;
+    for (const ShownMessage& m : shown)
+        if (m.icon == Icon::Warning || m.icon == Icon::Error) o.messages.push_back(m.text);
+    // A text box that keeps the focus has refused its entry and kept the old value; every
+    // other control keeps what was chosen and its messages are warnings.
+    const bool refused = box_ && ed_.focused() == *box_;
+    if (refused)
+        o.kind = Kind::Refused;
+    else
+        o.kind = o.messages.empty() ? Kind::Applied : Kind::AppliedWithWarnings;
+    if (refused && o.messages.empty()) o.messages.push_back("the box did not take the text");
+    return o;
+}
+
+std::optional<EditOutcome> EditOf::type_into(TextRef box, const std::string& text) {
+    box_ = box;
+    if (ed_.focused() == box) {
+        // The box already holds the focus (the window gave it back after a refusal): the
+        // operator selects its old text and types over it.
+        ed_.text_box(box).text.clear();
+    } else {
+        ed_.focus(box);
+    }
+    if (const auto held = ed_.focused(); held && *held != box) {
+        // Another box refused to let go: the window wants that one mended first.
+        const FieldDef* other = field_of_box(*held);
+        EditOutcome o = outcome(Kind::NotOffered, "the window keeps the focus in \"" +
+                                                      std::string(other ? other->caption : "") +
+                                                      "\" until it holds a value it takes");
+        if (other) o.set_first = std::string(other->name);
+        return o;
+    }
+    if (ed_.focused() != box) return refuse("the box cannot take the focus");
+    ed_.type_text(box, text);
+    // A refusal while typing keeps the focus in the box; otherwise the focus moves on.
+    if (ed_.focused() == box) ed_.focus_background();
+    return std::nullopt;
+}
+
+std::optional<EditOutcome> EditOf::events() {
     const int i = f_.index;
     switch (f_.kind) {
         case FieldKind::Chk:
@@ -190,16 +266,14 @@ Status EditOf::apply() {
                     [&] { return with_entry([&](int e) { ed_.fb_select_type(i, e); }); });
             return with_entry([&](int e) { ed_.select_type(i, e); });
         case FieldKind::Capcode:
-            type_entry(ed_, TextRef::addr(i), value_);
-            return Status::ok();
+            return type_into(TextRef::addr(i), value_);
         case FieldKind::Digits:
-            type_entry(ed_, f_.control == "txtPass" ? TextRef::pass() : TextRef::freq(), value_);
-            return Status::ok();
+            return type_into(f_.control == "txtPass" ? TextRef::pass() : TextRef::freq(), value_);
         case FieldKind::Byte:
             if (f_.control == "Slider1") return contrast();
             [[fallthrough]];
         case FieldKind::Word24:
-            return error("the window works this out from the band and the frequency; set those");
+            return refuse("the window works this out from the band and the frequency; set those");
         case FieldKind::Band:
             return with_entry([&](int e) { ed_.select_band(e); });
         case FieldKind::Tone:
@@ -232,27 +306,27 @@ Status EditOf::apply() {
             return in_mail_drop_dialog(
                 [&] { return with_entry([&](int e) { ed_.md_select_mail_alert(i, e); }); });
     }
-    return error("cannot be set");
+    return refuse("cannot be set");
 }
 
-Status EditOf::prompt() {
+std::optional<EditOutcome> EditOf::prompt() {
     const bool russian = ed_.cboLng.selected == static_cast<int>(Language::Russian);
     if (russian && f_.index > 0) return russian_prompt();
-    const TextRef box = TextRef::prompt(f_.index);
     const std::string text = to_pc_characters(unquoted(value_));
     const int limit = ed_.txtPrompt.at(f_.index).max_length;
     // The box stops taking characters at its limit; a cut-off text is not what was asked for.
     if (limit > 0 && static_cast<int>(text.size()) > limit)
-        return error("the box takes at most " + std::to_string(limit) + " characters");
-    ed_.focus(box);
-    if (ed_.focused() != box) return error("the box cannot take the focus");
+        return refuse("the box takes at most " + std::to_string(limit) + " characters");
     // The operator selects the old text and types over it.
-    ed_.text_box(box).text.clear();
-    type_entry(ed_, box, text);
-    return Status::ok();
+    const TextRef box = TextRef::prompt(f_.index);
+    if (ed_.focused() != box) {
+        ed_.focus(box);
+        if (ed_.focused() == box) ed_.text_box(box).text.clear();
+    }
+    return type_into(box, text);
 }
 
-Status EditOf::russian_prompt() {
+std::optional<EditOutcome> EditOf::russian_prompt() {
     // The Russian page is a grid of key codes filled from the on-screen keyboard: the cells of
     // the prompt's row, from its first column on.
     std::istringstream in(value_);
@@ -260,27 +334,43 @@ Status EditOf::russian_prompt() {
     std::string word;
     while (in >> word) {
         const auto code = small_number(word, 255);
-        if (!code) return error("the Russian page takes key codes 0-255, not \"" + word + "\"");
+        if (!code) return refuse("the Russian page takes key codes 0-255, not \"" + word + "\"");
         codes.push_back(*code);
     }
     if (codes.empty() || static_cast<int>(codes.size()) > kRussianColumns)
-        return error("the Russian page takes 1 to " + std::to_string(kRussianColumns) +
-                     " key codes separated by spaces");
+        return refuse("the Russian page takes 1 to " + std::to_string(kRussianColumns) +
+                      " key codes separated by spaces");
     ed_.click_cell((f_.index - 1) * kRussianRowStride);
     for (int code : codes) ed_.russian_key(code);
-    return Status::ok();
+    return std::nullopt;
 }
 
-Status EditOf::contrast() {
+std::optional<EditOutcome> EditOf::contrast() {
     const auto v = small_number(value_, 255);
     if (!v || *v < ed_.Slider1.minimum || *v > ed_.Slider1.maximum)
-        return error("the slider goes from " + std::to_string(ed_.Slider1.minimum) + " to " +
-                     std::to_string(ed_.Slider1.maximum));
+        return refuse("the slider goes from " + std::to_string(ed_.Slider1.minimum) + " to " +
+                      std::to_string(ed_.Slider1.maximum));
     ed_.move_slider(*v);
-    return Status::ok();
+    return std::nullopt;
 }
 
 }  // namespace
+
+std::string EditOutcome::explanation() const {
+    std::string s;
+    for (const std::string& m : messages) {
+        if (!s.empty()) s += "; ";
+        s += m;
+    }
+    if (kind == Kind::NotOffered && !set_first.empty()) s += "; set " + set_first + " first";
+    if (kind == Kind::NoSuchEntry) {
+        s += " (";
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            s += (i ? ", \"" : "\"") + entries[i] + "\"";
+        s += ")";
+    }
+    return s;
+}
 
 std::optional<int> find_entry(const std::vector<std::string_view>& entries,
                               const std::string& value) {
@@ -313,8 +403,8 @@ std::string to_pc_characters(const std::string& text) {
     return out;
 }
 
-Status apply_edit(editor::Editor& ed, const FieldDef& field, const std::string& value) {
+EditOutcome edit_field(Editor& ed, const FieldDef& field, const std::string& value) {
     return EditOf(ed, field, value).apply();
 }
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::editor
