@@ -16,23 +16,6 @@ namespace {
 constexpr int kWidth = 7500, kHeight = 4500;
 constexpr int kLineTop = 3660;
 
-QLabel* add_label(QWidget* parent, const char* name, const QString& text, const char* family,
-                  int point_size, bool bold, QRect where) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(
-        QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-    QFont font(QString::fromLatin1(family));
-    font.setPointSize(point_size);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(where);
-    return label;
-}
-
 }  // namespace
 
 AboutWindow::AboutWindow(LinkType link, QWidget* parent)
@@ -43,23 +26,25 @@ AboutWindow::AboutWindow(LinkType link, QWidget* parent)
     setModal(true);
     setFixedSize(twips_to_px(kWidth), twips_to_px(kHeight));
 
-    add_label(this, "lblHeading", QStringLiteral("About"), "Courier New", 10, true,
-              twips_rect(360, 180, 1800, 300));
-    add_label(this, "lblTitle", QString::fromStdString(editor::about_title(link)), "Tahoma", 16,
-              true, twips_rect(360, 540, 6600, 480));
-    add_label(this, "lblVersion", QStringLiteral("Version 5.00(2007.4.17)"), "Courier New", 9,
-              false, twips_rect(360, 1080, 4200, 270));
-    add_label(this, "lblModel", QStringLiteral(" This program can be used for\n  model QRV47"),
-              "Courier New", 9, false, twips_rect(360, 1380, 4200, 510));
-    add_label(this, "lblDescription",
-              QStringLiteral("Edits the configuration of QRV47 alphanumeric pagers — frequency, "
-                             "capcodes, alerts, prompts and message stores — keeps it in table "
-                             "files, and reads, writes and verifies pagers seated in the "
-                             "programmer board."),
-              "Verdana", 8, false, twips_rect(360, 2040, 4560, 1080));
-    add_label(this, "lblContact",
-              QStringLiteral("Free software; report problems to the team that maintains qrv47."),
-              "Verdana", 8, false, twips_rect(360, 3180, 6600, 420));
+    artwork_label(this, "lblHeading", QStringLiteral("About"), "Courier New", 10, true,
+                  twips_rect(360, 180, 1800, 300));
+    artwork_label(this, "lblTitle", QString::fromStdString(editor::about_title(link)), "Tahoma", 16,
+                  true, twips_rect(360, 540, 6600, 480));
+    artwork_label(this, "lblVersion", QStringLiteral("Version 5.00(2007.4.17)"), "Courier New", 9,
+                  false, twips_rect(360, 1080, 4200, 270));
+    artwork_label(this, "lblModel", QStringLiteral(" This program can be used for\n  model QRV47"),
+                  "Courier New", 9, false, twips_rect(360, 1380, 4200, 510));
+    artwork_label(
+        this, "lblDescription",
+        QStringLiteral("Edits the configuration of QRV47 alphanumeric pagers — frequency, "
+                       "capcodes, alerts, prompts and message stores — keeps it in table "
+                       "files, and reads, writes and verifies pagers seated in the "
+                       "programmer board."),
+        "Verdana", 8, false, twips_rect(360, 2040, 4560, 1080));
+    artwork_label(
+        this, "lblContact",
+        QStringLiteral("Free software; report problems to the team that maintains qrv47."),
+        "Verdana", 8, false, twips_rect(360, 3180, 6600, 420));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));

@@ -1,5 +1,6 @@
 #include "ui/artwork.h"
 
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,6 +61,23 @@ void paint_artwork(QPainter& p, const QRectF& area, const QRectF& pager) {
                   90 * 16);
     }
     p.restore();
+}
+
+QLabel* artwork_label(QWidget* parent, const char* name, const QString& text, const char* family,
+                      int point_size, bool bold, QRect where) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAccessibleName(
+        QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+    QFont font(QString::fromLatin1(family));
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(where);
+    return label;
 }
 
 }  // namespace qrv47::ui

@@ -22,21 +22,6 @@ QString platform_name() {
     return QSysInfo::prettyProductName();
 }
 
-QLabel* add_label(QWidget* parent, const char* name, const QString& text, const char* family,
-                  int point_size, bool bold, QRect where) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(text);
-    QFont font(QString::fromLatin1(family));
-    font.setPointSize(point_size);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    label->setWordWrap(true);
-    label->setGeometry(where);
-    return label;
-}
-
 }  // namespace
 
 void QtOneShotTimer::start(int milliseconds, std::function<void()> fire) {
@@ -61,18 +46,20 @@ SplashWindow::SplashWindow(LinkType link, std::function<void()> show_main,
     setAccessibleName(product);
     setFixedSize(twips_to_px(kWidth), twips_to_px(kHeight));
 
-    add_label(this, "lblProductName", product, "Verdana", 18, true,
-              twips_rect(300, 240, 4875, 540));
-    add_label(this, "lblPlatformAndVersion",
-              QString::fromStdString(editor::platform_and_version(platform_name().toStdString())),
-              "Arial", 10, false, twips_rect(300, 810, 4875, 300));
-    add_label(this, "lblNotice",
-              QStringLiteral("Prepares QRV47 pager configurations, keeps them in table files "
-                             "and programs pager after pager."),
-              "Tahoma", 8, false, twips_rect(300, 1740, 3300, 720));
-    add_label(this, "lblWarning",
-              QStringLiteral("Seat one pager at a time in the programmer board before a transfer."),
-              "Tahoma", 8, false, twips_rect(300, 2520, 3300, 540));
+    artwork_label(this, "lblProductName", product, "Verdana", 18, true,
+                  twips_rect(300, 240, 4875, 540));
+    artwork_label(
+        this, "lblPlatformAndVersion",
+        QString::fromStdString(editor::platform_and_version(platform_name().toStdString())),
+        "Arial", 10, false, twips_rect(300, 810, 4875, 300));
+    artwork_label(this, "lblNotice",
+                  QStringLiteral("Prepares QRV47 pager configurations, keeps them in table files "
+                                 "and programs pager after pager."),
+                  "Tahoma", 8, false, twips_rect(300, 1740, 3300, 720));
+    artwork_label(
+        this, "lblWarning",
+        QStringLiteral("Seat one pager at a time in the programmer board before a transfer."),
+        "Tahoma", 8, false, twips_rect(300, 2520, 3300, 540));
 }
 
 SplashWindow::~SplashWindow() {
