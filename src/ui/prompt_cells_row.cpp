@@ -16,6 +16,10 @@ void PromptCellsRow::show_cells(const std::array<std::uint8_t, kColumns>& codes,
     if (codes == codes_ && cursor_column == cursor_) return;
     codes_ = codes;
     cursor_ = cursor_column;
+    // A screen reader reads the row as the text its glyphs show.
+    QString text;
+    for (std::uint8_t code : codes_) text += pager_glyph_text(code);
+    setAccessibleDescription(text.trimmed());
     update();
 }
 
