@@ -268,6 +268,11 @@ public:
     const DefaultTables& tables() const { return tables_; }
     LinkType link() const { return config_.link; }
 
+    // A Pager command is under way or the programming dialog is open: the dialog is modal, and
+    // while a transfer runs nothing but its progress may change.  The window's operator events
+    // are refused meanwhile, including a second Pager command arriving while events are pumped.
+    bool busy() const { return form2.open || pager_command_running_; }
+
 private:
     void set_up_settings_controls();
     void on_check_changed(int index);
@@ -326,11 +331,14 @@ private:
     void activate_programming_dialog();
     void close_programming_dialog();
     void batch_pager();
+    void write_and_verify();
+    void verify_pager();
 
     std::optional<TextRef> focus_;
     bool keyboard_open_ = false;
     bool russian_page_ = false;
     Mode mode_ = Mode::Modify;
+    bool pager_command_running_ = false;
     DialogOperator dialog_op_{op_, form2};
     ProgrammingOperations* programming_ = nullptr;
 };

@@ -13,6 +13,7 @@ void Editor::load_default_table() {
 }
 
 void Editor::open_table(FileName how) {
+    if (busy()) return;
     if (how == FileName::UseCurrent) return read_table(state.current_file);
     FileDialogRequest request;
     request.initial_folder = state.program_folder;
@@ -20,6 +21,7 @@ void Editor::open_table(FileName how) {
 }
 
 void Editor::open_path(const std::string& name) {
+    if (busy()) return;
     if (!file_exists(name)) {
         op_.message("This file is not exit!", Icon::None);
         return;
@@ -56,6 +58,7 @@ void Editor::read_table(const std::string& name) {
 }
 
 void Editor::save_table(FileName how) {
+    if (busy()) return;
     if (how == FileName::UseCurrent) return write_table(state.current_file);
     FileDialogRequest request;
     request.initial_folder = state.program_folder;
@@ -63,6 +66,7 @@ void Editor::save_table(FileName how) {
 }
 
 void Editor::save_as_path(const std::string& name) {
+    if (busy()) return;
     if (file_exists(name) &&
         !op_.ask_yes_no("This file is arealy exist ! \r\nAre you sure overwrite this file?",
                         Icon::Question))

@@ -46,13 +46,18 @@ bool LinkSession::start() {
         backend_ = UsbBackend::real(link_op, options_.port);
     }
     if (options_.trace && trace_) backend_->trace(trace_);
-    if (!backend_->probe()) return false;
-
+    const bool answered = backend_->probe();
+    // A board that did not answer may be plugged in later: the window keeps its Pager
+    // commands, which then report what the link finds.
     operations_ = std::make_unique<ProgrammingOperations>(options_.link, ed_.programming_host(),
                                                           link_op, ed_.transfer, backend_->lpt(),
                                                           backend_->usb(), backend_->usb_state());
     ed_.set_programming(operations_.get());
-    return true;
+    return answered;
+}
+
+void LinkSession::connection_check() {
+    if (backend_ && backend_->usb()) backend_->usb()->UsbConnectionCheck();
 }
 
 bool LinkSession::finish() {

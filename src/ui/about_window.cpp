@@ -2,11 +2,11 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QToolButton>
 
 #include "editor/product_texts.h"
 #include "ui/artwork.h"
+#include "ui/controls/close_button.h"
+#include "ui/controls/ncommand.h"
 #include "ui/twips_rect.h"
 
 namespace qrv47::ui {
@@ -24,7 +24,7 @@ AboutWindow::AboutWindow(LinkType link, QWidget* parent)
     setWindowTitle(QStringLiteral("About "));
     setAccessibleName(QStringLiteral("About"));
     setModal(true);
-    setFixedSize(twips_to_px(kWidth), twips_to_px(kHeight));
+    setFixedSize(to_pixels(kWidth), to_pixels(kHeight));
 
     artwork_label(this, "lblHeading", QStringLiteral("About"), "Courier New", 10, true,
                   twips_rect(360, 180, 1800, 300));
@@ -46,20 +46,18 @@ AboutWindow::AboutWindow(LinkType link, QWidget* parent)
         QStringLiteral("Free software; report problems to the team that maintains qrv47."),
         "Verdana", 8, false, twips_rect(360, 3180, 6600, 420));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new Ncommand(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setAccessibleName(QStringLiteral("OK"));
     ok->setGeometry(twips_rect(5760, 3900, 1425, 300));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &Ncommand::clicked, this, &QDialog::accept);
     ok_ = ok;
 
-    auto* close = new QToolButton(this);
+    auto* close = new CloseButton(this);
     close->setObjectName(QStringLiteral("Close1"));
-    close->setText(QStringLiteral("×"));
-    close->setToolTip(QStringLiteral("Close"));
     close->setAccessibleName(QStringLiteral("Close"));
-    close->setGeometry(twips_rect(7140, 90, 255, 270));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    close->move(twips_rect(7140, 90, 255, 270).topLeft());
+    connect(close, &CloseButton::clicked, this, &QDialog::reject);
     close_ = close;
 }
 

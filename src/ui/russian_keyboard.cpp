@@ -3,10 +3,10 @@
 #include <qdrawutil.h>
 #include <QCloseEvent>
 #include <QPainter>
-#include <cmath>
 
 #include "image/russian_keys.h"
 #include "ui/glyphs.h"
+#include "ui/layout/design.h"
 
 namespace qrv47::ui {
 
@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kKey = 216;  // a key is 216 twips square, the space key twice as wide
 constexpr int kRowHeight = 216;
-constexpr double kTwipsPerPx = 15.0;
-
-int px(int twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPx));
-}
 
 QString key_name(std::uint8_t code) {
     if (code == 32) return QStringLiteral("Space");
@@ -71,7 +66,7 @@ RussianKeyboard::RussianKeyboard(QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Russian Keyboard"));
     setAccessibleName(windowTitle());
-    setFixedSize(px(kKeyboardWidthTwips), px(kKeyboardHeightTwips));
+    setFixedSize(to_pixels(kKeyboardWidthTwips), to_pixels(kKeyboardHeightTwips));
 
     area_ = new QWidget(this);
     area_->setObjectName(QStringLiteral("Picture1"));
@@ -82,8 +77,9 @@ RussianKeyboard::RussianKeyboard(QWidget* parent)
     for (const KeyPlace& k : russian_keyboard_places()) {
         auto* key = new GlyphKey(k.code, area_);
         key->setObjectName(QStringLiteral("Command1_%1").arg(k.code));
-        const int left = px(k.left), top = px(k.top);
-        key->setGeometry(left, top, px(k.left + k.width) - left, px(k.top + k.height) - top);
+        const int left = to_pixels(k.left), top = to_pixels(k.top);
+        key->setGeometry(left, top, to_pixels(k.left + k.width) - left,
+                         to_pixels(k.top + k.height) - top);
         connect(key, &QAbstractButton::clicked, this, [this, code = k.code] {
             emit keyPressed(code);
             area_->setFocus();

@@ -44,7 +44,7 @@ SplashWindow::SplashWindow(LinkType link, std::function<void()> show_main,
     const QString product = QString::fromStdString(editor::splash_product_name(link));
     setWindowTitle(product);
     setAccessibleName(product);
-    setFixedSize(twips_to_px(kWidth), twips_to_px(kHeight));
+    setFixedSize(to_pixels(kWidth), to_pixels(kHeight));
 
     artwork_label(this, "lblProductName", product, "Verdana", 18, true,
                   twips_rect(300, 240, 4875, 540));
@@ -71,15 +71,11 @@ void SplashWindow::start() {
     busy_pointer_ = true;
     show();
     raise();
-    show_timer_->start(kShowMainMs, [this] {
-        // The main window's load step runs inside show_main_.
-        loading_ = true;
-        show_main_();
-        load_finished();
-    });
+    show_timer_->start(kShowMainMs, [this] { show_main_(); });
 }
 
-void SplashWindow::start_closing_timer() {
+void SplashWindow::load_started() {
+    loading_ = true;
     closing_started_ = true;
     close_timer_->start(kCloseMs, [this] { closing_timer_fired(); });
 }

@@ -44,8 +44,8 @@ public:
 
     // Shows the splash on top with the busy pointer and starts the 500 ms timer.
     void start();
-    // The main window's load step: the closing timer starts now.
-    void start_closing_timer();
+    // The main window's load step has started: the closing timer starts now.
+    void load_started();
     // The load step has ended; if the closing timer already fired, the splash closes now.
     void load_finished();
 

@@ -1,19 +1,14 @@
 #pragma once
-// Design geometry is given in twips; the screen has 15 twips to a (logical) pixel.
+// A rectangle of design geometry (twips) on the screen.
 
 #include <QRect>
-#include <cmath>
+
+#include "ui/layout/design.h"
 
 namespace qrv47::ui {
 
-inline int twips_to_px(int twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
-}
-
-// Rounds both corners, so neighbouring rectangles neither gap nor overlap.
 inline QRect twips_rect(int left, int top, int width, int height) {
-    const int l = twips_to_px(left), t = twips_to_px(top);
-    return {l, t, twips_to_px(left + width) - l, twips_to_px(top + height) - t};
+    return {to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height)};
 }
 
 }  // namespace qrv47::ui

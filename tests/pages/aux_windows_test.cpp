@@ -52,7 +52,8 @@ void AuxWindowsTest::splashHandsOverAndClosesAfterTheLoadStepTimer() {
         LinkType::Lpt,
         [&] {
             ++main_shown;
-            splash->start_closing_timer();  // what the main window's load step does
+            splash->load_started();  // what the main window's load step does
+            splash->load_finished();
         },
         std::move(show_timer), std::move(close_timer));
     splash = &s;
@@ -85,9 +86,10 @@ void AuxWindowsTest::splashWaitsForALongLoadStep() {
     SplashWindow s(
         LinkType::Lpt,
         [&] {
-            splash->start_closing_timer();
+            splash->load_started();
             t2->fire();  // 5 s pass while the load step still runs (events pumped meanwhile)
             visible_at_end_of_load = splash->isVisible();
+            splash->load_finished();
         },
         std::move(show_timer), std::move(close_timer));
     splash = &s;
