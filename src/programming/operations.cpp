@@ -110,6 +110,35 @@ bool ProgrammingOperations::usb_ready() {
     return true;
 }
 
+bool ProgrammingOperations::pass_gate(TransferGate gate, const PagerImage& image) {
+    if (!before_transfer_ || before_transfer_(gate, image)) return true;
+    state_.operation_failed = true;
+    return false;
+}
+
+bool ProgrammingOperations::read_raw(PagerImage& out, int strt, int stp) {
+    if (link_ == LinkType::Usb) {
+        if (!usb_ready()) return false;
+        if (!usb_->UsbReadBlock(strt, stp, kUsbBlock)) return false;
+        std::copy(usb_state_->receive_buffer.begin() + strt,
+                  usb_state_->receive_buffer.begin() + stp + 1, out.begin() + strt);
+        return true;
+    }
+    // Inside a write the port is already held; otherwise it is taken for the read alone.
+    const bool held = lpt_ != nullptr && lpt_->port_open();
+    if (!held && !lpt_ready()) return false;
+    bool ok = true;
+    for (int j = strt; j <= stp && ok;) {
+        const int page_end = std::min(stp, (j | (LptBus::kPageSize - 1)));
+        ok = lpt_->read_page(j, &out[j], page_end - j + 1) && lpt_->port_fault().is_ok();
+        if (!ok && lpt_->port_fault().is_ok()) op_.message(kReadError, Icon::None);
+        j = page_end + 1;
+    }
+    lpt_->LptStop();
+    if (!held) lpt_->close_port();
+    return ok;
+}
+
 // ---- Parallel port -----------------------------------------------------------------------------
 
 bool ProgrammingOperations::lpt_checks(PagerImage& image) {
@@ -148,6 +177,7 @@ void ProgrammingOperations::lpt_writeall(PagerImage& wri_tbl, int strt, int stp)
     state_.operation_failed = false;
     if (!lpt_ready()) return;
     if (!lpt_checks(wri_tbl)) return lpt_->close_port();
+    if (!pass_gate(TransferGate::Write, wri_tbl)) return lpt_->close_port();
 
     wri_tbl[addr::kWriteMarker] = 1;
     progress(strt, stp, kHighlightColour, kWritingNow);
@@ -183,6 +213,7 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
         state_.operation_failed = true;
         return lpt_->close_port();
     }
+    if (!pass_gate(TransferGate::Read, host_.edited_image())) return lpt_->close_port();
 
     progress(strt, stp, kPurple, kReadingNow);
     PagerImage& image = host_.edited_image();
@@ -223,6 +254,7 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
 
 void ProgrammingOperations::lpt_verify(const PagerImage& tbl, int strt, int stp) {
     mismatch_.reset();
+    verified_ = tbl;
     progress(strt, stp, kPurple, kVerifyingNow);
     state_.operation_failed = false;
     if (!lpt_ready()) return;
@@ -288,6 +320,7 @@ void ProgrammingOperations::usb_writeall(PagerImage& wri_tbl, int strt, int stp)
     clear_unused_capcodes(wri_tbl);
     if (!usb_ready() || !usb_checks(wri_tbl)) return;
     wri_tbl[addr::kWriteMarker] = 1;
+    if (!pass_gate(TransferGate::Write, wri_tbl)) return;
     state_.operation_failed = !usb_->UsbWriteBlock(wri_tbl, strt, stp, kUsbBlock);
 }
 
@@ -306,6 +339,7 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
         state_.operation_failed = true;
         return;
     }
+    if (!pass_gate(TransferGate::Read, host_.edited_image())) return;
     progress(strt, stp, kPurple, kReadingNow);
     if (!usb_->UsbReadBlock(strt, stp, kUsbBlock)) {
         state_.operation_failed = true;
@@ -320,6 +354,7 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
 
 void ProgrammingOperations::usb_verify(const PagerImage& tbl, int strt, int stp) {
     mismatch_.reset();
+    verified_ = tbl;
     state_.operation_failed = false;
     if (!usb_ready()) return;
     progress(strt, stp, kPurple, kVerifyingNow);

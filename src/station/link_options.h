@@ -22,10 +22,13 @@ struct LinkOptions {
     // Production log (CSV) and the folder for a copy of each pager taken before a write.
     std::string log;
     std::string backup_dir;
+    // USB link: pause a fixed 300 ms after each read request, as earlier versions did, for
+    // boards that need it; otherwise a read ends as soon as the whole answer is in.
+    bool paced_reads = false;
 };
 
 // Which of the shared options a word was.
-enum class LinkOption { None, Link, Port, Simulate, Trace, Log, Backup };
+enum class LinkOption { None, Link, Port, Simulate, Trace, Log, Backup, PacedReads };
 
 struct LinkOptionMatch {
     LinkOption option = LinkOption::None;  // None: not one of ours, the caller goes on
