@@ -22,6 +22,7 @@ Application::~Application() {
 }
 
 void Application::start_up() {
+    if (load_started) load_started();
     window_->capture_reference();
     // Defaults, the first band, every control bound, the start-up logo; then the caption.
     ed_->start_up();
@@ -54,6 +55,7 @@ void Application::start_up() {
         };
         window_->after_pager = [this] { log_pager(); };
     }
+    if (load_finished) load_finished();
 }
 
 station::LogContext Application::log_context() const {

@@ -2,6 +2,7 @@
 // One run of the window: the editor, the programmer link and the main window, started in the
 // order the window's load step has.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
 
     // The load step; afterwards the window is ready to show.
     void start_up();
+    // Told when the load step starts (the splash's closing timer starts then) and ends.
+    std::function<void()> load_started, load_finished;
 
     MainWindow& window() { return *window_; }
     editor::Editor& editor() { return *ed_; }

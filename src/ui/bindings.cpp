@@ -49,6 +49,9 @@ protected:
         switch (e->type()) {
             case QEvent::FocusIn: {
                 if (ed_.busy()) break;
+                // Another box that refused its entry keeps the focus (the window gives it back
+                // at once); asking it to let go again would repeat its message.
+                if (ed_.focused() && ed_.focused() != box_) break;
                 if (ed_.focused() != box_) fw_.forward([this] { ed_.focus(box_); });
                 break;
             }
@@ -170,7 +173,8 @@ void Binder::text(QLineEdit* w, editor::TextRef box) {
         render_common(w, c);
         const QString t = from_pc(c.text);
         if (w->text() != t) w->setText(t);
-        // Setting the limit resets the selection: only when it changes.
+        // Setting the limit sets the text again, which would drop the operator's selection
+        // and cursor on every key.
         const int limit = c.max_length > 0 ? c.max_length : 32767;
         if (w->maxLength() != limit) w->setMaxLength(limit);
     });

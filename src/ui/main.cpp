@@ -9,6 +9,7 @@
 #include "ui/app_options.h"
 #include "ui/application.h"
 #include "ui/program_folder.h"
+#include "ui/splash_window.h"
 
 int main(int argc, char** argv) {
     // Qt takes its own options (-platform ...) out of argv first.
@@ -44,8 +45,15 @@ int main(int argc, char** argv) {
     }
     qrv47::ui::QtOperator op;
     qrv47::ui::Application session(op, parsed.options, folder);
-    session.window().show();
-    // The load step runs with the window on the screen, so its messages have a window.
-    QTimer::singleShot(0, &session.window(), [&session] { session.start_up(); });
+    // The splash first; half a second later the main window, whose load step starts the
+    // splash's closing timer.
+    qrv47::ui::SplashWindow splash(parsed.options.link.link, [&session] {
+        session.window().show();
+        // The load step runs with the window on the screen, so its messages have a window.
+        QTimer::singleShot(0, &session.window(), [&session] { session.start_up(); });
+    });
+    session.load_started = [&splash] { splash.load_started(); };
+    session.load_finished = [&splash] { splash.load_finished(); };
+    splash.start();
     return app.exec();
 }
