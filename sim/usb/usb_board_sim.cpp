@@ -269,7 +269,10 @@ void UsbBoardSim::handle(const std::vector<std::uint8_t>& frame, std::uint64_t n
     }
     if (silent) return;
     if (fault_active(UsbBoardFault::ShortResponse)) reply.pop_back();
-    answer(std::move(reply), now);
+    const std::uint64_t delay_ns =
+        unit == '3' ? static_cast<std::uint64_t>(std::max(options_.answer_delay_ms, 0)) * 1'000'000u
+                    : 0;
+    answer(std::move(reply), now + delay_ns);
 }
 
 void UsbBoardSim::answer(std::vector<std::uint8_t> bytes, std::uint64_t now) {

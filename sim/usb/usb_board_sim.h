@@ -47,6 +47,11 @@ struct UsbBoardOptions {
     // so that a pumped test never sees an answer still in the kernel's hands.  Only for a
     // board pumped on the link's own thread.
     bool wait_for_delivery = true;
+    // A slow board: the answer to a memory write or read starts this long (board clock)
+    // after the request is in, as when the board's firmware takes its time over the pager's
+    // EEPROM (tests use up to 1900 ms, inside the link's 2000 ms time-out).  The probe is
+    // answered at once.
+    int answer_delay_ms = 0;
 };
 
 class UsbBoardSim {

@@ -10,7 +10,7 @@ namespace qrv47::cli {
 
 namespace {
 
-enum class Opt { Answer, Json, Pager, Link, Batch };
+enum class Opt { Answer, Json, Pager, Link, Batch, Backup };
 
 // Which option groups each command takes.
 const std::set<Opt>* allowed_options(const std::string& command) {
@@ -48,6 +48,16 @@ bool parse_count(const std::string& text, int& out) {
     return out >= 1;
 }
 
+Opt option_group(station::LinkOption o) {
+    if (o == station::LinkOption::Log) return Opt::Batch;
+    if (o == station::LinkOption::Backup) return Opt::Backup;
+    return Opt::Link;
+}
+
+std::string name_of(const std::string& word) {
+    return word.substr(0, word.find('='));
+}
+
 ParsedArgs fail(std::string error) {
     ParsedArgs p;
     p.error = std::move(error);
@@ -61,9 +71,6 @@ std::string first_word(const std::vector<std::string>& words) {
     return {};
 }
 
-}  // namespace
-
-namespace {
 ParsedArgs parse_words(const std::vector<std::string>& words) {
     Args a;
     std::vector<std::pair<Opt, std::string>> used;  // checked against the command at the end
@@ -79,6 +86,13 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         }
         if (w == "--") {
             options_ended = true;
+            continue;
+        }
+        // The link options are the window's too: one parser for both.
+        if (const station::LinkOptionMatch m = station::take_link_option(words, i, a.station);
+            m.option != station::LinkOption::None) {
+            if (!m.error.empty()) return fail(m.error);
+            used.emplace_back(option_group(m.option), name_of(w));
             continue;
         }
         // "--name=value" or "--name value" for the options that take one.
@@ -117,27 +131,6 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!no_value()) return fail("--pager takes no value");
             a.pager = true;
             used.emplace_back(Opt::Pager, name);
-        } else if (name == "--link") {
-            std::string v;
-            if (!value(v)) return fail("--link needs lpt or usb");
-            a.link = parse_link_type(v);
-            if (!a.link) return fail("--link needs lpt or usb, not " + v);
-            used.emplace_back(Opt::Link, name);
-        } else if (name == "--port") {
-            if (!value(a.port) || a.port.empty()) return fail("--port needs a device");
-            used.emplace_back(Opt::Link, name);
-        } else if (name == "--simulate") {
-            // The file is optional, so it can only be given as --simulate=MEMFILE.
-            a.simulate = true;
-            if (inline_value) {
-                a.memfile = w.substr(eq + 1);
-                if (a.memfile.empty()) return fail("--simulate= needs a file name");
-            }
-            used.emplace_back(Opt::Link, name);
-        } else if (name == "--trace") {
-            if (!no_value()) return fail("--trace takes no value");
-            a.trace = true;
-            used.emplace_back(Opt::Link, name);
         } else if (name == "--increase") {
             std::string v;
             if (!value(v)) return fail("--increase needs 1, 2 or 1,2");
@@ -156,9 +149,6 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(v) || !parse_count(v, n)) return fail("--count needs a number of pagers");
             a.count = n;
             used.emplace_back(Opt::Batch, name);
-        } else if (name == "--log") {
-            if (!value(a.log) || a.log.empty()) return fail("--log needs a file name");
-            used.emplace_back(Opt::Batch, name);
         } else {
             return fail("unknown option " + w);
         }
@@ -173,9 +163,11 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
     }
     for (const auto& [opt, name] : used)
         if (!allowed->count(opt)) return fail(name + " does not apply to " + a.command);
-    if (a.command == "diff" && !a.pager && (a.link || !a.port.empty() || a.simulate || a.trace))
+    const bool link_used =
+        std::any_of(used.begin(), used.end(), [](const auto& u) { return u.first == Opt::Link; });
+    if (a.command == "diff" && !a.pager && link_used)
         return fail("link options apply to diff only with --pager");
-    if (a.simulate && !a.port.empty()) return fail("--simulate and --port together");
+    if (std::string e = station::check_link_options(a.station); !e.empty()) return fail(e);
     if (a.command == "batch" && !a.increase1 && !a.increase2)
         return fail("batch needs --increase 1, 2 or 1,2");
     const auto [least, most] = operand_counts(a);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/link_type.h"
+#include "station/link_options.h"
 
 namespace qrv47::cli {
 
@@ -15,17 +15,12 @@ struct Args {
     std::optional<bool> answer;  // --yes / --no
     bool json = false;           // show --json
     bool pager = false;          // diff FILE --pager
-    // Programmer link.
-    std::optional<LinkType> link;
-    std::string port;
-    bool simulate = false;
-    std::string memfile;
-    bool trace = false;
+    // Programmer link, production log and backups: the options the window takes as well.
+    station::LinkOptions station;
     // batch
     bool increase1 = false;
     bool increase2 = false;
     std::optional<int> count;
-    std::string log;
 };
 
 struct ParsedArgs {

@@ -5,12 +5,14 @@
 #include <ctime>
 #include <iostream>
 
-#include "cli/batch_log.h"
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "image/capcode.h"
+#include "station/batch_log.h"
 
 namespace qrv47::cli {
+
+using station::BatchRecord;
 
 namespace {
 
@@ -81,15 +83,15 @@ bool next_pager_seated(CliOperator& op) {
 
 int cmd_batch(const Args& a, CliOperator& op) {
     const std::string& file = a.operands[0];
-    if (!a.log.empty()) {
-        if (Status s = check_appendable(a.log); !s) {
+    if (!a.station.log.empty()) {
+        if (Status s = station::check_appendable(a.station.log); !s) {
             op.message(s.message(), Icon::Error);
             return kFailed;
         }
     }
     auto ed = start_editor(op, link_of(a));
     if (!open_table(*ed, file)) return kFailed;
-    LinkSession session(*ed, op, link_options(a));
+    CliLinkSession session(*ed, op, link_options(a));
     if (!session.start()) return kFailed;
 
     if (a.increase1) ed->click_auto_increase(1);
@@ -117,8 +119,9 @@ int cmd_batch(const Args& a, CliOperator& op) {
         all_ok = all_ok && result.outcome == "ok";
         op.line("Pager " + std::to_string(n) + ": " + result.outcome + " (capcode 1 " +
                 record.capcode1 + ", capcode 2 " + record.capcode2 + ")");
-        if (!a.log.empty()) {
-            if (Status s = append_line(a.log, batch_log_line(record)); !s) {
+        if (!a.station.log.empty()) {
+            if (Status s = station::append_line(a.station.log, station::batch_log_line(record));
+                !s) {
                 op.message(s.message(), Icon::Error);
                 all_ok = false;
                 break;

@@ -3,7 +3,7 @@
 
 #include "cli/args.h"
 #include "cli/cli_operator.h"
-#include "cli/link_session.h"
+#include "cli/cli_session.h"
 
 namespace qrv47::cli {
 
@@ -26,11 +26,11 @@ int cmd_help(const Args& a);
 int cmd_fields(const Args& a);
 
 // Shared by the Pager commands.
-LinkOptions link_options(const Args& a);
+station::LinkOptions link_options(const Args& a);
 LinkType link_of(const Args& a);
 // Prints where a failed verify found its first difference, and returns that text (empty when
 // the last verify found none).
-std::string report_mismatch(LinkSession& session, CliOperator& op);
+std::string report_mismatch(station::LinkSession& session, CliOperator& op);
 // Prints the differences and returns the exit status of a diff.
 int print_diff(const std::vector<std::string>& lines);
 

@@ -1,5 +1,7 @@
 #include "cli/help_text.h"
 
+#include "station/link_options.h"
+
 #ifndef QRV47_VERSION
 #define QRV47_VERSION "unknown"
 #endif
@@ -15,14 +17,9 @@ struct Verb {
     const char* more;      // the verb's own page: what it does, its options
 };
 
-const char* const kLinkOptions =
-    "  --link lpt|usb        programmer link (default: the build's)\n"
-    "  --port DEVICE         /dev/parportN, or the serial device of the USB board\n"
-    "  --simulate[=MEMFILE]  a simulated pager; its memory kept in MEMFILE\n"
-    "  --trace               every bus transaction or frame on standard error\n";
-
 const char* const kAnswerOptions =
-    "  --yes | --no          answer every question (default: ask on a terminal, else No)\n";
+    "  --yes | --no                   answer every question (default: ask on a terminal,\n"
+    "                                 else No)\n";
 
 const Verb kVerbs[] = {
     {"new", "new FILE", "write the default image to a table file",
@@ -30,7 +27,7 @@ const Verb kVerbs[] = {
     {"show", "show FILE [--json]", "every field of a table file, decoded, by name",
      "Prints every field as NAME = VALUE, then the channel spacing, the multiplier and the\n"
      "function-bit and mail-drop summaries.  Texts are printed in UTF-8.\n"
-     "  --json                one JSON object of names and values\n"},
+     "  --json                         one JSON object of names and values\n"},
     {"get", "get FILE NAME...", "the values of the named fields, one per line",
      "Prints the value of each NAME (as show prints it), one per line.  Names ignore letter\n"
      "case; `qrv47ctl fields` lists them.\n"},
@@ -63,9 +60,9 @@ const Verb kVerbs[] = {
      "write pager after pager, increasing capcode 1 and/or 2",
      "Writes and verifies one pager per round, increasing the chosen capcodes after each good\n"
      "pager and saving them back into FILE.\n"
-     "  --increase 1|2|1,2    the capcodes to increase\n"
-     "  --count N             stop after N pagers\n"
-     "  --log CSV             append one line per pager to CSV\n"},
+     "  --increase 1|2|1,2             the capcodes to increase\n"
+     "  --count N                      stop after N pagers\n"
+     "  --log CSV                      append one line per pager to CSV\n"},
     {"ports", "ports", "serial ports as COMn with their devices",
      "Lists the serial ports the USB programmer board may be on, named like COM ports.\n"},
     {"help", "help [VERB]", "this overview, or a verb's usage and options",
@@ -110,9 +107,9 @@ std::string overview_text() {
         s += line + v.what + "\n";
     }
     s += "link options (diff --pager, read, write, verify, batch):\n";
-    s += kLinkOptions;
-    s += "  --yes | --no          answer every question\n"
-         "  --version             print the version\n"
+    s += station::kLinkOptionsHelp;
+    s += "  --yes | --no                   answer every question\n"
+         "  --version                      print the version\n"
          "'qrv47ctl help VERB' shows a verb's usage and options.\n"
          "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
          "             2 usage error (diff: also when the comparison could not be made)\n";
@@ -124,7 +121,7 @@ std::string verb_text(std::string_view verb) {
     if (!v) return {};
     std::string s = std::string("usage: qrv47ctl ") + v->synopsis + "\n" + v->more;
     if (takes_answers(verb)) s += kAnswerOptions;
-    if (takes_link_options(verb)) s += std::string("link options:\n") + kLinkOptions;
+    if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
     return s;
 }
 

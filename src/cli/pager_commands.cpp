@@ -8,20 +8,14 @@
 namespace qrv47::cli {
 
 LinkType link_of(const Args& a) {
-    return a.link.value_or(kBuildLinkType);
+    return a.station.link;
 }
 
-LinkOptions link_options(const Args& a) {
-    LinkOptions o;
-    o.link = link_of(a);
-    o.port = a.port;
-    o.simulate = a.simulate;
-    o.memfile = a.memfile;
-    o.trace = a.trace;
-    return o;
+station::LinkOptions link_options(const Args& a) {
+    return a.station;
 }
 
-std::string report_mismatch(LinkSession& session, CliOperator& op) {
+std::string report_mismatch(station::LinkSession& session, CliOperator& op) {
     const auto& mismatch = session.operations().last_mismatch();
     if (!mismatch) return {};
     const std::string text = mismatch_text(*mismatch);
@@ -31,7 +25,7 @@ std::string report_mismatch(LinkSession& session, CliOperator& op) {
 
 int cmd_read(const Args& a, CliOperator& op) {
     auto ed = start_editor(op, link_of(a));
-    LinkSession session(*ed, op, link_options(a));
+    CliLinkSession session(*ed, op, link_options(a));
     if (!session.start()) return kFailed;
     ed->pager_read();
     const bool read = !ed->transfer.operation_failed;
@@ -45,7 +39,7 @@ namespace {
 int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)()) {
     auto ed = start_editor(op, link_of(a));
     if (!open_table(*ed, a.operands[0])) return kFailed;
-    LinkSession session(*ed, op, link_options(a));
+    CliLinkSession session(*ed, op, link_options(a));
     if (!session.start()) return kFailed;
     ((*ed).*command)();
     report_mismatch(session, op);
@@ -67,7 +61,7 @@ int cmd_diff_pager(const Args& a, CliOperator& op) {
     auto ed = start_editor(op, link_of(a));
     if (!open_table(*ed, a.operands[0])) return kUsage;
     const Snapshot file = snapshot(*ed);
-    LinkSession session(*ed, op, link_options(a));
+    CliLinkSession session(*ed, op, link_options(a));
     if (!session.start()) return kUsage;
     ed->pager_read();
     const bool read = !ed->transfer.operation_failed;

@@ -1,5 +1,7 @@
 // Alert tone, pager menu, lock-out and out-of-service times, battery gauge, contrast slider and
 // the auto-increase options.
+#include <algorithm>
+
 #include "editor/editor.h"
 #include "image/addresses.h"
 #include "image/alert_settings.h"
@@ -68,8 +70,9 @@ void Editor::read_BatLev() {
 }
 
 void Editor::set_slider(int value) {
-    if (Slider1.value == value) return;
-    Slider1.value = value;
+    // Like an assignment to the slider's value: clamped to its range, and the change handler
+    // runs even when the value stays, so the image always holds what the slider shows.
+    Slider1.value = std::clamp(value, Slider1.minimum, Slider1.maximum);
     on_slider_changed();
 }
 

@@ -313,6 +313,7 @@ private:
     bool gp_band_selected() const override;
     bool slider_changed() const override { return state.SliderChanged; }
     void take_pager_contrast(std::uint8_t value) override;
+    void note_pager_contrast(std::uint8_t value) override { state.PagerSliderValue = value; }
     void redraw() override { init_ctl(); }
     void apply_band_of_image() override { apply_loaded_band(); }
 

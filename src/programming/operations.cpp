@@ -206,7 +206,8 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
 
     image = pager;
     op_.message(kReadSuccess, Icon::None);
-    host_.take_pager_contrast(image[addr::kContrast]);
+    // Only remembered: a read refused below must leave the slider showing the image it keeps.
+    host_.note_pager_contrast(image[addr::kContrast]);
     auto differs = [&](int from, int count) {
         return !std::equal(image.begin() + from, image.begin() + from + count, before.begin() + from);
     };
@@ -271,8 +272,9 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
     }
     if (!host_.slider_changed()) {
         const std::uint8_t pager = usb_state_->receive_buffer[addr::kContrast];
+        // The board's contrast is the low four bits; the image keeps its own high bits.
         image[addr::kContrast] = static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
-        host_.take_pager_contrast(image[addr::kContrast] & 0x0F);
+        host_.note_pager_contrast(image[addr::kContrast] & 0x0F);
         host_.redraw();
     }
     if (!usb_->UsbReadBlock(addr::kSynthMarker, addr::kSynthMarker, 1)) {

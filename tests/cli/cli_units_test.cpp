@@ -6,17 +6,19 @@
 #include <memory>
 
 #include "cli/args.h"
-#include "cli/batch_log.h"
 #include "cli/cli_operator.h"
 #include "cli/field_coverage.h"
 #include "cli/image_diff.h"
-#include "cli/trace_printer.h"
 #include "editor/editor.h"
 #include "image/capcode.h"
 #include "scripted_operator.h"
+#include "station/batch_log.h"
+#include "station/trace_printer.h"
 
 namespace qrv47::cli {
 namespace {
+
+using namespace station;
 
 ParsedArgs parse(std::vector<std::string> words) {
     return parse_args(words);
@@ -30,20 +32,20 @@ TEST(ParseArgs, CommandsWithTheirOptions) {
     EXPECT_EQ(a.operands, std::vector<std::string>{"f.tbl"});
     EXPECT_TRUE(a.increase1 && a.increase2);
     EXPECT_EQ(a.count, 3);
-    EXPECT_EQ(a.log, "run.csv");
-    EXPECT_EQ(a.link, LinkType::Usb);
-    EXPECT_TRUE(a.simulate);
-    EXPECT_EQ(a.memfile, "mem.bin");
+    EXPECT_EQ(a.station.log, "run.csv");
+    EXPECT_EQ(a.station.link, LinkType::Usb);
+    EXPECT_TRUE(a.station.simulate);
+    EXPECT_EQ(a.station.memfile, "mem.bin");
     EXPECT_EQ(a.answer, false);
-    EXPECT_TRUE(a.trace);
+    EXPECT_TRUE(a.station.trace);
 
     p = parse({"write", "f.tbl", "--simulate", "--link=lpt"});
     ASSERT_TRUE(p.args) << p.error;
-    EXPECT_TRUE(p.args->simulate);
-    EXPECT_EQ(p.args->memfile, "");
+    EXPECT_TRUE(p.args->station.simulate);
+    EXPECT_EQ(p.args->station.memfile, "");
     p = parse({"diff", "f.tbl", "--pager", "--port", "/dev/parport1"});
     ASSERT_TRUE(p.args) << p.error;
-    EXPECT_EQ(p.args->port, "/dev/parport1");
+    EXPECT_EQ(p.args->station.port, "/dev/parport1");
     // Everything after "--" is an operand, even a value that starts with a dash.
     p = parse({"set", "f.tbl", "--", "--odd=1"});
     ASSERT_TRUE(p.args) << p.error;

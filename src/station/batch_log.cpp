@@ -1,10 +1,10 @@
-#include "cli/batch_log.h"
+#include "station/batch_log.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 std::string iso8601_local(std::time_t time) {
     std::tm local{};
@@ -53,4 +53,4 @@ Status append_line(const std::string& path, const std::string& line) {
     return Status::ok();
 }
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

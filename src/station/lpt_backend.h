@@ -7,17 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "cli/link_backend.h"
-#include "cli/trace_printer.h"
 #include "common/transfer_state.h"
 #include "link/bus_delay.h"
 #include "link/lpt/lpt_bus.h"
+#include "station/link_backend.h"
 
 namespace qrv47::sim {
 class SimLptPort;
 }
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 class LptBackend : public LinkBackend {
 public:
@@ -31,7 +30,7 @@ public:
 
     bool probe() override;
     void pump() override;
-    void trace(CliOperator& op) override;
+    void trace(LineSink sink) override;
     LptBus* lpt() override { return &bus_; }
     const sim::PagerMemory* simulated_memory() const override;
 
@@ -48,4 +47,4 @@ private:
     std::unique_ptr<LptBusPrinter> printer_;
 };
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

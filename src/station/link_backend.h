@@ -2,8 +2,8 @@
 // A programmer link the Pager commands run against: the real parallel-port adapter or USB
 // board, or a simulated pager behind the same link code.
 
-#include "cli/cli_operator.h"
 #include "sim/pager_memory.h"
+#include "station/trace_printer.h"
 
 namespace qrv47 {
 class LptBus;
@@ -11,7 +11,7 @@ class UsbLink;
 struct UsbLinkState;
 }  // namespace qrv47
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 class LinkBackend {
 public:
@@ -23,7 +23,7 @@ public:
     // What the link's waits do between two readings of the clock.
     virtual void pump() = 0;
     // Prints every frame or bus transaction from now on.
-    virtual void trace(CliOperator& op) = 0;
+    virtual void trace(LineSink sink) = 0;
 
     virtual LptBus* lpt() { return nullptr; }
     virtual UsbLink* usb() { return nullptr; }
@@ -32,4 +32,4 @@ public:
     virtual const sim::PagerMemory* simulated_memory() const { return nullptr; }
 };
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

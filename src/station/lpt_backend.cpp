@@ -1,4 +1,4 @@
-#include "cli/lpt_backend.h"
+#include "station/lpt_backend.h"
 
 #include <chrono>
 #include <thread>
@@ -8,7 +8,7 @@
 #include "sim/lpt/sim_lpt_port.h"
 #include "sim/sim_clock.h"
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 namespace {
 // A counter step of 5 us puts a simulated bus delay at about its real length, so the trace's
@@ -63,8 +63,8 @@ void LptBackend::pump() {
     if (!simulated_) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-void LptBackend::trace(CliOperator& op) {
-    printer_ = std::make_unique<LptBusPrinter>(op, *clock_);
+void LptBackend::trace(LineSink sink) {
+    printer_ = std::make_unique<LptBusPrinter>(std::move(sink), *clock_);
     bus_.set_trace([this](const LptTraceEvent& e) { printer_->on_event(e); });
 }
 
@@ -73,4 +73,4 @@ const sim::PagerMemory* LptBackend::simulated_memory() const {
     return &simulated_->pager()->memory();
 }
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

@@ -1,28 +1,24 @@
-#include "cli/link_session.h"
+#include "station/link_session.h"
 
-#include <sys/stat.h>
+#include "station/lpt_backend.h"
+#include "station/simulated_memory.h"
+#include "station/usb_backend.h"
 
-#include "cli/lpt_backend.h"
-#include "cli/usb_backend.h"
-#include "image/default_tables.h"
+namespace qrv47::station {
 
-namespace qrv47::cli {
-
-Status load_simulated_memory(const std::string& memfile, sim::PagerMemory& memory) {
-    struct stat st {};
-    if (memfile.empty() || ::stat(memfile.c_str(), &st) != 0) {
-        memory = sim::PagerMemory::factory(assemble_default_image(default_tables()));
-        return Status::ok();
-    }
-    return memory.load(memfile);
-}
-
-LinkSession::LinkSession(editor::Editor& ed, CliOperator& op, LinkOptions options)
-    : ed_(ed), op_(op), options_(std::move(options)) {}
+LinkSession::LinkSession(editor::Editor& ed, Operator& op, LinkOptions options, LineSink trace)
+    : ed_(ed), op_(op), options_(std::move(options)), trace_(std::move(trace)) {}
 
 LinkSession::~LinkSession() {
     ed_.set_programming(nullptr);
-    op_.on_pump = nullptr;
+}
+
+void LinkSession::pump() {
+    if (backend_) backend_->pump();
+}
+
+const sim::PagerMemory* LinkSession::simulated_memory() const {
+    return backend_ ? backend_->simulated_memory() : nullptr;
 }
 
 bool LinkSession::start() {
@@ -49,9 +45,7 @@ bool LinkSession::start() {
     } else {
         backend_ = UsbBackend::real(link_op, options_.port);
     }
-    LinkBackend* backend = backend_.get();
-    op_.on_pump = [backend] { backend->pump(); };
-    if (options_.trace) backend_->trace(op_);
+    if (options_.trace && trace_) backend_->trace(trace_);
     if (!backend_->probe()) return false;
 
     operations_ = std::make_unique<ProgrammingOperations>(options_.link, ed_.programming_host(),
@@ -62,14 +56,13 @@ bool LinkSession::start() {
 }
 
 bool LinkSession::finish() {
-    if (!backend_ || options_.memfile.empty()) return true;
-    const sim::PagerMemory* memory = backend_->simulated_memory();
+    const sim::PagerMemory* memory = simulated_memory();
     if (!memory) return true;
-    if (Status s = memory->save(options_.memfile); !s) {
+    if (Status s = save_simulated_memory(options_.memfile, *memory); !s) {
         op_.message("The simulated pager's memory cannot be saved: " + s.message(), Icon::Error);
         return false;
     }
     return true;
 }
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

@@ -10,21 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "cli/link_backend.h"
-#include "cli/trace_printer.h"
 #include "common/status.h"
 #include "link/serial/termios_serial_ports.h"
 #include "link/usb/usb_link.h"
 #include "registry/registry_access.h"
 #include "registry/registry_store.h"
 #include "registry/serial_port_directory.h"
+#include "station/link_backend.h"
 
 namespace qrv47::sim {
 class SimClock;
 class UsbBoardSim;
 }  // namespace qrv47::sim
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 class UsbBackend : public LinkBackend {
 public:
@@ -37,7 +36,7 @@ public:
 
     bool probe() override;
     void pump() override;
-    void trace(CliOperator& op) override;
+    void trace(LineSink sink) override;
     UsbLink* usb() override { return link_.get(); }
     UsbLinkState* usb_state() override { return &state_; }
     const sim::PagerMemory* simulated_memory() const override;
@@ -61,4 +60,4 @@ private:
     std::unique_ptr<UsbFramePrinter> printer_;
 };
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

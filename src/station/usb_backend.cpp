@@ -1,4 +1,4 @@
-#include "cli/usb_backend.h"
+#include "station/usb_backend.h"
 
 #include <chrono>
 #include <thread>
@@ -7,7 +7,7 @@
 #include "sim/sim_clock.h"
 #include "sim/usb/usb_board_sim.h"
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 namespace {
 // Simulated time that passes with each step of the board: short against every time-out of
@@ -75,8 +75,8 @@ void UsbBackend::pump() {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-void UsbBackend::trace(CliOperator& op) {
-    printer_ = std::make_unique<UsbFramePrinter>(op, *clock_);
+void UsbBackend::trace(LineSink sink) {
+    printer_ = std::make_unique<UsbFramePrinter>(std::move(sink), *clock_);
     link_->set_trace(printer_.get());
 }
 
@@ -84,4 +84,4 @@ const sim::PagerMemory* UsbBackend::simulated_memory() const {
     return memory_.get();
 }
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

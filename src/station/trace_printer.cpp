@@ -1,8 +1,8 @@
-#include "cli/trace_printer.h"
+#include "station/trace_printer.h"
 
 #include <cstdio>
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 std::string trace_time(std::uint32_t elapsed_ms) {
     char buf[24];
@@ -28,11 +28,11 @@ std::string lpt_event_text(const LptTraceEvent& e) {
 }
 
 void UsbFramePrinter::frame_sent(const std::uint8_t* bytes, std::size_t size) {
-    op_.line(format_trace_line(clock_.millis() - t0_, true, bytes, size));
+    sink_(format_trace_line(clock_.millis() - t0_, true, bytes, size));
 }
 
 void UsbFramePrinter::frame_received(const std::uint8_t* bytes, std::size_t size) {
-    op_.line(format_trace_line(clock_.millis() - t0_, false, bytes, size));
+    sink_(format_trace_line(clock_.millis() - t0_, false, bytes, size));
 }
 
 void LptBusPrinter::on_event(const LptTraceEvent& e) {
@@ -45,8 +45,8 @@ void LptBusPrinter::on_event(const LptTraceEvent& e) {
 
 void LptBusPrinter::flush() {
     if (line_.empty()) return;
-    op_.line(line_);
+    sink_(line_);
     line_.clear();
 }
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

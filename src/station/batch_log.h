@@ -7,7 +7,7 @@
 
 #include "common/status.h"
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 struct BatchRecord {
     std::time_t time = 0;
@@ -30,4 +30,4 @@ std::string batch_log_line(const BatchRecord& record);
 Status append_line(const std::string& path, const std::string& line);
 Status check_appendable(const std::string& path);
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

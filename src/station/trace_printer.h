@@ -3,24 +3,28 @@
 // a technician can see where a cable or a board stops answering.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "cli/cli_operator.h"
 #include "link/clock.h"
 #include "link/lpt/lpt_bus.h"
 #include "link/usb/usb_trace.h"
 
-namespace qrv47::cli {
+namespace qrv47::station {
+
+// Where a front end wants trace lines: standard error, a log pane.
+using LineSink = std::function<void(const std::string&)>;
 
 // Every frame sent ('>') and received ('<') by the USB link.
 class UsbFramePrinter : public UsbTraceObserver {
 public:
-    UsbFramePrinter(CliOperator& op, Clock& clock) : op_(op), clock_(clock), t0_(clock.millis()) {}
+    UsbFramePrinter(LineSink sink, Clock& clock)
+        : sink_(std::move(sink)), clock_(clock), t0_(clock.millis()) {}
     void frame_sent(const std::uint8_t* bytes, std::size_t size) override;
     void frame_received(const std::uint8_t* bytes, std::size_t size) override;
 
 private:
-    CliOperator& op_;
+    LineSink sink_;
     Clock& clock_;
     std::uint32_t t0_;
 };
@@ -32,14 +36,15 @@ private:
 //     0.013 START >A1 ack <51 nak STOP
 class LptBusPrinter {
 public:
-    LptBusPrinter(CliOperator& op, Clock& clock) : op_(op), clock_(clock), t0_(clock.millis()) {}
+    LptBusPrinter(LineSink sink, Clock& clock)
+        : sink_(std::move(sink)), clock_(clock), t0_(clock.millis()) {}
     ~LptBusPrinter() { flush(); }
     void on_event(const LptTraceEvent& event);
     // Prints a transaction still open (the bus left without STOP).
     void flush();
 
 private:
-    CliOperator& op_;
+    LineSink sink_;
     Clock& clock_;
     std::uint32_t t0_;
     std::string line_;
@@ -50,4 +55,4 @@ std::string trace_time(std::uint32_t elapsed_ms);
 // " START", " >A0 ack", " <51 nak", " STOP".
 std::string lpt_event_text(const LptTraceEvent& event);
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

@@ -1,0 +1,112 @@
+// The station library driven the way the window drives it: a plain Operator, trace lines into
+// a sink of its own, the event pump calling the session.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "image/capcode.h"
+#include "scripted_operator.h"
+#include "station/link_options.h"
+#include "station/link_session.h"
+#include "station/simulated_memory.h"
+
+namespace qrv47::station {
+namespace {
+
+LinkOptions parse(std::vector<std::string> words, std::string* error = nullptr) {
+    LinkOptions o;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const LinkOptionMatch m = take_link_option(words, i, o);
+        if (m.option == LinkOption::None) ADD_FAILURE() << "not a link option: " << words[i];
+        if (!m.error.empty() && error) *error = m.error;
+    }
+    return o;
+}
+
+TEST(LinkOptionParser, TakesEachOptionInBothForms) {
+    LinkOptions o = parse(
+        {"--link", "usb", "--simulate=mem.bin", "--trace", "--log=run.csv", "--backup", "saved"});
+    EXPECT_EQ(o.link, LinkType::Usb);
+    EXPECT_TRUE(o.link_given);
+    EXPECT_TRUE(o.simulate);
+    EXPECT_EQ(o.memfile, "mem.bin");
+    EXPECT_TRUE(o.trace);
+    EXPECT_EQ(o.log, "run.csv");
+    EXPECT_EQ(o.backup_dir, "saved");
+    EXPECT_EQ(check_link_options(o), "");
+
+    o = parse({"--port=/dev/parport1", "--link=lpt"});
+    EXPECT_EQ(o.port, "/dev/parport1");
+    EXPECT_EQ(o.link, LinkType::Lpt);
+    EXPECT_FALSE(o.simulate);
+
+    // A word that is not ours is left to the caller, untouched.
+    std::vector<std::string> words{"--yes"};
+    std::size_t i = 0;
+    EXPECT_EQ(take_link_option(words, i, o).option, LinkOption::None);
+    EXPECT_EQ(i, 0u);
+}
+
+TEST(LinkOptionParser, MalformedOptionsAreErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--link"},      {"--link", "serial"}, {"--port"}, {"--port="},
+        {"--simulate="}, {"--trace=1"},        {"--log"},  {"--backup="},
+    };
+    for (const auto& words : bad) {
+        std::string error;
+        parse(words, &error);
+        EXPECT_FALSE(error.empty()) << words[0];
+    }
+    std::string error;
+    EXPECT_NE(check_link_options(parse({"--simulate", "--port", "/dev/parport0"}, &error)), "");
+}
+
+class SessionTest : public ::testing::TestWithParam<LinkType> {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qrv47-station-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_P(SessionTest, WritesASimulatedPagerThroughAPlainOperatorAndKeepsItsMemory) {
+    testing::ScriptedOperator op;
+    editor::Editor ed(op, {GetParam(), "/nonexistent"});
+    ed.start_up();
+    store_capcode(ed.image, 0, 1234);
+    ed.init_ctl();
+
+    LinkOptions options;
+    options.link = GetParam();
+    options.simulate = true;
+    options.memfile = dir + "/pager.bin";
+    options.trace = true;
+    std::vector<std::string> trace;
+    LinkSession session(ed, op, options, [&](const std::string& l) { trace.push_back(l); });
+    op.on_pump = [&] { session.pump(); };
+    ASSERT_TRUE(session.start());
+    ed.pager_write();
+    EXPECT_FALSE(ed.transfer.operation_failed) << op.last_text();
+    ASSERT_TRUE(session.finish());
+    op.on_pump = nullptr;
+
+    EXPECT_FALSE(trace.empty());
+    sim::PagerMemory kept;
+    ASSERT_TRUE(load_simulated_memory(options.memfile, kept));
+    EXPECT_EQ(read_capcode_value(kept.image(), 0), 1234u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, SessionTest, ::testing::Values(LinkType::Lpt, LinkType::Usb),
+                         [](const auto& info) {
+                             return info.param == LinkType::Lpt ? "Lpt" : "Usb";
+                         });
+
+}  // namespace
+}  // namespace qrv47::station
