@@ -18,16 +18,16 @@ struct Verb {
 };
 
 const char* const kAnswerOptions =
-    "  --yes | --no          answer every question about files (default: ask on a terminal,\n"
-    "                        else No)\n";
+    "  --yes | --no                   answer every question about files (default: ask on a\n"
+    "                                 terminal, else No)\n";
 
 // The options of the verbs that program pagers.
 const char* const kPagerOptions =
-    "  --force               write, batch: answer Yes to the checks on the pager (empty,\n"
-    "                        not a QRV47, GP / Non GP)\n"
-    "  -n, --dry-run         read, write, batch: open, probe and check the pager, then stop\n"
-    "                        before the first byte and say what would be done\n"
-    "  -v | -q               what is tried (ports, addresses, answers) | errors only\n";
+    "  --force                        write, batch: answer Yes to the checks on the pager\n"
+    "                                 (empty, not a QRV47, GP / Non GP)\n"
+    "  -n, --dry-run                  read, write, batch: open, probe and check the pager,\n"
+    "                                 then stop before the first byte, say what would be done\n"
+    "  -v | -q                        what is tried (ports, addresses, answers) | errors only\n";
 
 const Verb kVerbs[] = {
     {"new", "new FILE", "write the default image to a table file",
@@ -35,7 +35,7 @@ const Verb kVerbs[] = {
     {"show", "show FILE [--json]", "every field of a table file, decoded, by name",
      "Prints every field as NAME = VALUE, then the channel spacing, the multiplier and the\n"
      "function-bit and mail-drop summaries.  Texts are printed in UTF-8.\n"
-     "  --json                one JSON object of names and values\n"},
+     "  --json                         one JSON object of names and values\n"},
     {"get", "get FILE NAME...", "the values of the named fields, one per line",
      "Prints the value of each NAME (as show prints it), one per line.  Names ignore letter\n"
      "case; `qrv47ctl fields` lists them.\n"},
@@ -68,9 +68,9 @@ const Verb kVerbs[] = {
      "write pager after pager, increasing capcode 1 and/or 2",
      "Writes and verifies one pager per round, increasing the chosen capcodes after each good\n"
      "pager and saving them back into FILE.\n"
-     "  --increase 1|2|1,2    the capcodes to increase\n"
-     "  --count N             stop after N pagers\n"
-     "  --log CSV             append one line per pager to CSV\n"},
+     "  --increase 1|2|1,2             the capcodes to increase\n"
+     "  --count N                      stop after N pagers\n"
+     "  --log CSV                      append one line per pager to CSV\n"},
     {"ports", "ports", "serial ports as COMn with their devices",
      "Lists the serial ports the USB programmer board may be on, named like COM ports.\n"},
     {"help", "help [VERB]", "this overview, or a verb's usage and options",
@@ -119,7 +119,7 @@ std::string overview_text() {
     s += station::kBackupOptionHelp;
     s += kAnswerOptions;
     s += kPagerOptions;
-    s += "  --version             print the version\n"
+    s += "  --version                      print the version\n"
          "'qrv47ctl help VERB' shows a verb's usage and options.\n"
          "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
          "             2 usage error (diff: also when the comparison could not be made)\n";
