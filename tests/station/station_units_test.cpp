@@ -76,6 +76,22 @@ TEST_F(StationFiles, ALogGetsItsHeaderOnceAndNumbersPagersAcrossRuns) {
     for (int n = 1; n <= 4; ++n)
         EXPECT_NE(text.find("," + std::to_string(n) + ",,,ok,"), std::string::npos) << text;
 
+    // A row cut short by a crash is closed before the next one; a line break in a message
+    // never splits a row.
+    std::ofstream(path, std::ios::app) << "2026-01-01T00:00:00+00:00,7,=\"1\",=\"2\",o";
+    {
+        ProductionLog log;
+        ASSERT_TRUE(log.open(path, {}));
+        EXPECT_EQ(log.next_pager(), 8);
+        r.message = "This pager is not QRV47 !\r\n\r\nIt is X";
+        ASSERT_TRUE(log.append(r));
+        ProductionLog again;
+        ASSERT_TRUE(again.open(path, {}));
+        EXPECT_EQ(again.next_pager(), 9);
+    }
+    EXPECT_NE(slurp(path).find(",o\n1970-"), std::string::npos) << slurp(path);
+    EXPECT_NE(slurp(path).find("\"This pager is not QRV47 !    It is X\"\n"), std::string::npos);
+
     // A log that holds only its header starts at 1.
     const std::string fresh = dir + "/fresh.csv";
     std::ofstream(fresh) << batch_log_header() << "\n";
