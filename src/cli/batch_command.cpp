@@ -38,16 +38,10 @@ PagerResult classify(const editor::Editor& ed, const CliOperator& op, std::size_
         }
     }
     if (!mismatch.empty()) r.message += "; " + mismatch;
-    if (!ed.transfer.operation_failed)
-        r.outcome = "ok";
-    else if (declined)
-        r.outcome = "declined";
     // The verify sets its status line before it touches the link: whatever failed after that
     // failed in the verify.
-    else if (op.status() == kVerifyingNow)
-        r.outcome = "verify-error";
-    else
-        r.outcome = "write-error";
+    r.outcome = station::pager_outcome(ed.transfer.operation_failed, declined,
+                                       op.status() == kVerifyingNow);
     return r;
 }
 

@@ -13,6 +13,12 @@
 
 namespace qrv47::station {
 
+std::string pager_outcome(bool failed, bool declined, bool in_verify) {
+    if (!failed) return "ok";
+    if (declined) return "declined";
+    return in_verify ? "verify-error" : "write-error";
+}
+
 std::string iso8601_local(std::time_t time) {
     std::tm local{};
     localtime_r(&time, &local);
@@ -25,10 +31,12 @@ std::string iso8601_local(std::time_t time) {
 }
 
 std::string csv_quoted(const std::string& text) {
+    // One row a line, always: a line break in a message becomes a space, so the log stays
+    // readable line by line and the next run finds its last number.
     std::string s = "\"";
     for (char c : text) {
         if (c == '"') s += '"';
-        s += c;
+        s += c == '\r' || c == '\n' ? ' ' : c;
     }
     return s + "\"";
 }
@@ -114,8 +122,14 @@ Status ProductionLog::open(const std::string& path, LogContext context) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return Status::error("cannot read " + path + ": " + std::strerror(errno));
         next_pager_ = last_pager_number(in) + 1;
+        // A last line cut short (a crash, a full disk) must not swallow the next row.
+        in.clear();
+        in.seekg(-1, std::ios::end);
+        const bool ends_line = in.get() == '\n';
         std::ofstream out(path, std::ios::app | std::ios::binary);
         if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
+        if (!ends_line && !(out << '\n' && out.flush()))
+            return Status::error("cannot write to " + path + ": " + std::strerror(errno));
     } else if (!exists || S_ISREG(st.st_mode)) {
         if (Status s = write_line(path, batch_log_header()); !s) return s;
     } else {

@@ -40,6 +40,10 @@ struct BatchRecord {
     std::string message;  // what the operator was shown about that pager
 };
 
+// The outcome column: `failed` is OperationFailed after the pager; `declined` when a question
+// about the pager was answered No; `in_verify` when the failure came after the verify began.
+std::string pager_outcome(bool failed, bool declined, bool in_verify);
+
 // Local time as ISO 8601 with its offset: "2024-05-01T14:03:07+02:00".
 std::string iso8601_local(std::time_t time);
 // Always quoted, inner quotes doubled.
