@@ -121,8 +121,10 @@ bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
 }
 
 std::string CliOperator::printed(const std::string& text) const {
-    if (subject_.empty() || text.find(subject_) != std::string::npos) return text;
-    return subject_ + ": " + text;
+    // The text is already terminal-safe; the file name must be made so too.
+    const std::string subject = terminal_safe(subject_);
+    if (subject.empty() || text.find(subject) != std::string::npos) return text;
+    return subject + ": " + text;
 }
 
 bool CliOperator::answer(const std::string& question) {
