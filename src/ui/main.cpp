@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
     }
     qrv47::ui::QtOperator op;
     qrv47::ui::Application session(op, parsed.options, folder);
+    session.start_editor();
     session.window().show();
-    // The load step runs with the window on the screen, so its messages have a window.
-    QTimer::singleShot(0, &session.window(), [&session] { session.start_up(); });
+    // The rest of the load step runs with the window on the screen.
+    QTimer::singleShot(0, &session.window(), [&session] { session.start_link(); });
     return app.exec();
 }
