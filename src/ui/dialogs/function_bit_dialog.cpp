@@ -43,40 +43,31 @@ FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget*
         for (int j = 0; j < 4; ++j) {
             const QString function = QStringLiteral(" of function %1").arg(QChar('A' + j));
             const QRect cell(col0 - 8 + col * j, 18, col - 8, 24);
-            switch (f) {
-                case 0: {
-                    auto* c = new QCheckBox(g);
-                    c->setObjectName(QStringLiteral("chkFunEn%1").arg(j));
-                    c->setAccessibleName("Enable" + function);
-                    c->setGeometry(cell.adjusted(44, 0, 0, 0));
+            auto place = [&](QWidget* w, const char* name, const char* what, QRect at) {
+                w->setObjectName(QString::fromLatin1(name) + QString::number(j));
+                w->setAccessibleName(QString::fromLatin1(what) + function);
+                w->setGeometry(at);
+            };
+            const QRect box = cell.adjusted(44, 0, 0, 0);
+            if (f < 2) {
+                auto* c = new QCheckBox(g);
+                if (f == 0) {
+                    place(c, "chkFunEn", "Enable", box);
                     binder_.check(c, ed.form5.chkFunEn[j], [&ed, j] { ed.fb_click_enable(j); });
-                    break;
-                }
-                case 1: {
-                    auto* c = new QCheckBox(g);
-                    c->setObjectName(QStringLiteral("chkPri%1").arg(j));
-                    c->setAccessibleName("Priority alert" + function);
-                    c->setGeometry(cell.adjusted(44, 0, 0, 0));
+                } else {
+                    place(c, "chkPri", "Priority alert", box);
                     binder_.check(c, ed.form5.chkPri[j], [&ed, j] { ed.fb_click_priority(j); });
-                    break;
                 }
-                case 2: {
-                    auto* c = new QComboBox(g);
-                    c->setObjectName(QStringLiteral("cboDisp%1").arg(j));
-                    c->setAccessibleName("Message display" + function);
-                    c->setGeometry(cell);
+            } else {
+                auto* c = new QComboBox(g);
+                if (f == 2) {
+                    place(c, "cboDisp", "Message display", cell);
                     binder_.combo(c, ed.form5.cboDisp[j],
                                   [&ed, j](int e) { ed.fb_select_display(j, e); });
-                    break;
-                }
-                default: {
-                    auto* c = new QComboBox(g);
-                    c->setObjectName(QStringLiteral("cboType%1").arg(j));
-                    c->setAccessibleName("Message type" + function);
-                    c->setGeometry(cell);
+                } else {
+                    place(c, "cboType", "Message type", cell);
                     binder_.combo(c, ed.form5.cboType[j],
                                   [&ed, j](int e) { ed.fb_select_type(j, e); });
-                    break;
                 }
             }
         }
