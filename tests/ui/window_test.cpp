@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -314,6 +315,23 @@ TEST_P(WindowTest, WriteAndVerifyThroughTheWindow) {
     op.messages.clear();
     trigger("mnuEB1");
     EXPECT_EQ(op.messages, std::vector<std::string>{"Verify Success!"});
+}
+
+// The USB build shows the board's state below the pages, kept up by the connection timer.
+TEST_P(WindowTest, UsbConnectionLineAndTimer) {
+    auto* status = widget<QLabel>("lblMsg");
+    if (GetParam() == LinkType::Lpt) {
+        EXPECT_FALSE(status->isVisible());
+        EXPECT_FALSE(win().connection_timer()->isActive());
+        return;
+    }
+    EXPECT_EQ(win().windowTitle(), "Morvane USB QRV47B V05.00");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(win().connection_timer()->isActive());
+    EXPECT_EQ(win().connection_timer()->interval(), 1000);
+    QTest::qWait(1100);
+    EXPECT_EQ(status->text(), "  The Programmed Board Connect !");
+    EXPECT_TRUE(win().findChild<QMenu*>("mnuPager")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, WindowTest, ::testing::Values(LinkType::Lpt, LinkType::Usb),
