@@ -9,6 +9,7 @@
 #include "cli/editor_setup.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
+#include "station/pager_outcome.h"
 
 namespace qrv47::cli {
 
@@ -26,23 +27,12 @@ struct PagerResult {
 
 PagerResult classify(const editor::Editor& ed, const CliOperator& op, std::size_t shown_before,
                      const std::string& mismatch) {
-    PagerResult r;
-    bool declined = false;
-    const auto& shown = op.shown();
-    for (std::size_t i = shown_before; i < shown.size(); ++i) {
-        if (!r.message.empty()) r.message += "; ";
-        r.message += shown[i].text;
-        if (shown[i].question) {
-            r.message += shown[i].answer ? " Yes" : " No";
-            declined = declined || !shown[i].answer;
-        }
-    }
-    if (!mismatch.empty()) r.message += "; " + mismatch;
-    // The verify sets its status line before it touches the link: whatever failed after that
-    // failed in the verify.
-    r.outcome = station::pager_outcome(ed.transfer.operation_failed, declined,
-                                       op.status() == kVerifyingNow);
-    return r;
+    std::vector<station::ShownText> shown;
+    for (std::size_t i = shown_before; i < op.shown().size(); ++i)
+        shown.push_back({op.shown()[i].text, op.shown()[i].question, op.shown()[i].answer});
+    const station::PagerOutcome o =
+        station::classify_pager(ed.transfer.operation_failed, shown, op.status(), mismatch);
+    return {o.outcome, o.message};
 }
 
 // The next run starts where this one stopped: the advanced capcodes go back into FILE, and

@@ -21,14 +21,16 @@ Application::~Application() {
     window_.reset();
 }
 
-void Application::start_up() {
+void Application::start_editor() {
     if (load_started) load_started();
     window_->capture_reference();
     // Defaults, the first band, every control bound, the start-up logo; then the caption.
     ed_->start_up();
     window_->render();
     window_->show_link_state();
+}
 
+void Application::start_link() {
     // The probe (with the link's timing calibrated first).  A board that does not answer is
     // reported; the editor stays usable and the Pager commands try again when used.
     op_.hooks.pump = [this] { session_->pump(); };

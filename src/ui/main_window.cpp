@@ -149,7 +149,14 @@ void MainWindow::build_shell() {
     place_design(background_, window_design());
     background_->installEventFilter(this);
 
-    form2_ = new ProgrammingDialog(ed_, *this, this);
+    form2_ = new ProgrammingDialog(
+        ed_, *this,
+        [this] {
+            if (before_pager) before_pager();
+            ed_.programming_write();
+            if (after_pager) after_pager();
+        },
+        this);
     // The client area opens at its design size.
     background_->resize(to_pixels(kClientWidthTwips), to_pixels(kClientHeightTwips));
     resize(to_pixels(kClientWidthTwips),
