@@ -165,6 +165,9 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
         if (state_.operation_failed) return false;
         image[addr::kContrast] = contrast;
         host_.take_pager_contrast(contrast);
+        // The slider takes the value within its range; the pager gets what the slider shows
+        // (the image written may be the editor's copy, not the editor's own).
+        image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
     const std::uint8_t marker = lpt_->LptReadByte(addr::kSynthMarker);
     if (state_.operation_failed) return false;
@@ -306,8 +309,13 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
         const std::uint8_t pager = usb_state_->receive_buffer[addr::kContrast];
         // The board's contrast is the low four bits; the image keeps its own high bits.
         image[addr::kContrast] = static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
+        // The editor shows the pager's contrast and its slider takes it within range; what
+        // the slider holds is what the pager gets (the image written may be the editor's copy).
+        PagerImage& edited = host_.edited_image();
+        edited[addr::kContrast] = image[addr::kContrast];
         host_.note_pager_contrast(image[addr::kContrast] & 0x0F);
         host_.redraw();
+        image[addr::kContrast] = edited[addr::kContrast];
     }
     if (!usb_->UsbReadBlock(addr::kSynthMarker, addr::kSynthMarker, 1)) {
         state_.operation_failed = true;

@@ -44,6 +44,10 @@ void Application::start_up() {
         if (options_.link.simulate && !options_.link.memfile.empty()) session_->finish();
     };
     if (!options_.link.log.empty()) {
+        station::LogContext context{ed_->state.current_file, session_->link_name(),
+                                    session_->port_name(), station::station_host(),
+                                    station::station_user()};
+        if (Status s = log_.open(options_.link.log, context); !s) op_.message(s.message(), Icon::Error);
         window_->before_pager = [this] {
             op_.start_recording();
             capcode1_ = ed_->txtAddr[0].text;
@@ -61,13 +65,12 @@ void Application::log_pager() {
         station::classify_pager(ed_->transfer.operation_failed, shown, op_.last_status);
     station::BatchRecord record;
     record.time = std::time(nullptr);
-    record.pager = ++pagers_;
     record.capcode1 = capcode1_;
     record.capcode2 = capcode2_;
     record.outcome = outcome.outcome;
     record.message = outcome.message;
-    if (Status s = station::append_line(options_.link.log, station::batch_log_line(record)); !s)
-        op_.message(s.message(), Icon::Error);
+    if (!log_.is_open()) return;
+    if (Status s = log_.append(record); !s) op_.message(s.message(), Icon::Error);
 }
 
 }  // namespace qrv47::ui

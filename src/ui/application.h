@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "station/batch_log.h"
 #include "station/link_session.h"
 #include "ui/app_options.h"
 #include "ui/main_window.h"
@@ -36,7 +37,7 @@ private:
     std::unique_ptr<editor::Editor> ed_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<station::LinkSession> session_;
-    int pagers_ = 0;
+    station::ProductionLog log_;
     std::string capcode1_, capcode2_;
 };
 

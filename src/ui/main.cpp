@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     }
     if (!parsed.options.link.log.empty()) {
         // A run must not program pagers it cannot log.
-        if (qrv47::Status s = qrv47::station::check_appendable(parsed.options.link.log); !s) {
+        qrv47::station::ProductionLog log;
+        if (qrv47::Status s = log.open(parsed.options.link.log, {}); !s) {
             std::cerr << "qrv47: " << s.message() << "\n";
             return 1;
         }
