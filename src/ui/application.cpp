@@ -50,6 +50,10 @@ void Application::start_link() {
         if (options_.link.simulate && !options_.link.memfile.empty()) session_->finish();
     };
     if (!options_.link.log.empty()) {
+        station::LogContext context{ed_->state.current_file, session_->link_name(),
+                                    session_->port_name(), station::station_host(),
+                                    station::station_user()};
+        if (Status s = log_.open(options_.link.log, context); !s) op_.message(s.message(), Icon::Error);
         window_->before_pager = [this] {
             op_.start_recording();
             capcode1_ = ed_->txtAddr[0].text;
