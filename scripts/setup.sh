@@ -16,18 +16,10 @@ packages=(
   libgmock-dev
   qt6-base-dev
   fonts-liberation
+  groff-base
+  bash-completion
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+bash "$here/scripts/install-packages.sh" "${packages[@]}"
 
 # A compiler cache, when the machine has one, makes rebuilds of other trees cheap.
 launcher=()

@@ -21,10 +21,8 @@ public:
     // A pager as it leaves the factory: `image` at 0x000-0x3FF, the rest erased.
     static PagerMemory factory(const PagerImage& image);
 
-    // A memory file holds the 2048 bytes raw.  A shorter file fills the start and leaves
-    // the rest erased; a longer one, or one that cannot be read, is refused.
+    // The memory file: see load_memory_file and save_memory_file.
     Status load(const std::string& path);
-    // Written beside the target and renamed over it, so a failed save keeps the old file.
     Status save(const std::string& path) const;
 
     std::uint8_t read(int address) const { return bytes_[address & (kSize - 1)]; }

@@ -38,6 +38,9 @@ enum class UsbBoardFault {
     BadReadChecksum,                 // read responses carry a wrong checksum
     ShortResponse,                   // answers lose their last byte
     DeviceGone,                      // the device vanishes instead of answering
+    MissingTagByte,                  // answers come without their leading 'M'
+    FlippedReadBit,                  // a read response carries flip_address XOR flip_mask,
+                                     // with a checksum to match (the memory is right)
 };
 
 struct UsbBoardOptions {
@@ -47,6 +50,11 @@ struct UsbBoardOptions {
     // so that a pumped test never sees an answer still in the kernel's hands.  Only for a
     // board pumped on the link's own thread.
     bool wait_for_delivery = true;
+    // A slow board: the answer to a memory write or read starts this long (board clock)
+    // after the request is in, as when the board's firmware takes its time over the pager's
+    // EEPROM (tests use up to 1900 ms, inside the link's 2000 ms time-out).  The probe is
+    // answered at once.
+    int answer_delay_ms = 0;
 };
 
 class UsbBoardSim {
@@ -75,6 +83,10 @@ public:
     void unplug();
     bool plugged() const;
     std::function<void()> on_unplug;
+
+    // The byte FlippedReadBit spoils, and how.
+    int flip_address = 0x123;
+    std::uint8_t flip_mask = 0x01;
 
     // Frames handled so far, by kind.
     int probes() const;

@@ -29,13 +29,13 @@ struct Args {
 };
 
 struct ParsedArgs {
-    std::optional<Args> args;  // nullopt: usage error (see `error`) or help
-    std::string error;         // empty for a plain request for help
-    bool help = false;
+    std::optional<Args> args;  // nullopt: usage error (see `error`), help or version
+    std::string error;         // empty for a request for help or the version
+    bool help = false;         // --help / -h: the overview, or the usage of `verb`
+    bool version = false;      // --version
+    std::string verb;          // without `args`: the verb the words name, if any
 };
 
 ParsedArgs parse_args(const std::vector<std::string>& words);
-
-extern const std::string kUsageText;
 
 }  // namespace qrv47::cli

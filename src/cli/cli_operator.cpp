@@ -97,12 +97,13 @@ void CliOperator::message(const std::string& text, Icon icon) {
     if (icon == Icon::Warning || icon == Icon::Error) ++problems_;
     const std::string shown = one_line(text);
     shown_.push_back({shown, icon, false, false});
+    if (!echo_) return;
     // -q: the messages that only report success stay quiet; every problem is printed.
     const bool success =
         icon == Icon::Information || text == kReadSuccess || text == kVerifySuccess;
     if (verbosity_ < 0 && success) return;
     clear_bar();
-    std::cerr << shown << std::endl;
+    std::cerr << printed(shown) << std::endl;
 }
 
 bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
@@ -114,9 +115,16 @@ bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
         return yes;
     }
     clear_bar();
-    const bool yes = answer(question);
+    const bool yes = answer(printed(question));
     shown_.push_back({question, icon, true, yes});
     return yes;
+}
+
+std::string CliOperator::printed(const std::string& text) const {
+    // The text is already shown escaped; the name is matched and printed the same way.
+    const std::string subject = terminal_safe(subject_);
+    if (subject.empty() || text.find(subject) != std::string::npos) return text;
+    return subject + ": " + text;
 }
 
 bool CliOperator::answer(const std::string& question) {

@@ -56,6 +56,15 @@ public:
     // What is tried (ports, addresses, answers): only with -v.
     void verbose(const std::string& text);
 
+    // While false, messages are kept (shown()) but not printed: a command that reports them
+    // itself, with the field they concern, turns printing off around its edits.
+    void set_echo(bool echo) { echo_ = echo; }
+    // The file the command is working on: messages and questions that do not name it are
+    // printed under its name ("site.tbl: This file is not exit!").  Empty for none.
+    void set_subject(std::string file) { subject_ = std::move(file); }
+    // A message or question as printed: under the subject's name where it lacks it.
+    std::string printed(const std::string& text) const;
+
     // Everything shown so far, in order, so a command can tell what its events caused.
     struct Shown {
         std::string text;  // as printed: one line
@@ -80,6 +89,8 @@ private:
     int verbosity_ = 0;
     std::vector<Shown> shown_;
     int problems_ = 0;
+    bool echo_ = true;
+    std::string subject_;
     std::string status_;
     bool bar_ = false;
     bool bar_drawn_ = false;

@@ -22,6 +22,8 @@ int cmd_write(const Args& a, CliOperator& op);
 int cmd_verify(const Args& a, CliOperator& op);
 int cmd_batch(const Args& a, CliOperator& op);
 int cmd_ports(const Args& a, CliOperator& op);
+int cmd_help(const Args& a);
+int cmd_fields(const Args& a);
 
 // batch, with the advanced capcodes saved into FILE after each good pager or not (a rehearsal).
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file);

@@ -1,5 +1,7 @@
 // Alert tone, pager menu, lock-out and out-of-service times, battery gauge, contrast slider and
 // the auto-increase options.
+#include <algorithm>
+
 #include "editor/editor.h"
 #include "image/addresses.h"
 #include "image/alert_settings.h"
@@ -10,6 +12,7 @@ void Editor::set_tone(int entry) {
     if (cboTone.set_selection(entry)) on_tone_changed();
 }
 void Editor::select_tone(int entry) {
+    if (busy()) return;
     if (cboTone.choose(entry)) on_tone_changed();
 }
 void Editor::on_tone_changed() { image[addr::kAlertTone] = tone_code(cboTone.selected); }
@@ -17,6 +20,7 @@ void Editor::on_tone_changed() { image[addr::kAlertTone] = tone_code(cboTone.sel
 void Editor::refresh_tone_visibility() { cboTone.visible = chkMenu[0].checked; }
 
 void Editor::click_menu(int item) {
+    if (busy()) return;
     CheckBox& box = chkMenu.at(item);
     if (!box.enabled) return;
     box.checked = !box.checked;
@@ -37,6 +41,7 @@ void Editor::set_lockout(int entry) {
     if (cboSLC.set_selection(entry)) on_lockout_changed();
 }
 void Editor::select_lockout(int entry) {
+    if (busy()) return;
     if (cboSLC.choose(entry)) on_lockout_changed();
 }
 void Editor::on_lockout_changed() { write_lockout(image, cboSLC.selected); }
@@ -45,6 +50,7 @@ void Editor::set_out_of_service(int entry) {
     if (cboORC.set_selection(entry)) on_out_of_service_changed();
 }
 void Editor::select_out_of_service(int entry) {
+    if (busy()) return;
     if (cboORC.choose(entry)) on_out_of_service_changed();
 }
 void Editor::on_out_of_service_changed() { write_out_of_service(image, cboORC.selected); }
@@ -53,6 +59,7 @@ void Editor::set_battery(int level, int entry) {
     if (cboBatLev.at(level).set_selection(entry)) on_battery_changed(level);
 }
 void Editor::select_battery(int level, int entry) {
+    if (busy()) return;
     if (cboBatLev.at(level).choose(entry)) on_battery_changed(level);
 }
 void Editor::on_battery_changed(int level) {
@@ -68,12 +75,14 @@ void Editor::read_BatLev() {
 }
 
 void Editor::set_slider(int value) {
-    if (Slider1.value == value) return;
-    Slider1.value = value;
+    // Like an assignment to the slider's value: clamped to its range, and the change handler
+    // runs even when the value stays, so the image always holds what the slider shows.
+    Slider1.value = std::clamp(value, Slider1.minimum, Slider1.maximum);
     on_slider_changed();
 }
 
 void Editor::move_slider(int value) {
+    if (busy()) return;
     if (!Slider1.enabled || !Slider1.visible) return;
     if (value < Slider1.minimum) value = Slider1.minimum;
     if (value > Slider1.maximum) value = Slider1.maximum;
@@ -91,6 +100,7 @@ void Editor::on_slider_changed() {
 }
 
 void Editor::click_auto_increase(int which) {
+    if (busy()) return;
     CheckBox& box = which == 1 ? optAuto1 : optAuto2;
     if (!box.enabled) return;
     box.checked = !box.checked;

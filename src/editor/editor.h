@@ -11,7 +11,9 @@
 #include "common/transfer_state.h"
 #include "editor/controls.h"
 #include "editor/programming_dialog.h"
+#include "editor/watched_operator.h"
 #include "editor/editor_state.h"
+#include "fileio/file_lock.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
 #include "image/mail_drop.h"
@@ -135,6 +137,7 @@ public:
     void load_default_prompt();
     // Russian page: the grid of cells and the on-screen keyboard.
     void click_cell(int cell);
+    // Only the keyboard's own codes (0, 32-93, 95-126) enter a cell; any other is ignored.
     void russian_key(int code);
     void russian_load_default();
     void russian_align(Align align);
@@ -150,6 +153,10 @@ public:
     void key_released(TextRef box, int key);
     // Focus, then every character as key press, insertion and key release.
     void type_text(TextRef box, const std::string& text);
+    // Text as the window's widgets deliver it (UTF-8), typed as single-byte PC characters.  A
+    // character that set has not is refused with a message and nothing is typed; returns
+    // whether the text was typed.
+    bool type_unicode(TextRef box, const std::string& utf8);
     void press_enter(TextRef box);
     std::optional<TextRef> focused() const { return focus_; }
 
@@ -195,6 +202,11 @@ public:
     void save_as_path(const std::string& name);
     // At start-up: loads default.tbl from the program folder when it exists, without dialog.
     void load_default_table();
+    // Keeps the current table file locked from its load on (until another becomes current or
+    // the editor ends), so that a second program editing it meanwhile waits briefly and is then
+    // told the file is in use, instead of one of the two losing its edits.  Every save locks
+    // its file for the write in any case.
+    void hold_table_lock(bool on) { hold_table_lock_ = on; }
 
     // ---- Controls -------------------------------------------------------------------------
     PagerImage image{};
@@ -255,8 +267,15 @@ public:
 
     TextBox& text_box(TextRef box);
     Operator& op() { return op_; }
+    // The same operator, with a watch over the messages one edit causes.
+    WatchedOperator& watched_op() { return op_; }
     const DefaultTables& tables() const { return tables_; }
     LinkType link() const { return config_.link; }
+
+    // A Pager command is under way or the programming dialog is open: the dialog is modal, and
+    // while a transfer runs nothing but its progress may change.  The window's operator events
+    // are refused meanwhile, including a second Pager command arriving while events are pumped.
+    bool busy() const { return form2.open || pager_command_running_; }
 
 private:
     void set_up_settings_controls();
@@ -299,8 +318,9 @@ private:
     void read_table(const std::string& name);
     void write_table(const std::string& name);
     void update_caption(const std::string& file_name);
+    bool lock_table(fileio::FileLock& lock, const std::string& name);
 
-    Operator& op_;
+    WatchedOperator op_;
     Config config_;
     const DefaultTables& tables_;
     // ProgrammingHost
@@ -308,6 +328,7 @@ private:
     bool gp_band_selected() const override;
     bool slider_changed() const override { return state.SliderChanged; }
     void take_pager_contrast(std::uint8_t value) override;
+    void note_pager_contrast(std::uint8_t value) override { state.PagerSliderValue = value; }
     void redraw() override { init_ctl(); }
     void apply_band_of_image() override { apply_loaded_band(); }
 
@@ -315,9 +336,15 @@ private:
     void activate_programming_dialog();
     void close_programming_dialog();
     void batch_pager();
+    void write_and_verify();
+    void verify_pager();
+
+    bool hold_table_lock_ = false;
+    fileio::FileLock table_lock_;  // the current table file's, while held
 
     std::optional<TextRef> focus_;
     Mode mode_ = Mode::Modify;
+    bool pager_command_running_ = false;
     DialogOperator dialog_op_{op_, form2};
     ProgrammingOperations* programming_ = nullptr;
 };

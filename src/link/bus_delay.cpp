@@ -7,8 +7,7 @@
 namespace qrv47 {
 
 namespace {
-// The fallback loop and the calibration read the millisecond clock once every this many
-// iterations, so both do the same work per iteration and the calibrated count holds.
+// The fallback loop reads the millisecond clock once every this many iterations.
 constexpr std::int32_t kClockReadInterval = 1000;
 constexpr std::uint32_t kCalibrationMs = 25;
 constexpr double kDelayMicroseconds = 25.0;
@@ -33,27 +32,32 @@ void BusDelay::counter_delay(std::uint64_t frequency) {
 }
 
 void BusDelay::loop_delay() {
-    // volatile keeps the compiler from shortening the loop the calibration measured.
-    volatile std::int32_t counter = 0;
-    while (counter <= loops_per_25us_) {
-        counter = counter + 1;
-        if (counter % kClockReadInterval == 0) (void)clock_.millis();
-    }
+    // Start 0 and a deadline no 32-bit difference exceeds: the clock is read on the same
+    // iterations as in the calibration, and the reading never ends the loop.
+    (void)count_loop(clock_, loops_per_25us_, 0, std::numeric_limits<std::uint32_t>::max());
 }
 
 void BusDelay::calibrate() {
-    volatile std::int32_t counter = 0;
-    const std::uint32_t t0 = clock_.millis();
-    std::uint32_t elapsed = 0;
-    while (elapsed <= kCalibrationMs) {
-        // A millisecond clock that never moves must not run the counter into overflow; the
-        // longest loop we can count is then the best estimate there is.
-        if (counter == std::numeric_limits<std::int32_t>::max()) break;
-        counter = counter + 1;
-        if (counter % kClockReadInterval == 0) elapsed = elapsed_ms(t0, clock_.millis());
-    }
+    // The limit keeps a millisecond clock that never moves from running the counter into
+    // overflow; the longest loop we can count is then the best estimate there is.
+    const std::int32_t limit = std::numeric_limits<std::int32_t>::max() - 1;
+    const std::int32_t count = count_loop(clock_, limit, clock_.millis(), kCalibrationMs);
     // The loop ran for 25 ms, so a thousandth of its count is the count for 25 us.
-    loops_per_25us_ = counter / kClockReadInterval;
+    loops_per_25us_ = count / kClockReadInterval;
+}
+
+std::int32_t BusDelay::count_loop(Clock& clock, std::int32_t limit, std::uint32_t t0,
+                                  std::uint32_t deadline_ms) {
+    // The one loop both the calibration and the delay run, so each iteration costs the same
+    // in both and the calibrated count lasts 25 us.  volatile keeps the compiler from
+    // shortening it.
+    volatile std::int32_t counter = 0;
+    while (counter <= limit) {
+        counter = counter + 1;
+        if (counter % kClockReadInterval == 0 && elapsed_ms(t0, clock.millis()) > deadline_ms)
+            break;
+    }
+    return counter;
 }
 
 }  // namespace qrv47

@@ -13,7 +13,7 @@
 namespace qrv47 {
 
 class BusDelay {
-  public:
+public:
     // The loop length assumed until calibrate() has run.
     static constexpr std::int32_t kUncalibratedLoops = 25;
 
@@ -32,9 +32,14 @@ class BusDelay {
     // How many delays have been made; the benchmark derives the timing floor from it.
     std::uint64_t delays() const { return delays_; }
 
-  private:
+private:
     void counter_delay(std::uint64_t frequency);
     void loop_delay();
+    // Counts from 1 while the count is at most `limit`, reading the clock at every multiple
+    // of 1000 and stopping once more than `deadline_ms` have passed since `t0`; returns the
+    // count reached.
+    static std::int32_t count_loop(Clock& clock, std::int32_t limit, std::uint32_t t0,
+                                   std::uint32_t deadline_ms);
 
     Clock& clock_;
     std::int32_t loops_per_25us_ = kUncalibratedLoops;

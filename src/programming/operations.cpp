@@ -165,6 +165,9 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
         if (state_.operation_failed) return false;
         image[addr::kContrast] = contrast;
         host_.take_pager_contrast(contrast);
+        // The slider clamps what it takes into the editor's image; the link may be sending a
+        // copy of that image, which must carry the clamped value too.
+        image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
     const std::uint8_t marker = lpt_->LptReadByte(addr::kSynthMarker);
     if (state_.operation_failed) return false;
@@ -237,7 +240,8 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
 
     image = pager;
     op_.message(kReadSuccess, Icon::None);
-    host_.take_pager_contrast(image[addr::kContrast]);
+    // Only remembered: a read refused below must leave the slider showing the image it keeps.
+    host_.note_pager_contrast(image[addr::kContrast]);
     auto differs = [&](int from, int count) {
         return !std::equal(image.begin() + from, image.begin() + from + count, before.begin() + from);
     };
@@ -303,9 +307,14 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
     }
     if (!host_.slider_changed()) {
         const std::uint8_t pager = usb_state_->receive_buffer[addr::kContrast];
+        // The board's contrast is the low four bits; the image keeps its own high bits.
         image[addr::kContrast] = static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
-        host_.take_pager_contrast(image[addr::kContrast] & 0x0F);
+        host_.note_pager_contrast(image[addr::kContrast] & 0x0F);
+        // The redraw's slider settles the value in the editor's image; a copy sent over the link
+        // follows it.
+        host_.edited_image()[addr::kContrast] = image[addr::kContrast];
         host_.redraw();
+        image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
     if (!usb_->UsbReadBlock(addr::kSynthMarker, addr::kSynthMarker, 1)) {
         state_.operation_failed = true;

@@ -18,8 +18,12 @@ public:
     virtual bool gp_band_selected() const = 0;
     // The operator moved the contrast slider off the value last loaded.
     virtual bool slider_changed() const = 0;
-    // A contrast value taken from the pager: remembered as the slider's loaded value and shown.
+    // A contrast value taken from the pager: remembered as the slider's loaded value and given
+    // to the slider, which clamps it to its range and writes what it shows into the image.
     virtual void take_pager_contrast(std::uint8_t value) = 0;
+    // A contrast value taken from the pager that is only remembered as the slider's loaded
+    // value; the slider and the image stay as they are.
+    virtual void note_pager_contrast(std::uint8_t value) = 0;
     // Redraws every control from the image (init_ctl).
     virtual void redraw() = 0;
     // After a read: the band and synthesiser variant of the image, applied without defaults.

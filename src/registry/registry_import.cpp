@@ -1,17 +1,20 @@
 // REGEDIT4 import of the registry component.
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fileio/regular_file.h"
 #include "registry/registry_access.h"
 #include "registry/registry_names.h"
 
 namespace qrv47 {
 
 namespace {
+// Far beyond any registry export; a bound so that a huge or endless file is refused instead of
+// read into memory.
+constexpr std::size_t kMaxRegFileSize = 64u << 20;
+
 std::vector<std::string> split_lines(const std::string& text) {
     // Files written here end lines with CR LF; files edited on Linux may use LF alone.
     std::vector<std::string> lines;
@@ -96,14 +99,18 @@ bool parse_value_line(const std::string& line, ValueLine* out) {
 
 std::int32_t clsRegistryAccess::ImportFromReg(const std::string& sRegFile) {
     create_key_if_doesnt_exists_ = true;
-    std::ifstream in(sRegFile, std::ios::binary);
-    if (!in) return 0;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return 0;
+    // Only a regular file is read (a directory, /dev/zero or a FIFO is a failure, not a hang).
+    const fileio::FileRead file =
+        fileio::read_regular_file(sRegFile, kMaxRegFileSize, fileio::Bound::Refuse);
+    if (file.outcome != fileio::FileRead::Ok) return 0;
+    const std::string text(file.bytes.begin(), file.bytes.end());
 
     const std::vector<std::string> lines = split_lines(text);
     if (lines.empty() || upper_case(lines[0]) != "REGEDIT4") return 0;
 
+    // A value that cannot be written does not stop the import: the rest of the file is still
+    // applied, and the failure is reported at the end.
+    bool all_applied = true;
     std::string section;
     bool in_section = false;  // lines before the first header, or under a deletion, are skipped
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -123,9 +130,9 @@ std::int32_t clsRegistryAccess::ImportFromReg(const std::string& sRegFile) {
             continue;
         }
         if (!in_section) continue;
-        if (!apply_import_line(section, line)) return 0;
+        if (!apply_import_line(section, line)) all_applied = false;
     }
-    return 1;
+    return all_applied ? 1 : 0;
 }
 
 bool clsRegistryAccess::apply_import_line(const std::string& section, const std::string& line) {

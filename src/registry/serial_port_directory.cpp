@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <utility>
+
+#include "fileio/regular_file.h"
 
 namespace qrv47 {
 
@@ -25,10 +26,12 @@ int index_after(const std::string& name, const std::string& prefix) {
     return std::stoi(digits);
 }
 
+// Attribute files are small; the bound keeps anything else under that name harmless.
 std::string read_first_line(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
+    const fileio::FileRead f =
+        fileio::read_regular_file(file.string(), 4096, fileio::Bound::FirstBytes);
+    std::string line(f.bytes.begin(), f.bytes.end());
+    line = line.substr(0, line.find('\n'));
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     return line;
 }

@@ -46,24 +46,31 @@ bool LinkSession::start() {
     } else {
         backend_ = UsbBackend::real(link_op, options_.port);
     }
+    if (UsbLink* usb = backend_->usb()) usb->set_paced_reads(options_.paced_reads);
     if (options_.trace && trace_) backend_->trace(trace_);
     if (verbose_)
         for (const std::string& port : backend_->candidates()) verbose_("trying " + port);
-    if (!backend_->probe()) {
+    const bool answered = backend_->probe();
+    if (!answered) {
         if (verbose_) verbose_("no board answered");
         if (const std::string why = backend_->diagnosis(); !why.empty())
             op_.message(why, Icon::Error);
-        return false;
+    } else if (verbose_) {
+        verbose_("board answered on " + port_name());
     }
-    if (verbose_) verbose_("board answered on " + port_name());
-
+    // A board that did not answer may be plugged in later: the window keeps its Pager
+    // commands, which then report what the link finds.
     operations_ = std::make_unique<ProgrammingOperations>(options_.link, ed_.programming_host(),
                                                           link_op, ed_.transfer, backend_->lpt(),
                                                           backend_->usb(), backend_->usb_state());
     operations_->set_before_transfer(
         [this](TransferGate gate, const PagerImage& image) { return at_gate(gate, image); });
     ed_.set_programming(operations_.get());
-    return true;
+    return answered;
+}
+
+void LinkSession::connection_check() {
+    if (backend_ && backend_->usb()) backend_->usb()->UsbConnectionCheck();
 }
 
 bool LinkSession::at_gate(TransferGate gate, const PagerImage& image) {

@@ -56,6 +56,8 @@ public:
     // What the link's waits do between two readings of the clock: the front end calls it
     // from its event pump (it steps a simulated board, or lets the processor rest).
     void pump();
+    // One tick of the window's connection timer (USB link; nothing on the parallel port).
+    void connection_check();
 
     const LinkOptions& options() const { return options_; }
     ProgrammingOperations& operations() { return *operations_; }

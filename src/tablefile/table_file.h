@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/status.h"
+#include "fileio/file_lock.h"
 #include "image/pager_image.h"
 
 namespace qrv47 {
@@ -14,13 +15,13 @@ inline constexpr int kTableModelOffset = 993;  // five characters, "QRV47"
 struct TableRead {
     enum Outcome {
         Ok,
-        Missing,      // no file of that name
-        NotRegular,   // a directory, FIFO, device ...
-        Unreadable,   // exists but reading failed
-        WrongModel,   // read, but bytes 993-997 are not "QRV47"
+        Missing,     // no file of that name
+        NotRegular,  // a directory, FIFO, device ...
+        Unreadable,  // exists but reading failed
+        WrongModel,  // read, but bytes 993-997 are not "QRV47"
     } outcome = Ok;
-    PagerImage image{};   // valid for Ok; a shorter file leaves the rest zero
-    std::string error;    // system reason for NotRegular / Unreadable
+    PagerImage image{};  // valid for Ok; a shorter file leaves the rest zero
+    std::string error;   // system reason for NotRegular / Unreadable
 };
 
 // Reads at most the first 1024 bytes.  Only regular files are opened, so a FIFO or a device
@@ -29,10 +30,10 @@ TableRead read_table_file(const std::string& path);
 
 bool file_exists(const std::string& path);
 
-// Writes the image to `path` without ever leaving a half-written table behind: the bytes go to
-// a temporary file beside it, which then replaces the target.  Bytes an existing file had
-// beyond 1024 are carried over, and its permissions kept.  A symbolic link is followed, so
-// the file it names is replaced, not the link.
-Status write_table_file(const std::string& path, const PagerImage& image);
+// Writes the image over the first 1024 bytes of the file `path` names (a symbolic link is
+// followed), never leaving a half-written table: see fileio::save_file for how.  Bytes an
+// existing file has past 1024 stay.  With `lock`, the lock ends up on the saved file.
+Status write_table_file(const std::string& path, const PagerImage& image,
+                        fileio::FileLock* lock = nullptr);
 
 }  // namespace qrv47

@@ -150,8 +150,9 @@ TEST_P(PagerCommandsTest, FrenchPromptTravelsInThePagerCharset) {
     const std::string copy = path("copy.tbl");
     ASSERT_EQ(pager("read " + copy).status, 0);
     EXPECT_EQ(read_bytes(copy)[kPrompt1Text], 175);
+    // Printed in UTF-8 again.
     EXPECT_EQ(run("get " + copy + " prompt.1").out,
-              "\"\xAF"
+              "\"\xC2\xAF"
               "AB\"\n");
 }
 

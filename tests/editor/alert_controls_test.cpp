@@ -3,7 +3,9 @@
 namespace qrv47::editor::testing {
 namespace {
 
-std::vector<int> menu_bytes(const PagerImage& img) { return {img.begin() + 0xC0, img.begin() + 0xC7}; }
+std::vector<int> menu_bytes(const PagerImage& img) {
+    return {img.begin() + 0xC0, img.begin() + 0xC7};
+}
 
 TEST_F(EditorTest, ToneWritesAndDisplaysItsCodes) {
     ed->click_menu(0);  // "Set Alert Disable" shows the tone list
@@ -116,10 +118,22 @@ TEST_F(EditorTest, ContrastSliderAndItsChangedFlag) {
     EXPECT_TRUE(ed->state.SliderChanged);
     ed->move_slider(4);
     EXPECT_TRUE(ed->state.SliderChanged) << "moving back does not clear it";
-    ed->image[0x0E9] = 60;  // foreign: grey would pass 255
-    ed->init_ctl();
-    EXPECT_EQ(ed->lblContrast.colour, (Rgb{255, 255, 255}));
-    EXPECT_EQ(ed->state.PagerSliderValue, 60);
+    // A byte outside 1..8 is clamped as the slider takes it, and the image then holds what
+    // the slider shows, so a Save stores what the screen shows.
+    struct Case {
+        std::uint8_t byte;
+        int shown;
+    };
+    for (const Case c : {Case{60, 8}, Case{0, 1}, Case{0xFF, 8}, Case{8, 8}}) {
+        ed->image[0x0E9] = c.byte;
+        ed->init_ctl();
+        EXPECT_EQ(ed->Slider1.value, c.shown) << int(c.byte);
+        EXPECT_EQ(ed->image[0x0E9], c.shown) << int(c.byte);
+        EXPECT_EQ(ed->lblValue.text, std::to_string(c.shown)) << int(c.byte);
+        const std::uint8_t g = static_cast<std::uint8_t>(5 * c.shown);
+        EXPECT_EQ(ed->lblContrast.colour, (Rgb{g, g, g})) << int(c.byte);
+        EXPECT_EQ(ed->state.PagerSliderValue, c.byte);
+    }
 }
 
 TEST_F(EditorTest, AutoIncreaseOptions) {

@@ -62,7 +62,11 @@ TEST_F(UsbConnectionCheck, NewPortWithoutABoardStaysDisconnectedSilently) {
 }
 
 TEST_F(UsbConnectionCheck, TickDuringATransferLeavesThePortAlone) {
-    Board& board = add_board("ttyS9");
+    // A board that takes its time over each block, so that the timer ticks while the link
+    // waits for answers.
+    sim::UsbBoardOptions slow;
+    slow.answer_delay_ms = 100;
+    Board& board = add_board("ttyS9", slow);
     find_board(10);
     int ticks = 0;
     auto pump = op.on_pump;

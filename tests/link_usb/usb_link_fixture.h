@@ -77,9 +77,9 @@ protected:
     }
 
     // A board whose tty shows in the port list as `name` (ttyS9 is COM10).
-    Board& add_board(const std::string& name) {
+    Board& add_board(const std::string& name, sim::UsbBoardOptions options = {}) {
         auto board = std::make_unique<Board>();
-        board->sim = std::make_unique<sim::UsbBoardSim>(board->memory, clock);
+        board->sim = std::make_unique<sim::UsbBoardSim>(board->memory, clock, options);
         const Status opened = board->sim->open();
         EXPECT_TRUE(opened.is_ok()) << opened.message();
         board->link_name = dir_ + "/" + name;

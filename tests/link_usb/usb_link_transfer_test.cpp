@@ -2,6 +2,7 @@
 
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "usb_link_fixture.h"
@@ -96,10 +97,13 @@ struct FaultCase {
     bool disconnects;
 };
 
-class UsbTransferFault : public UsbTransfer, public ::testing::WithParamInterface<FaultCase> {};
+// Each fault with reads waiting for their answer and with paced reads.
+class UsbTransferFault : public UsbTransfer,
+                         public ::testing::WithParamInterface<std::tuple<FaultCase, bool>> {};
 
 TEST_P(UsbTransferFault, ReportsClosesAndLeavesThePortAsExpected) {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = std::get<0>(GetParam());
+    link.set_paced_reads(std::get<1>(GetParam()));
     const PagerImage image = test_image();
     board->sim->inject(c.fault, c.after_frames);
     const bool ok = c.write ? link.UsbWriteBlock(image, 0, kImageUpperBound, 128)
@@ -134,17 +138,23 @@ TEST_P(UsbTransferFault, ReportsClosesAndLeavesThePortAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UsbTransferFault,
-    ::testing::Values(
-        FaultCase{"WriteNoAnswer", UsbBoardFault::NoAnswer, 2, true, "Write error!", false},
-        FaultCase{"WrongAck", UsbBoardFault::WrongAcknowledgement, 3, true, "Write error!", false},
-        FaultCase{"ShortAck", UsbBoardFault::ShortResponse, 0, true, "Write error!", false},
-        FaultCase{"WriteUnplugged", UsbBoardFault::DeviceGone, 3, true, "Write error!", true},
-        FaultCase{"ReadNoAnswer", UsbBoardFault::NoAnswer, 1, false, "Read Time Out!", false},
-        FaultCase{"ShortReadResponse", UsbBoardFault::ShortResponse, 4, false, "Read Time Out!",
-                  false},
-        FaultCase{"BadChecksum", UsbBoardFault::BadReadChecksum, 7, false, "Read error!", false},
-        FaultCase{"ReadUnplugged", UsbBoardFault::DeviceGone, 5, false, "Read error!", true}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(
+            FaultCase{"WriteNoAnswer", UsbBoardFault::NoAnswer, 2, true, "Write error!", false},
+            FaultCase{"WrongAck", UsbBoardFault::WrongAcknowledgement, 3, true, "Write error!",
+                      false},
+            FaultCase{"ShortAck", UsbBoardFault::ShortResponse, 0, true, "Write error!", false},
+            FaultCase{"WriteUnplugged", UsbBoardFault::DeviceGone, 3, true, "Write error!", true},
+            FaultCase{"ReadNoAnswer", UsbBoardFault::NoAnswer, 1, false, "Read Time Out!", false},
+            FaultCase{"ShortReadResponse", UsbBoardFault::ShortResponse, 4, false, "Read Time Out!",
+                      false},
+            FaultCase{"BadChecksum", UsbBoardFault::BadReadChecksum, 7, false, "Read error!",
+                      false},
+            FaultCase{"ReadUnplugged", UsbBoardFault::DeviceGone, 5, false, "Read error!", true}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<FaultCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Paced" : "");
+    });
 
 TEST_F(UsbTransfer, PortGoneBeforeTheTransferRunsTheDisconnectHandling) {
     board->sim->unplug();

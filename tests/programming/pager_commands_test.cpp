@@ -45,8 +45,8 @@ TEST_P(StationTest, PendingEntryIsCommittedAndARefusedFrequencyCancels) {
     const PagerImage before = pager_image();
     ed->type_text(TextRef::freq(), "1900000");
     ed->pager_write();
-    EXPECT_EQ(op.texts(),
-              std::vector<std::string>{"Frequency setting error(1300000 < = Frequency < =1800000 )"});
+    EXPECT_EQ(op.texts(), std::vector<std::string>{
+                              "Frequency setting error(1300000 < = Frequency < =1800000 )"});
     EXPECT_EQ(pager_image(), before);
     EXPECT_FALSE(ed->state.FrequencyErrorFlag);
     ed->txtFreq.text.clear();
@@ -63,7 +63,8 @@ TEST_P(StationTest, ErasedOrForeignPagerIsOverwrittenOnlyWhenTheOperatorSaysSo) 
         bool erased;
         bool answer;
     };
-    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
+    for (const Case c :
+         {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
         pager() = c.erased ? sim::PagerMemory::erased() : factory;
         if (!c.erased) set_identity(pager(), "XQ900V2.0V1.00");
         const PagerImage before = pager_image();
@@ -120,14 +121,32 @@ TEST_P(StationTest, SynthesiserVariantQuestions) {
 }
 
 TEST_P(StationTest, PagersOwnContrastIsKeptUnlessTheSliderMoved) {
-    pager().write(0x0E9, 0x37);
-    ed->pager_write();
-    ASSERT_EQ(op.last_text(), "Verify Success!");
-    // The parallel port keeps the whole byte; USB only its low four bits.
-    EXPECT_EQ(pager().read(0x0E9), lpt() ? 0x37 : 0x07);
-    EXPECT_EQ(ed->Slider1.value, lpt() ? 0x37 : 0x07);
-    EXPECT_FALSE(ed->state.SliderChanged);
+    // The slider takes the pager's byte as an assignment to its value: clamped to 1..8, and
+    // the clamped value is what goes back into the pager.  USB only looks at the low four bits.
+    struct Case {
+        std::uint8_t pager_byte;
+        int lpt_written, usb_written;
+    };
+    for (const Case c : {Case{0x06, 6, 6}, Case{0xFF, 8, 8}, Case{0x37, 8, 7}, Case{0x00, 1, 1},
+                         Case{0x08, 8, 8}, Case{0x09, 8, 8}}) {
+        ed->start_up();
+        pager() = factory;
+        pager().write(0x0E9, c.pager_byte);
+        op.clear();
+        ed->pager_write();
+        const int written = lpt() ? c.lpt_written : c.usb_written;
+        EXPECT_EQ(op.last_text(), "Verify Success!") << int(c.pager_byte);
+        EXPECT_EQ(pager().read(0x0E9), written) << int(c.pager_byte);
+        EXPECT_EQ(ed->image[0x0E9], written) << int(c.pager_byte);
+        EXPECT_EQ(ed->Slider1.value, written) << int(c.pager_byte);
+        EXPECT_EQ(ed->lblValue.text, std::to_string(written)) << int(c.pager_byte);
+    }
 
+    ed->start_up();
+    pager() = factory;
+    pager().write(0x0E9, 0x06);
+    ed->pager_write();
+    EXPECT_FALSE(ed->state.SliderChanged);
     ed->move_slider(2);
     pager().write(0x0E9, 0x05);
     ed->pager_write();
@@ -149,7 +168,7 @@ TEST_P(StationTest, ReadReplacesTheImageAndChoosesTheBand) {
     img[0x3F8] = 0xAA;
     img[0x362] = 0x42;
     img[0x03A] = (img[0x03A] & 0xF0) | 6;  // French characters
-    img[0x102] = 126;                       // the pager's code for "¯"
+    img[0x102] = 126;                      // the pager's code for "¯"
     std::copy(img.begin(), img.end(), pager().bytes().begin());
     ed->pager_read();
     EXPECT_EQ(op.texts(), std::vector<std::string>{"Read success!"});
@@ -174,8 +193,9 @@ TEST_P(StationTest, ReadOfAnotherModelLeavesTheImage) {
     set_identity(pager(), "XQ900V2.0S1.23");
     const PagerImage before = ed->image;
     ed->pager_read();
-    EXPECT_EQ(op.texts(), std::vector<std::string>{
-                              "This pager is not QRV47 !\r\n\r\nIt is XQ900 ( PCB V2.0, Software S1.23 )"});
+    EXPECT_EQ(op.texts(),
+              std::vector<std::string>{
+                  "This pager is not QRV47 !\r\n\r\nIt is XQ900 ( PCB V2.0, Software S1.23 )"});
     EXPECT_EQ(op.shown[0].icon, Icon::Warning);
     EXPECT_TRUE(ed->transfer.operation_failed);
     EXPECT_EQ(ed->image, before);
@@ -223,8 +243,10 @@ TEST_P(StationTest, BatchIncreasesTheChosenCapcodesAfterEachGoodPager) {
     ed->programming_write();
     EXPECT_TRUE(ed->transfer.operation_failed);
     EXPECT_EQ(ed->txtAddr[0].text, "1234568");
-    if (lpt()) port->pager()->faults.flip_read_at.reset();
-    else board->inject(sim::UsbBoardFault::None);
+    if (lpt())
+        port->pager()->faults.flip_read_at.reset();
+    else
+        board->inject(sim::UsbBoardFault::None);
 
     ed->programming_exit();
     EXPECT_FALSE(ed->form2.open);
@@ -238,8 +260,8 @@ TEST_P(StationTest, BatchAtTheLastCapcodeStillAdvancesTheOther) {
     ed->click_auto_increase(2);
     ed->pager_write();
     ed->programming_write();
-    EXPECT_EQ(op.texts(), (std::vector<std::string>{"Verify Success!",
-                                                    "Capcode 1 > 2097151 so can not be increase!"}));
+    EXPECT_EQ(op.texts(), (std::vector<std::string>{
+                              "Verify Success!", "Capcode 1 > 2097151 so can not be increase!"}));
     EXPECT_EQ(ed->txtAddr[0].text, "2097151");
     EXPECT_EQ(ed->txtAddr[1].text, "1234561");
     ed->programming_exit();
@@ -253,6 +275,45 @@ TEST_P(StationTest, SpaceBarWritesInWriteModeOnly) {
     EXPECT_EQ(op.texts(), std::vector<std::string>{"Verify Success!"});
 }
 
+// While the dialog runs a transfer the window's events reach nothing, and a redraw shows the
+// operator's own text, never the pager's codes for it.
+TEST_P(StationTest, TransferKeepsTheEditorsImageAndRefusesEdits) {
+    ed->select_language(2);  // French: "\xAF" travels as "~"
+    ed->type_text(TextRef::prompt(1), "\xAF" "AB");
+    ed->focus_background();
+    const std::string typed = ed->txtPrompt[1].text;
+    ASSERT_NE(typed.find("\xAF" "AB"), std::string::npos);
+    const PagerImage before = ed->image;
+    std::vector<std::string> shown_during;
+    int refused = 0;
+    const auto pump = op.on_pump;
+    op.on_pump = [&] {
+        if (pump) pump();
+        ed->init_ctl();
+        shown_during.push_back(ed->txtPrompt[1].text);
+        const bool was = ed->chkCtl[0].checked;
+        ed->click_check(0);
+        ed->type_text(TextRef::freq(), "4620125");
+        ed->pager_read();
+        if (ed->chkCtl[0].checked == was) ++refused;
+    };
+    ed->pager_write();
+    op.on_pump = pump;
+    EXPECT_EQ(op.texts(), std::vector<std::string>{"Verify Success!"});
+    ASSERT_FALSE(shown_during.empty());
+    for (const auto& text : shown_during) EXPECT_EQ(text, typed);
+    EXPECT_EQ(refused, static_cast<int>(shown_during.size()));
+    EXPECT_EQ(pager_image(), expected_written(before));
+    // Of the image only what the write settled changed: the write marker.
+    PagerImage expected = before;
+    expected[0x3E0] = 1;
+    EXPECT_EQ(ed->image, expected);
+    EXPECT_EQ(ed->txtPrompt[1].text, typed);
+
+    ed->pager_verify();
+    EXPECT_EQ(op.last_text(), "Verify Success!");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, StationTest, ::testing::Values(LinkType::Lpt, LinkType::Usb),
                          link_name);
 
@@ -263,11 +324,17 @@ class LptStationTest : public StationTest {};
 TEST_P(LptStationTest, ReadFailingTheValidityCheckRestoresTheImage) {
     pager().write(0x001, 0x00);  // signature differs from the editor's
     pager().write(0x360, 0x11);
+    pager().write(0x0E9, 0x06);
     const PagerImage before = ed->image;
     ed->pager_read();
-    EXPECT_EQ(op.texts(), (std::vector<std::string>{"Read success!", "The data in this pager is wrong!"}));
+    EXPECT_EQ(op.texts(),
+              (std::vector<std::string>{"Read success!", "The data in this pager is wrong!"}));
     EXPECT_EQ(ed->image, before);
     EXPECT_TRUE(ed->transfer.operation_failed);
+    // Nothing is redrawn: the slider still shows the contrast the image keeps.
+    EXPECT_EQ(ed->Slider1.value, 4);
+    EXPECT_EQ(ed->lblValue.text, "4");
+    EXPECT_EQ(ed->state.PagerSliderValue, 6);
 }
 
 TEST_P(LptStationTest, ReadFailingPartWayLeavesTheImageAsItWas) {
@@ -301,6 +368,38 @@ TEST_P(LptStationTest, WriteProgressPassesItsMaximum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lpt, LptStationTest, ::testing::Values(LinkType::Lpt), link_name);
+
+// ---- USB only ----------------------------------------------------------------------------------
+
+class UsbStationTest : public StationTest {};
+
+// A host that redraws nothing, to see what the write itself does to the contrast byte.
+struct BareHost : ProgrammingHost {
+    PagerImage image{};
+    std::uint8_t noted = 0;
+    PagerImage& edited_image() override { return image; }
+    bool gp_band_selected() const override { return false; }
+    bool slider_changed() const override { return false; }
+    void take_pager_contrast(std::uint8_t) override { ADD_FAILURE() << "USB moves no slider"; }
+    void note_pager_contrast(std::uint8_t value) override { noted = value; }
+    void redraw() override {}
+    void apply_band_of_image() override {}
+};
+
+TEST_P(UsbStationTest, PagersContrastReplacesOnlyTheLowFourBits) {
+    BareHost host;
+    host.image = ed->image;
+    host.image[0x0E9] = 0x35;
+    pager().write(0x0E9, 0x07);
+    ProgrammingOperations core(LinkType::Usb, host, ed->dialog_operator(), ed->transfer, nullptr,
+                               usb.get(), &usb_state);
+    core.tbl_writeall(host.image, 0, 0x3FF);
+    ASSERT_FALSE(ed->transfer.operation_failed) << ::testing::PrintToString(op.texts());
+    EXPECT_EQ(pager().read(0x0E9), 0x37);
+    EXPECT_EQ(host.noted, 0x07);
+}
+
+INSTANTIATE_TEST_SUITE_P(Usb, UsbStationTest, ::testing::Values(LinkType::Usb), link_name);
 
 }  // namespace
 }  // namespace qrv47::testing

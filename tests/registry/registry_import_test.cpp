@@ -1,5 +1,7 @@
 // REGEDIT4 import of the registry component.
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -109,7 +111,7 @@ TEST_F(RegistryImport, ExportedTreeImportsToTheSameValues) {
     EXPECT_EQ(reg.ReadDWORD("HKCU\\Src\\Sub", "n", 0), -5);
 }
 
-TEST_F(RegistryImport, FailedWriteFailsTheImportAndKeepsEarlierChanges) {
+TEST_F(RegistryImport, FailedWriteFailsTheImportYetTheRestIsApplied) {
     store.attach_filler(kHkeyLocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM",
                         [] { return std::vector<RegValue>{}; });
     EXPECT_EQ(import("REGEDIT4\r\n[HKCU\\Done]\r\n\"a\"=\"1\"\r\n"
@@ -117,9 +119,27 @@ TEST_F(RegistryImport, FailedWriteFailsTheImportAndKeepsEarlierChanges) {
                      "[HKCU\\After]\r\n\"b\"=\"2\"\r\n"),
               0);
     EXPECT_EQ(reg.ReadString("HKCU\\Done", "a", "?"), "1");
-    EXPECT_FALSE(reg.KeyExists("HKCU\\After"));
-    EXPECT_EQ(import("REGEDIT4\r\n[HKCU\\D]\r\n\"big\"=dword:100000000\r\n"), 0);
-    EXPECT_EQ(import("REGEDIT4\r\n[HKCU\\D]\r\n\"bad\"=hex:0g\r\n"), 0);
+    EXPECT_EQ(reg.ReadString("HKCU\\After", "b", "?"), "2");
+
+    // Refused values in the middle of a section: their neighbours still arrive.
+    EXPECT_EQ(import("REGEDIT4\r\n[HKCU\\D]\r\n\"big\"=dword:100000000\r\n"
+                     "\"bad\"=hex:0g\r\n\"good\"=dword:1f\r\n"),
+              0);
+    EXPECT_EQ(reg.ReadDWORD("HKCU\\D", "good", -1), 31);
+    EXPECT_FALSE(reg.ValueExists("HKCU\\D", "big"));
+}
+
+// Anything but a regular file fails at once: no exception, no endless read, no wait for a
+// writer.
+TEST_F(RegistryImport, OnlyARegularFileOfBoundedSizeIsRead) {
+    ASSERT_EQ(::mkfifo(dir.file("fifo.reg").c_str(), 0644), 0);
+    for (const std::string& bad : {dir.path(), std::string("/dev/zero"), dir.file("fifo.reg")})
+        EXPECT_EQ(reg.ImportFromReg(bad), 0) << bad;
+
+    std::string huge = "REGEDIT4\r\n[HKCU\\Huge]\r\n\"x\"=\"1\"\r\n";
+    huge.resize((64u << 20) + 1, ';');
+    EXPECT_EQ(import(huge), 0);
+    EXPECT_FALSE(reg.KeyExists("HKCU\\Huge"));
 }
 
 }  // namespace

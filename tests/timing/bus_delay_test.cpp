@@ -13,7 +13,7 @@ namespace {
 // A clock whose counter moves exactly one count per reading, so a delay's length in counts
 // is the number of readings it took.
 class SteppingCounter : public Clock {
-  public:
+public:
     SteppingCounter(std::uint64_t frequency, std::uint64_t start)
         : frequency_(frequency), next_(start) {}
     std::uint32_t millis() override {
@@ -30,7 +30,7 @@ class SteppingCounter : public Clock {
     int counter_reads = 0;
     int millis_reads = 0;
 
-  private:
+private:
     std::uint64_t frequency_;
     std::uint64_t next_;
 };
@@ -80,6 +80,23 @@ TEST(Delay25usFallback, CountsTheCalibratedLoopReadingTheClockEveryThousand) {
     delay.Delay25us();
     // counter runs 1 .. loops + 1 and reads the clock at each multiple of 1000.
     EXPECT_EQ(clock.millis_reads - calibrated, static_cast<std::uint64_t>((loops + 1) / 1000));
+}
+
+// A millisecond clock that moves a fixed step per reading stands for a loop whose 1000
+// iterations take that step.  The delay must then last what the calibration measured for
+// 25 us: 26 us, since the calibration stops at the first reading past 25 ms.
+TEST(Delay25usFallback, LastsWhatTheCalibrationMeasuredOnTheSameClock) {
+    for (const std::uint64_t step_ns : {1'000u, 2'000u}) {
+        sim::SimClock clock(0);
+        clock.millis_step_ns = step_ns;
+        BusDelay delay(clock);
+        delay.calibrate();
+        const std::uint64_t start = clock.now_ns();
+        delay.Delay25us();
+        const std::uint64_t took = clock.now_ns() - start;
+        EXPECT_GE(took, 25'000u) << step_ns;
+        EXPECT_LE(took, 26'000u) << step_ns;
+    }
 }
 
 struct CalibrationCase {

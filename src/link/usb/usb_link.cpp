@@ -13,8 +13,9 @@ namespace {
 // The board answers a probe within half a second, first its tag byte, then the rest.
 constexpr std::uint32_t kProbeFirstByteMs = 500;
 constexpr std::uint32_t kProbeRestMs = 500;
-// A read request is given this long before its answer is looked for; the board needs it to
-// fetch the block from the pager's EEPROM.
+// With paced reads, each read request is followed by this fixed pause before the answer is
+// looked for, as the link always did; it is kept for boards that rely on it.  Otherwise the
+// answer's known size tells when it is complete, and the pause would only delay.
 constexpr std::uint32_t kReadSettleMs = 300;
 constexpr std::uint32_t kAnswerTimeoutMs = 2000;
 
@@ -224,7 +225,9 @@ bool UsbLink::read_blocks(int start, int end, int block) {
         if (ports_.sio_write(port, request.data(), static_cast<int>(request.size())) < 0)
             return disconnect(kReadError);
 
-        WaitMs(clock_, op_, kReadSettleMs);
+        // Either way the whole answer is in before the next request goes out, so the board
+        // sees the same sequence as with the pause.
+        if (paced_reads_) WaitMs(clock_, op_, kReadSettleMs);
         const int size = static_cast<int>(read_response_size(n));
         switch (wait_for_input(port, size, kAnswerTimeoutMs)) {
             case InputWait::DeviceGone:

@@ -37,6 +37,12 @@ public:
     // Frames sent and received are shown to `observer` (null: none).
     void set_trace(UsbTraceObserver* observer) { trace_ = observer; }
 
+    // A read request normally waits only as long as its answer takes to arrive (at most
+    // 2000 ms).  Paced reads first pause a fixed 300 ms after each request, the original
+    // pacing, for boards that need it.
+    void set_paced_reads(bool paced) { paced_reads_ = paced; }
+    bool paced_reads() const { return paced_reads_; }
+
     // Opens the port and sets 9600 bit/s 8N1; on failure the port is closed again.
     bool UsbOpenPort(int port);
     // Tries every listed serial port until the board answers its probe; sets UsbPort to that
@@ -78,6 +84,7 @@ private:
     Clock& clock_;
     Operator& op_;
     UsbTraceObserver* trace_ = nullptr;
+    bool paced_reads_ = false;
 };
 
 // Messages and status texts of the link, as the operator sees them.

@@ -1,0 +1,299 @@
+#include "fileio/safe_save.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "fileio/pending_temps.h"
+
+namespace qrv47::fileio {
+
+namespace {
+
+struct Place {
+    std::string path;  // the file itself, links followed
+    std::string dir;
+    std::string base;
+};
+
+Place place_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {path, ".", path};
+    return {path, slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Removes temporaries of this file whose writer no longer runs (killed before it could clean
+// up).  The writer's process id is part of the name, so a save running elsewhere keeps its own.
+void remove_stale_temps(const Place& place) {
+    const std::string prefix = temp_prefix(place.base);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(place.dir.c_str()), ::closedir);
+    if (!dir) return;
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(dir.get())) {
+        const char* name = e->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '-' || pid == self) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir.get()), name, 0);
+    }
+}
+
+std::string random_suffix() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    const unsigned value = rd() ^ (counter.fetch_add(1) * 2654435761u);
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    for (unsigned v = value, i = 0; i < 6; ++i, v /= 36) s += digits[v % 36];
+    return s;
+}
+
+std::string temp_name(const Place& place) {
+    return join(place.dir,
+                temp_prefix(place.base) + std::to_string(::getpid()) + "-" + random_suffix());
+}
+
+// Errors after which the file is still saved, written in place: the replacement is not ours
+// to make, but the file itself may be written.
+bool refused_by_folder_or_owner(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+class Replacement {
+public:
+    Replacement(const Place& place, const std::optional<struct stat>& existing,
+                const SaveOptions& options)
+        : place_(place), existing_(existing), options_(options) {}
+    ~Replacement() { discard(); }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // False with `fall_back` set when writing in place should be tried instead.
+    Status run(const std::uint8_t* data, std::size_t size, FileLock* lock, bool& fall_back);
+
+private:
+    Status create(bool& fall_back);
+    Status keep_identity(bool& fall_back);
+    Status copy_tail(std::size_t from, bool& fall_back);
+    Status publish();
+    Status fail(const std::string& why) {
+        discard();
+        return Status::error(why);
+    }
+    void discard() {
+        if (!named_.empty()) ::unlink(named_.c_str());
+        pending_.reset();
+        named_.clear();
+        fd_.reset();
+    }
+
+    const Place& place_;
+    const std::optional<struct stat>& existing_;
+    const SaveOptions& options_;
+    Fd fd_;
+    std::string named_;  // the temporary's name while it has one
+    std::optional<PendingTemp> pending_;
+};
+
+Status Replacement::create(bool& fall_back) {
+    if (options_.unnamed_temp && ::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = Fd(::open(place_.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (fd_.valid()) return Status::ok();
+        if (refused_by_folder_or_owner(errno)) {
+            fall_back = true;
+            return Status::error(errno_text());
+        }
+        // Otherwise the filesystem has no unnamed files: name one.
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        named_ = temp_name(place_);
+        // Registered before it exists, so no moment passes with a file nobody would remove.
+        pending_.emplace(named_);
+        fd_ = Fd(::open(named_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+        if (fd_.valid()) return Status::ok();
+        const int error = errno;
+        pending_.reset();
+        named_.clear();
+        if (error == EEXIST) continue;
+        fall_back = refused_by_folder_or_owner(error);
+        return Status::error(std::strerror(error));
+    }
+    return Status::error("no free name for a temporary file");
+}
+
+Status Replacement::keep_identity(bool& fall_back) {
+    if (!existing_) return Status::ok();
+    const struct stat& old = *existing_;
+    struct stat mine {};
+    if (::fstat(fd_.get(), &mine) != 0) return fail(errno_text());
+    if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+        ::fchown(fd_.get(), old.st_uid, old.st_gid) != 0) {
+        const int error = errno;
+        fall_back = refused_by_folder_or_owner(error);
+        return fail(std::strerror(error));
+    }
+    // After chown, which clears set-id bits.
+    if (::fchmod(fd_.get(), old.st_mode & 07777) != 0) return fail(errno_text());
+    return Status::ok();
+}
+
+Status Replacement::copy_tail(std::size_t from, bool& fall_back) {
+    Fd in(::open(place_.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!in.valid()) {
+        const int error = errno;
+        fall_back = refused_by_folder_or_owner(error);  // a write-only file keeps its tail in place
+        return fail(std::strerror(error));
+    }
+    if (::lseek(in.get(), static_cast<off_t>(from), SEEK_SET) < 0) return fail(errno_text());
+    // Streamed in pieces: a tail may be far larger than anything worth holding in memory.
+    std::vector<std::uint8_t> buffer(256 * 1024);
+    for (;;) {
+        std::size_t got = 0;
+        if (!read_fully(in.get(), buffer.data(), buffer.size(), got)) return fail(errno_text());
+        if (got == 0) return Status::ok();
+        if (!write_fully(fd_.get(), buffer.data(), got)) return fail(errno_text());
+        if (got < buffer.size()) return Status::ok();
+    }
+}
+
+Status Replacement::publish() {
+    if (named_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        // A new file appears complete under its name in one step.
+        if (!existing_ &&
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, place_.path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return Status::ok();
+        if (!existing_ && errno != EEXIST) return fail(errno_text());
+        // An existing file can only be replaced by a rename: give the finished file a name of
+        // our own for that moment.
+        for (int attempt = 0;; ++attempt) {
+            named_ = temp_name(place_);
+            pending_.emplace(named_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                break;
+            const int error = errno;
+            pending_.reset();
+            named_.clear();
+            if (error != EEXIST || attempt == 100) return fail(std::strerror(error));
+        }
+    }
+    if (::rename(named_.c_str(), place_.path.c_str()) != 0) return fail(errno_text());
+    pending_.reset();
+    named_.clear();
+    return Status::ok();
+}
+
+Status Replacement::run(const std::uint8_t* data, std::size_t size, FileLock* lock,
+                        bool& fall_back) {
+    remove_stale_temps(place_);
+    if (Status s = create(fall_back); !s) return s;
+    if (Status s = keep_identity(fall_back); !s) return s;
+    if (!write_fully(fd_.get(), data, size)) return fail(errno_text());
+    if (options_.tail == Tail::Keep && existing_ && existing_->st_size > static_cast<off_t>(size)) {
+        if (Status s = copy_tail(size, fall_back); !s) return s;
+    }
+    if (::fsync(fd_.get()) != 0) return fail(errno_text());
+    // Locked before it is published, so that a process waiting for the old file finds the new
+    // one taken as well.
+    if (lock && ::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) return fail(errno_text());
+    if (Status s = publish(); !s) return s;
+    if (lock) lock->adopt(std::move(fd_));
+    return Status::ok();
+}
+
+Status write_in_place(int fd, const std::uint8_t* data, std::size_t size,
+                      const SaveOptions& options, FileLock* lock, const std::string& path) {
+    if (!write_fully(fd, data, size, 0)) return Status::error(errno_text());
+    if (options.tail == Tail::Drop && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        return Status::error(errno_text());
+    if (::fsync(fd) != 0) return Status::error(errno_text());
+    if (lock && !lock->covers(path)) {
+        Fd locked(::dup(fd));
+        if (locked.valid() && ::flock(locked.get(), LOCK_EX | LOCK_NB) == 0)
+            lock->adopt(std::move(locked));
+    }
+    return Status::ok();
+}
+
+}  // namespace
+
+std::string temp_prefix(const std::string& base) {
+    return "." + base + ".qrv47-";
+}
+
+Status follow_links(const std::string& path, std::string& target) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT) return Status::error(errno_text());
+            target = p;  // missing: the save creates it here
+            return Status::ok();
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = p;
+            return Status::ok();
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+        if (n < 0) return Status::error(errno_text());
+        if (static_cast<std::size_t>(n) >= sizeof buf)
+            return Status::error(std::strerror(ENAMETOOLONG));
+        const std::string link(buf, static_cast<std::size_t>(n));
+        p = link[0] == '/' ? link : join(place_of(p).dir, link);
+    }
+    return Status::error(std::strerror(ELOOP));
+}
+
+Status save_file(const std::string& path, const std::uint8_t* data, std::size_t size,
+                 const SaveOptions& options, FileLock* lock) {
+    std::string target;
+    if (Status s = follow_links(path, target); !s) return s;
+    const Place place = place_of(target);
+
+    std::optional<struct stat> existing;
+    Fd in_place;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return Status::error("not a regular file");
+        // The write an in-place save would make: if the file refuses it (read-only, someone
+        // else's), that is the answer, whatever its folder would allow.
+        in_place = Fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!in_place.valid()) return Status::error(errno_text());
+        if (::fstat(in_place.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return Status::error("not a regular file");
+        existing = st;
+    } else if (errno != ENOENT) {
+        return Status::error(errno_text());
+    }
+
+    // A replacement would split hard links apart, or hand another user's file to us.
+    const bool keep_inode =
+        existing && (st.st_nlink > 1 || (st.st_uid != ::geteuid() && ::geteuid() != 0));
+    if (!keep_inode) {
+        bool fall_back = false;
+        Status s = Replacement(place, existing, options).run(data, size, lock, fall_back);
+        if (s || !existing || !fall_back) return s;
+    }
+    return write_in_place(in_place.get(), data, size, options, lock, target);
+}
+
+}  // namespace qrv47::fileio
