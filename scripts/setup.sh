@@ -16,6 +16,8 @@ packages=(
   libgmock-dev
   qt6-base-dev
   fonts-liberation
+  groff-base
+  bash-completion
 )
 bash "$here/scripts/install-packages.sh" "${packages[@]}"
 

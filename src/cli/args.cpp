@@ -3,48 +3,36 @@
 #include <algorithm>
 #include <set>
 
-namespace qrv47::cli {
+#include "cli/field_names.h"
+#include "cli/help_text.h"
 
-const std::string kUsageText =
-    std::string(
-        "usage: qrv47ctl COMMAND [OPTIONS]\n"
-        "  new FILE                       write the default image to a table file\n"
-        "  show FILE [--json]             every field of a table file, decoded, by machine name\n"
-        "  get FILE NAME...               the values of the named fields, one per line\n"
-        "  set FILE NAME=VALUE...         edit fields as in the window, then save FILE\n"
-        "  diff FILE_A FILE_B             differing fields by name, then other differing bytes\n"
-        "  diff FILE --pager              the same between FILE and the pager's memory\n"
-        "  read FILE                      read the pager into a table file\n"
-        "  write FILE                     write a table file into the pager and verify it\n"
-        "  verify FILE                    compare the pager with a table file\n"
-        "  batch FILE --increase 1|2|1,2 [--count N] [--log CSV]\n"
-        "                                 write pager after pager, increasing capcode 1 and/or 2\n"
-        "  ports                          serial ports as COMn with their devices\n"
-        "options:\n"
-        "  --yes | --no                   answer every question (default: ask on a terminal,\n"
-        "                                 else No)\n") +
-    station::kLinkOptionsHelp +
-    "exit status: 0 success, 1 failed, refused or declined (diff: 1 when different),\n"
-    "             2 usage (diff: 2 also when the comparison could not be made)\n";
+namespace qrv47::cli {
 
 namespace {
 
-enum class Opt { Answer, Json, Pager, Link, Batch, Backup };
+enum class Opt { Answer, Json, Pager, Link, Batch, Backup, DryRun, Force, Verbosity };
 
 // Which option groups each command takes.
 const std::set<Opt>* allowed_options(const std::string& command) {
-    static const std::set<Opt> file{Opt::Answer};
-    static const std::set<Opt> show{Opt::Answer, Opt::Json};
-    static const std::set<Opt> diff{Opt::Answer, Opt::Pager, Opt::Link};
-    static const std::set<Opt> pager{Opt::Answer, Opt::Link};
-    static const std::set<Opt> batch{Opt::Answer, Opt::Link, Opt::Batch};
-    static const std::set<Opt> none{};
+    using O = Opt;
+    static const std::set<Opt> file{O::Answer, O::Verbosity};
+    static const std::set<Opt> show{O::Answer, O::Json, O::Verbosity};
+    static const std::set<Opt> diff{O::Answer, O::Pager, O::Link, O::Verbosity};
+    static const std::set<Opt> read{O::Answer, O::Link, O::DryRun, O::Verbosity};
+    static const std::set<Opt> write{O::Answer, O::Link,   O::DryRun,
+                                     O::Force,  O::Backup, O::Verbosity};
+    static const std::set<Opt> verify{O::Answer, O::Link, O::Verbosity};
+    static const std::set<Opt> batch{O::Answer, O::Link,   O::Batch,    O::DryRun,
+                                     O::Force,  O::Backup, O::Verbosity};
+    static const std::set<Opt> none{O::Verbosity};
     if (command == "new" || command == "get" || command == "set") return &file;
     if (command == "show") return &show;
     if (command == "diff") return &diff;
-    if (command == "read" || command == "write" || command == "verify") return &pager;
+    if (command == "read") return &read;
+    if (command == "write") return &write;
+    if (command == "verify") return &verify;
     if (command == "batch") return &batch;
-    if (command == "ports") return &none;
+    if (command == "ports" || command == "fields" || command == "help") return &none;
     return nullptr;
 }
 
@@ -55,6 +43,7 @@ std::pair<int, int> operand_counts(const Args& a) {
         return {1, 1};
     if (c == "get" || c == "set") return {2, -1};
     if (c == "diff") return a.pager ? std::pair{1, 1} : std::pair{2, 2};
+    if (c == "fields" || c == "help") return {0, 1};
     return {0, 0};  // ports
 }
 
@@ -82,9 +71,14 @@ ParsedArgs fail(std::string error) {
     return p;
 }
 
-}  // namespace
+// The verb of a command line: its first word that is not an option.
+std::string first_word(const std::vector<std::string>& words) {
+    for (const std::string& w : words)
+        if (w.size() < 2 || w[0] != '-') return w;
+    return {};
+}
 
-ParsedArgs parse_args(const std::vector<std::string>& words) {
+ParsedArgs parse_words(const std::vector<std::string>& words) {
     Args a;
     std::vector<std::pair<Opt, std::string>> used;  // checked against the command at the end
     bool options_ended = false;
@@ -127,11 +121,29 @@ ParsedArgs parse_args(const std::vector<std::string>& words) {
             ParsedArgs p;
             p.help = true;
             return p;
+        } else if (name == "--version") {
+            ParsedArgs p;
+            p.version = true;
+            return p;
         } else if (name == "--yes" || name == "--no") {
             if (!no_value()) return fail(name + " takes no value");
             if (a.answer && *a.answer != (name == "--yes")) return fail("--yes and --no together");
             a.answer = name == "--yes";
             used.emplace_back(Opt::Answer, name);
+        } else if (name == "-n" || name == "--dry-run") {
+            if (!no_value()) return fail(name + " takes no value");
+            a.dry_run = true;
+            used.emplace_back(Opt::DryRun, name);
+        } else if (name == "--force") {
+            if (!no_value()) return fail("--force takes no value");
+            a.force = true;
+            used.emplace_back(Opt::Force, name);
+        } else if (name == "-v" || name == "--verbose" || name == "-q" || name == "--quiet") {
+            if (!no_value()) return fail(name + " takes no value");
+            const int level = name == "-v" || name == "--verbose" ? 1 : -1;
+            if (a.verbosity != 0 && a.verbosity != level) return fail("-v and -q together");
+            a.verbosity = level;
+            used.emplace_back(Opt::Verbosity, name);
         } else if (name == "--json") {
             if (!no_value()) return fail("--json takes no value");
             a.json = true;
@@ -162,9 +174,14 @@ ParsedArgs parse_args(const std::vector<std::string>& words) {
             return fail("unknown option " + w);
         }
     }
-    if (a.command.empty()) return fail("");
+    if (a.command.empty()) return fail("no verb given");
     const std::set<Opt>* allowed = allowed_options(a.command);
-    if (!allowed) return fail("unknown command " + a.command);
+    if (!allowed) {
+        std::string error = "unknown verb " + a.command;
+        const std::string near = nearest_name(a.command, verbs());
+        if (!near.empty()) error += "; did you mean " + near + "?";
+        return fail(error);
+    }
     for (const auto& [opt, name] : used)
         if (!allowed->count(opt)) return fail(name + " does not apply to " + a.command);
     const bool link_used =
@@ -177,9 +194,17 @@ ParsedArgs parse_args(const std::vector<std::string>& words) {
     const auto [least, most] = operand_counts(a);
     const int n = static_cast<int>(a.operands.size());
     if (n < least || (most >= 0 && n > most))
-        return fail("wrong number of operands for " + a.command);
+        return fail(n < least ? a.command + " needs more operands"
+                              : "too many operands for " + a.command);
     ParsedArgs p;
     p.args = std::move(a);
+    return p;
+}
+}  // namespace
+
+ParsedArgs parse_args(const std::vector<std::string>& words) {
+    ParsedArgs p = parse_words(words);
+    if (!p.args) p.verb = first_word(words);
     return p;
 }
 

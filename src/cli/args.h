@@ -21,16 +21,21 @@ struct Args {
     bool increase1 = false;
     bool increase2 = false;
     std::optional<int> count;
+    // read, write, batch: stop before the first byte moves and say what would have happened.
+    bool dry_run = false;
+    // write, batch: the checks on the pager (empty, not a QRV47, GP / Non GP) answered Yes.
+    bool force = false;
+    int verbosity = 0;  // -1 -q (errors only), 1 -v (what is tried)
 };
 
 struct ParsedArgs {
-    std::optional<Args> args;  // nullopt: usage error (see `error`) or help
-    std::string error;         // empty for a plain request for help
-    bool help = false;
+    std::optional<Args> args;  // nullopt: usage error (see `error`), help or version
+    std::string error;         // empty for a request for help or the version
+    bool help = false;         // --help / -h: the overview, or the usage of `verb`
+    bool version = false;      // --version
+    std::string verb;          // without `args`: the verb the words name, if any
 };
 
 ParsedArgs parse_args(const std::vector<std::string>& words);
-
-extern const std::string kUsageText;
 
 }  // namespace qrv47::cli

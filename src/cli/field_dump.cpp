@@ -6,6 +6,7 @@
 #include "image/field_table.h"
 #include "image/function_bits.h"
 #include "image/mail_drop.h"
+#include "image/pc_text.h"
 #include "image/prompt_record.h"
 
 namespace qrv47::cli {
@@ -25,7 +26,8 @@ std::string field_value(const editor::Editor& ed, const FieldDef& f) {
         }
         return value;
     }
-    if (f.kind == FieldKind::Prompt) return "\"" + decode_field(ed.image, f) + "\"";
+    // Latin texts are PC characters; a terminal (and JSON) wants UTF-8.
+    if (f.kind == FieldKind::Prompt) return "\"" + pc_to_utf8(decode_field(ed.image, f)) + "\"";
     return decode_field(ed.image, f);
 }
 
@@ -69,8 +71,8 @@ std::string json_string(const std::string& v) {
         if (c == '"' || c == '\\') {
             s += '\\';
             s += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            // Texts are single-byte PC characters; name each byte by its Latin-1 code point.
+        } else if (c < 0x20 || c == 0x7F) {
+            // Values are UTF-8 already; only control characters need escaping.
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
             s += buf;

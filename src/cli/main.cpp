@@ -6,21 +6,29 @@
 #include "cli/args.h"
 #include "cli/cli_operator.h"
 #include "cli/commands.h"
+#include "cli/help_text.h"
 
 int main(int argc, char** argv) {
     using namespace qrv47::cli;
     const ParsedArgs parsed = parse_args(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.version) {
+        std::cout << version_text() << "\n";
+        return kOk;
+    }
     if (parsed.help) {
-        std::cout << kUsageText;
+        std::cout << (is_verb(parsed.verb) ? verb_text(parsed.verb) : overview_text());
         return kOk;
     }
     if (!parsed.args) {
-        if (!parsed.error.empty()) std::cerr << "qrv47ctl: " << parsed.error << "\n";
-        std::cerr << kUsageText;
+        std::cerr << usage_error_text(parsed.error, parsed.verb);
         return kUsage;
     }
     const Args& a = *parsed.args;
+    if (a.command == "help") return cmd_help(a);
+    if (a.command == "fields") return cmd_fields(a);
     CliOperator op(a.answer);
+    op.set_force(a.force);
+    op.set_verbosity(a.verbosity);
     if (a.command == "new") return cmd_new(a, op);
     if (a.command == "show") return cmd_show(a, op);
     if (a.command == "get") return cmd_get(a, op);
@@ -31,6 +39,6 @@ int main(int argc, char** argv) {
     if (a.command == "verify") return cmd_verify(a, op);
     if (a.command == "batch") return cmd_batch(a, op);
     if (a.command == "ports") return cmd_ports(a, op);
-    std::cerr << kUsageText;
+    std::cerr << usage_error_text("unknown verb " + a.command, a.command);
     return kUsage;
 }

@@ -1,11 +1,14 @@
 #include "editor/field_edit.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <sstream>
 
+#include "image/alert_settings.h"
 #include "image/function_bits.h"
 #include "image/mail_drop.h"
+#include "image/pc_text.h"
 #include "image/prompt_record.h"
 
 namespace qrv47::editor {
@@ -194,9 +197,10 @@ EditOutcome EditOf::apply() {
     EditOutcome o;
     for (const ShownMessage& m : shown)
         if (m.icon == Icon::Warning || m.icon == Icon::Error) o.messages.push_back(m.text);
-    // A text box that keeps the focus has refused its entry and kept the old value; every
-    // other control keeps what was chosen and its messages are warnings.
-    const bool refused = box_ && ed_.focused() == *box_;
+    // A text box refuses an entry with a message and keeps the focus (its old value stays, or
+    // comes back when the focus leaves); every other control keeps what was chosen, and its
+    // messages are warnings.
+    const bool refused = box_ && (!o.messages.empty() || ed_.focused() == *box_);
     if (refused)
         o.kind = Kind::Refused;
     else
@@ -268,7 +272,8 @@ std::optional<EditOutcome> EditOf::events() {
         case FieldKind::Capcode:
             return type_into(TextRef::addr(i), value_);
         case FieldKind::Digits:
-            return type_into(f_.control == "txtPass" ? TextRef::pass() : TextRef::freq(), value_);
+            if (f_.control == "txtPass") return type_into(TextRef::pass(), value_);
+            return type_into(TextRef::freq(), frequency_digits(value_).value_or(value_));
         case FieldKind::Byte:
             if (f_.control == "Slider1") return contrast();
             [[fallthrough]];
@@ -312,7 +317,9 @@ std::optional<EditOutcome> EditOf::events() {
 std::optional<EditOutcome> EditOf::prompt() {
     const bool russian = ed_.cboLng.selected == static_cast<int>(Language::Russian);
     if (russian && f_.index > 0) return russian_prompt();
-    const std::string text = to_pc_characters(unquoted(value_));
+    const PcText pc = utf8_to_pc(unquoted(value_));
+    if (!pc.ok()) return refuse(pc.error);
+    const std::string& text = pc.bytes;
     const int limit = ed_.txtPrompt.at(f_.index).max_length;
     // The box stops taking characters at its limit; a cut-off text is not what was asked for.
     if (limit > 0 && static_cast<int>(text.size()) > limit)
@@ -334,7 +341,9 @@ std::optional<EditOutcome> EditOf::russian_prompt() {
     std::string word;
     while (in >> word) {
         const auto code = small_number(word, 255);
-        if (!code) return refuse("the Russian page takes key codes 0-255, not \"" + word + "\"");
+        if (!code || !is_russian_key_code(*code))
+            return refuse("the Russian keyboard has no key " + word +
+                          " (its key codes are 0, 32-93 and 95-126)");
         codes.push_back(*code);
     }
     if (codes.empty() || static_cast<int>(codes.size()) > kRussianColumns)
@@ -367,40 +376,162 @@ std::string EditOutcome::explanation() const {
         s += " (";
         for (std::size_t i = 0; i < entries.size(); ++i)
             s += (i ? ", \"" : "\"") + entries[i] + "\"";
-        s += ")";
+        s += "; or #0-#" + std::to_string(entries.size() - 1) + " by position)";
     }
     return s;
 }
 
+namespace {
+
+std::string squeezed_lower(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A decimal number written with digits and at most one point, as a value in millionths so
+// "1.0" equals "1" and "1.14" equals "1.140".
+std::optional<long long> decimal_millionths(std::string_view s) {
+    if (s.empty() || s.size() > 12) return std::nullopt;
+    long long whole = 0, fraction = 0;
+    int fraction_digits = -1;
+    for (char c : s) {
+        if (c == '.') {
+            if (fraction_digits >= 0) return std::nullopt;
+            fraction_digits = 0;
+        } else if (c >= '0' && c <= '9') {
+            if (fraction_digits < 0) {
+                whole = whole * 10 + (c - '0');
+            } else if (fraction_digits < 6) {
+                fraction = fraction * 10 + (c - '0');
+                ++fraction_digits;
+            } else if (c != '0') {
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (s == "." || s.front() == '.' || s.back() == '.') return std::nullopt;
+    for (int k = fraction_digits < 0 ? 0 : fraction_digits; k < 6; ++k) fraction *= 10;
+    return whole * 1000000 + fraction;
+}
+
+// The first number written in a caption: "1.14" of "1.14V", "5" of "Mail Drop 5".
+std::optional<long long> caption_number(std::string_view caption) {
+    std::size_t i = 0;
+    while (i < caption.size() && !(caption[i] >= '0' && caption[i] <= '9')) ++i;
+    std::size_t j = i;
+    while (j < caption.size() && ((caption[j] >= '0' && caption[j] <= '9') || caption[j] == '.'))
+        ++j;
+    while (j > i && caption[j - 1] == '.') --j;
+    if (i == j) return std::nullopt;
+    return decimal_millionths(caption.substr(i, j - i));
+}
+
+}  // namespace
+
 std::optional<int> find_entry(const std::vector<std::string_view>& entries,
                               const std::string& value) {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i] == value) return static_cast<int>(i);
+    const int n = static_cast<int>(entries.size());
+    for (int i = 0; i < n; ++i)
+        if (entries[i] == value) return i;
     const std::string wanted = lower_trimmed(value);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (lower_trimmed(entries[i]) == wanted) return static_cast<int>(i);
-    if (const auto index = small_number(value, static_cast<int>(entries.size()) - 1)) return index;
+    for (int i = 0; i < n; ++i)
+        if (lower_trimmed(entries[i]) == wanted) return i;
+    const std::string squeezed = squeezed_lower(value);
+    for (int i = 0; i < n; ++i)
+        if (squeezed_lower(entries[i]) == squeezed) return i;
+    if (wanted.size() >= 2 && wanted[0] == '#') {
+        const auto index = small_number(wanted.substr(1), n - 1);
+        return index;
+    }
+    if (const auto number = decimal_millionths(wanted)) {
+        std::optional<int> found;
+        for (int i = 0; i < n; ++i) {
+            if (caption_number(entries[i]) != number) continue;
+            if (found) return std::nullopt;  // more than one entry has that number
+            found = i;
+        }
+        return found;
+    }
     return std::nullopt;
 }
 
-std::string to_pc_characters(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        // Two-byte sequences C2 80 - C3 BF are U+0080 - U+00FF; anything else is not Latin-1.
-        if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
-            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            out += static_cast<char>(((c & 0x03) << 6) | (text[i + 1] & 0x3F));
-            ++i;
-            continue;
-        }
-        return text;
+std::optional<std::string> frequency_digits(const std::string& value) {
+    std::string v = lower_trimmed(value);
+    if (v.size() < 4 || v.compare(v.size() - 3, 3, "mhz") != 0) return std::nullopt;
+    v.erase(v.size() - 3);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    const auto millionths = decimal_millionths(v);
+    // 100 Hz is 100 millionths of a MHz.
+    if (!millionths || *millionths % 100 != 0 || *millionths / 100 > 9999999) return std::nullopt;
+    return std::to_string(*millionths / 100);
+}
+
+namespace {
+
+// Lower ranks go first; edits of equal rank keep the order they were given in.
+int rank_of(const FieldDef& f) {
+    if (f.kind == FieldKind::Band) return 0;
+    // The language loads its prompts; the logo font sets the logo box's width.
+    if (f.name == "prompt-language" || f.name == "logo-font") return 1;
+    for (const Prerequisite& p : kPrerequisites)
+        if (p.needs.substr(0, p.needs.find('=')) == f.name) return 1;
+    return 2;
+}
+
+// How many steps of applying the battery edits in this order leave the levels out of order
+// (lower entries are higher voltages: high < med < low is in order).
+int battery_warnings(std::array<int, kBatteryLevels> levels, const std::vector<int>& order,
+                     const std::vector<std::pair<int, int>>& edits) {
+    int warnings = 0;
+    for (int k : order) {
+        levels[static_cast<std::size_t>(edits[k].first)] = edits[k].second;
+        if (!(levels[2] < levels[1] && levels[1] < levels[0])) ++warnings;
     }
-    return out;
+    return warnings;
+}
+
+void order_battery_edits(const Editor& ed, std::vector<FieldEdit>& edits) {
+    std::vector<std::size_t> at;              // where the battery edits sit
+    std::vector<std::pair<int, int>> chosen;  // level, entry
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        if (edits[i].field->kind != FieldKind::Battery) continue;
+        const auto e = find_entry(edits[i].field->entries, edits[i].value);
+        if (!e) return;  // refused anyway; keep the order given
+        at.push_back(i);
+        chosen.emplace_back(edits[i].field->index, *e);
+    }
+    if (at.size() < 2 || at.size() > 6) return;  // three levels; more only if repeated
+    std::array<int, kBatteryLevels> levels{};
+    for (int l = 0; l < kBatteryLevels; ++l)
+        levels[static_cast<std::size_t>(l)] = ed.cboBatLev[l].selected;
+    std::vector<int> order(at.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+    std::vector<int> best = order;
+    int fewest = battery_warnings(levels, order, chosen);
+    while (std::next_permutation(order.begin(), order.end())) {
+        const int w = battery_warnings(levels, order, chosen);
+        if (w < fewest) {
+            fewest = w;
+            best = order;
+        }
+    }
+    std::vector<FieldEdit> placed;
+    for (int k : best) placed.push_back(edits[at[static_cast<std::size_t>(k)]]);
+    for (std::size_t k = 0; k < at.size(); ++k) edits[at[k]] = placed[k];
+}
+
+}  // namespace
+
+std::vector<FieldEdit> in_safe_order(const Editor& ed, std::vector<FieldEdit> edits) {
+    std::stable_sort(edits.begin(), edits.end(), [](const FieldEdit& a, const FieldEdit& b) {
+        return rank_of(*a.field) < rank_of(*b.field);
+    });
+    order_battery_edits(ed, edits);
+    return edits;
 }
 
 EditOutcome edit_field(Editor& ed, const FieldDef& field, const std::string& value) {

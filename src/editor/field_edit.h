@@ -41,15 +41,29 @@ struct EditOutcome {
     std::string explanation() const;
 };
 
+// Texts (prompts) come in UTF-8 and are stored as single-byte PC characters; Russian prompts
+// take the key codes of the on-screen keyboard, separated by spaces.
 EditOutcome edit_field(Editor& ed, const FieldDef& field, const std::string& value);
 
-// The entry of a list named by its caption (exactly, or ignoring the list's padding and
-// letter case) or by its index.
+struct FieldEdit {
+    const FieldDef* field;
+    std::string value;
+};
+// The edits in an order the window takes them in: the band first (it loads its own frequency
+// and baud rate), then what resets or opens other controls (the prompt language, the menu's
+// "Set Alert Disable", the push-key lamp, the paging display mode), then the rest as given.
+// Battery levels are ordered so no step between the old and the new levels is out of order.
+std::vector<FieldEdit> in_safe_order(const Editor& ed, std::vector<FieldEdit> edits);
+
+// The entry of a list a value names: its caption (exactly, then ignoring padding, spaces and
+// letter case), then the number in its caption where only one entry has that number
+// ("512" for " 512 bps", "4" for "4KB", "1.14" for "1.14V"), or its position from 0 written
+// "#2".  Plain digits are never read as a position.
 std::optional<int> find_entry(const std::vector<std::string_view>& entries,
                               const std::string& value);
 
-// A text typed in a UTF-8 terminal, as the window's single-byte PC characters (Latin-1).
-// Text that is not UTF-8, or names a character beyond Latin-1, is taken byte for byte.
-std::string to_pc_characters(const std::string& text);
+// "146.5200MHz" (or "146.52 mhz") as the frequency box's seven digits in units of 100 Hz,
+// "1465200"; nullopt when the value is not written in MHz or is not a whole number of 100 Hz.
+std::optional<std::string> frequency_digits(const std::string& value);
 
 }  // namespace qrv47::editor

@@ -2,6 +2,7 @@
 #include "editor/editor.h"
 #include "image/addresses.h"
 #include "image/default_tables.h"
+#include "image/pc_text.h"
 #include "image/prompt_record.h"
 
 namespace qrv47::editor {
@@ -147,7 +148,7 @@ void Editor::click_cell(int cell) {
 
 void Editor::russian_key(int code) {
     if (busy()) return;
-    if (mode_ == Mode::Write || code < 0 || code > 255) return;
+    if (mode_ == Mode::Write || !is_russian_key_code(code)) return;
     Image1[cursor_cell] = static_cast<std::uint8_t>(code);
     image[russian_cell_address(cursor_cell)] = static_cast<std::uint8_t>(code);
     if (cursor_cell % kRussianRowStride != kRussianColumns - 1) ++cursor_cell;

@@ -6,6 +6,7 @@
 // TransferState::operation_failed; a read replaces the host's image on success.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "common/link_type.h"
@@ -26,6 +27,12 @@ struct VerifyMismatch {
     std::uint8_t expected;
     std::uint8_t actual;
 };
+
+// The point of a transfer just before the first byte it would change or take: after the checks
+// on the pager (a write) or its identity (a read).
+enum class TransferGate { Write, Read };
+// False stops the transfer there with OperationFailed set; the hook has told the operator why.
+using BeforeTransfer = std::function<bool(TransferGate, const PagerImage&)>;
 
 class ProgrammingOperations {
 public:
@@ -51,6 +58,15 @@ public:
 
     // Set by the last verify that found a difference; cleared when a verify starts.
     const std::optional<VerifyMismatch>& last_mismatch() const { return mismatch_; }
+    // What the last verify compared the pager with (pager-coded, as it was sent).
+    const PagerImage& last_verified() const { return verified_; }
+
+    // A rehearsal stops at the gate; a backup reads the pager there.  Empty: no hook.
+    void set_before_transfer(BeforeTransfer hook) { before_transfer_ = std::move(hook); }
+    // Reads pager memory strt..stp into `out` as it is, with no message of its own on success
+    // and no change to the editor, for a backup or a full comparison.  A failure is reported
+    // by the link as in any transfer.
+    bool read_raw(PagerImage& out, int strt, int stp);
 
 private:
     void clear_unused_capcodes(PagerImage& image);
@@ -61,6 +77,7 @@ private:
     void progress(int strt, int stp, Rgb colour, const char* status);
     bool lpt_ready();
     bool usb_ready();
+    bool pass_gate(TransferGate gate, const PagerImage& image);
 
     LinkType link_;
     ProgrammingHost& host_;
@@ -70,6 +87,8 @@ private:
     UsbLink* usb_;
     UsbLinkState* usb_state_;
     std::optional<VerifyMismatch> mismatch_;
+    PagerImage verified_{};
+    BeforeTransfer before_transfer_;
 };
 
 // The image as the pager stores it: prompt texts in the pager's character codes.

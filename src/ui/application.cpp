@@ -22,6 +22,7 @@ Application::~Application() {
 }
 
 void Application::start_editor() {
+    if (load_started) load_started();
     window_->capture_reference();
     // Defaults, the first band, every control bound, the start-up logo; then the caption.
     ed_->start_up();
@@ -35,6 +36,10 @@ void Application::start_link() {
     op_.hooks.pump = [this] { session_->pump(); };
     window_->connection_tick = [this] { session_->connection_check(); };
     session_->start();
+    // A log that cannot be written is said at once, before the first pager is programmed.
+    if (!options_.link.log.empty())
+        if (Status s = log_.open(options_.link.log, log_context()); !s)
+            op_.message(s.message(), Icon::Error);
 
     ed_->load_default_table();
     window_->render();
@@ -52,6 +57,12 @@ void Application::start_link() {
         };
         window_->after_pager = [this] { log_pager(); };
     }
+    if (load_finished) load_finished();
+}
+
+station::LogContext Application::log_context() const {
+    return {ed_->state.current_file, session_->link_name(), session_->port_name(),
+            station::station_host(), station::station_user()};
 }
 
 void Application::log_pager() {
@@ -61,13 +72,16 @@ void Application::log_pager() {
         station::classify_pager(ed_->transfer.operation_failed, shown, op_.last_status);
     station::BatchRecord record;
     record.time = std::time(nullptr);
-    record.pager = ++pagers_;
     record.capcode1 = capcode1_;
     record.capcode2 = capcode2_;
     record.outcome = outcome.outcome;
+    record.backup = session_->last_backup();
     record.message = outcome.message;
-    if (Status s = station::append_line(options_.link.log, station::batch_log_line(record)); !s)
-        op_.message(s.message(), Icon::Error);
+    // Reopened for every pager: the table may have changed since, and another program may
+    // have appended to the same log meanwhile, so the pager number is taken from the file.
+    Status s = log_.open(options_.link.log, log_context());
+    if (s) s = log_.append(record);
+    if (!s) op_.message(s.message(), Icon::Error);
 }
 
 }  // namespace qrv47::ui

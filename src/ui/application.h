@@ -2,10 +2,12 @@
 // One run of the window: the editor, the programmer link and the main window, started in the
 // order the window's load step has.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "editor/editor.h"
+#include "station/batch_log.h"
 #include "station/link_session.h"
 #include "ui/app_options.h"
 #include "ui/main_window.h"
@@ -27,6 +29,8 @@ public:
         start_editor();
         start_link();
     }
+    // Told when the load step starts (the splash's closing timer starts then) and ends.
+    std::function<void()> load_started, load_finished;
 
     MainWindow& window() { return *window_; }
     editor::Editor& editor() { return *ed_; }
@@ -34,13 +38,14 @@ public:
 
 private:
     void log_pager();
+    station::LogContext log_context() const;
 
     QtOperator& op_;
     AppOptions options_;
     std::unique_ptr<editor::Editor> ed_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<station::LinkSession> session_;
-    int pagers_ = 0;
+    station::ProductionLog log_;
     std::string capcode1_, capcode2_;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "image/pc_text.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +37,9 @@ public:
     void control(QWidget* w, const editor::Control& c);
     void button(QWidget* w, const editor::Control& c, std::function<void()> click);
     void progress(QWidget* w, const editor::ProgressBar& c);
+    // A widget of its own kind (the slider, the prompt grid): the page says how it renders.
+    void custom(QWidget* w, std::function<void()> render) { add(w, std::move(render)); }
+    Forwarder& forwarder() { return fw_; }
 
     void render();
     // The box the view-model has the focus in, if it is bound here.
@@ -49,8 +53,8 @@ private:
     std::vector<std::pair<editor::TextRef, QLineEdit*>> texts_;
 };
 
-// Latin-1 bytes of the view-model, shown as text.
+// The view-model's single-byte PC characters (code page 1252) as text, and back.
 QString from_pc(const std::string& bytes);
-std::string to_pc(const QString& text);
+PcText to_pc(const QString& text);
 
 }  // namespace qrv47::ui

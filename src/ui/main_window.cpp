@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "ui/about_window.h"
 #include "ui/background_panel.h"
 #include "ui/dialogs/function_bit_dialog.h"
 #include "ui/dialogs/mail_drop_dialog.h"
@@ -93,9 +94,8 @@ void MainWindow::build_menus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     action(help, "About", "mnuAbout", [this] {
-        QMessageBox::about(this, QStringLiteral("About"),
-                           QStringLiteral("%1\n\nProgramming tool for the QRV47 pager.")
-                               .arg(from_pc(ed_.caption)));
+        AboutWindow about(ed_.link(), this);
+        about.exec();
     });
 }
 
@@ -355,6 +355,7 @@ void MainWindow::apply_resize() {
         const Rect r = scaled_rect(ref, f, list, list ? w->sizeHint().height() : 0);
         w->setGeometry(r.left, r.top, r.width, r.height);
     }
+    for (const auto& [tab, p] : pages_) p->resized();
     setUpdatesEnabled(true);
 }
 

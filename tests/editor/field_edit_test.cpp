@@ -45,7 +45,7 @@ TEST_F(FieldEditTest, EachKindGoesThroughItsEvent) {
         {"capcode1.enable", "off", "off"},            // Chk
         {"frequency-modification", "off", "off"},     // ChkN
         {"polarity", "Invert", "Invert"},             // Cbo
-        {"read-time-out", "3", "30 sec"},             // Cbo by index
+        {"read-time-out", "#3", "30 sec"},            // Cbo by position
         {"baud", "512 BPS", " 512 bps"},              // CboBaud, caption unpadded
         {"logo-font", "German", "German"},            // Lng: logo font list
         {"prompt-language", "Spainish", "Spainish"},  // Lng: language list
@@ -127,7 +127,8 @@ TEST_F(FieldEditTest, RefusedByTheToolBeforeAnyEvent) {
         const char* why;
     };
     const Case cases[] = {
-        {"polarity", "Sideways", "\"Sideways\" is not in the list (\"Normal\", \"Invert\")"},
+        {"polarity", "Sideways",
+         "\"Sideways\" is not in the list (\"Normal\", \"Invert\"; or #0-#1"},
         {"band", "4", "is not in the list"},
         {"capcode1.A.display", "Klingon", "is not in the list"},
         {"pll-r", "1", "works this out"},
@@ -204,30 +205,151 @@ TEST_F(FieldEditTest, ABoxHoldingTheFocusMustBeMendedFirst) {
     EXPECT_EQ(set("capcode1", "1234").kind, EditOutcome::Kind::Applied);
 }
 
-TEST(FindEntry, CaptionThenLooserCaptionThenIndex) {
-    const std::vector<std::string_view> baud{"2400 bps", " 512 bps", "1200 bps"};
-    EXPECT_EQ(find_entry(baud, " 512 bps"), 1);
-    EXPECT_EQ(find_entry(baud, "512 bps"), 1);
-    EXPECT_EQ(find_entry(baud, "1200 BPS"), 2);
-    EXPECT_EQ(find_entry(baud, "0"), 0);
-    EXPECT_EQ(find_entry(baud, "3"), std::nullopt);
-    EXPECT_EQ(find_entry(baud, "-1"), std::nullopt);
-    EXPECT_EQ(find_entry(baud, "1200"), std::nullopt);
-    // A caption that is a number wins over the index it would also be.
-    const std::vector<std::string_view> history{"1", "0"};
-    EXPECT_EQ(find_entry(history, "0"), 1);
+// A value names an entry by its caption, by the number in its caption where that is
+// unambiguous, or by its position only when written "#N": a bare number is never a position.
+TEST(FindEntry, CaptionThenItsNumberThenExplicitPosition) {
+    using E = std::vector<std::string_view>;
+    const E baud{"2400 bps", " 512 bps", "1200 bps"};
+    const E reminder{"Disable", "2 minutes", "10 minutes", "60 minutes"};
+    const E memory{"3KB", "4KB", "5KB", "6KB", "7KB", "8KB"};
+    const E drop_memory{"0.5KB", "1.0KB", "1.5KB"};
+    const E volts{"1.58V", "1.53V", "1.14V"};
+    const E bands{"130-180MHz", "130-180MHz-GP(RoHS)", "400-499MHz", "929-932MHz"};
+    const E history{"1", "0"};
+    struct Case {
+        const E* entries;
+        const char* value;
+        std::optional<int> entry;
+    };
+    const Case cases[] = {
+        {&baud, " 512 bps", 1},       // exactly
+        {&baud, "512 bps", 1},        // padding ignored
+        {&baud, "1200 BPS", 2},       // letter case ignored
+        {&baud, "512bps", 1},         // spaces ignored
+        {&baud, "512", 1},            // the caption's number
+        {&baud, "0", std::nullopt},   // not a position
+        {&baud, "#0", 0},             // a position
+        {&baud, "#3", std::nullopt},  // past the end
+        {&baud, "-1", std::nullopt},
+        {&baud, "#-1", std::nullopt},
+        {&reminder, "2", 1},  // "2 minutes", not the third entry
+        {&reminder, "10", 2},
+        {&memory, "4", 1},       // "4KB", not 7 KB
+        {&drop_memory, "1", 1},  // "1.0KB": numbers compare by value
+        {&drop_memory, "1.50", 2},
+        {&volts, "1.14", 2},
+        {&volts, "1.14 V", 2},
+        {&bands, "400", 2},
+        {&bands, "130", std::nullopt},  // two bands start at 130
+        {&bands, "929-932mhz", 3},
+        {&history, "0", 1},  // a caption that is a number wins
+        {&reminder, "1.", std::nullopt},
+        {&reminder, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(find_entry(*c.entries, c.value), c.entry);
+    }
 }
 
-TEST(ToPcCharacters, Utf8FromATerminalBecomesLatin1) {
-    EXPECT_EQ(to_pc_characters("Gr\xC3\xBC\xC3\x9F"
-                               "e"),
-              "Gr\xFC\xDF"
-              "e");
-    EXPECT_EQ(to_pc_characters("\xC2\xAF"), "\xAF");
-    EXPECT_EQ(to_pc_characters("plain"), "plain");
-    // Already single-byte, or beyond Latin-1: taken byte for byte.
-    EXPECT_EQ(to_pc_characters("\xFC\xDF"), "\xFC\xDF");
-    EXPECT_EQ(to_pc_characters("\xE2\x82\xAC"), "\xE2\x82\xAC");
+TEST(FrequencyDigits, MegahertzBecomeSevenDigitsOf100Hz) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"146.5200MHz", "1465200"}, {"146.52 mhz", "1465200"},      {"929.0125MHz", "9290125"},
+        {"153MHz", "1530000"},      {"146.52005MHz", std::nullopt},  // not whole 100 Hz
+        {"1465200", std::nullopt},  {"MHz", std::nullopt},          {"1.2.3MHz", std::nullopt},
+    };
+    for (const auto& [value, digits] : cases) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(frequency_digits(value), digits);
+    }
+}
+
+TEST_F(FieldEditTest, FrequencyInMegahertz) {
+    EXPECT_EQ(set("frequency", "153.0100MHz").kind, EditOutcome::Kind::Applied);
+    EXPECT_EQ(value("frequency"), "1530100");
+}
+
+// Prompt text comes as UTF-8 and is stored one byte per character; the length byte counts
+// characters, and a character the PC set has not is refused, naming it.
+TEST_F(FieldEditTest, PromptTextIsStoredAsPcCharacters) {
+    const int record = find_field("prompt.3")->address;
+    ASSERT_EQ(set("prompt.3", "Men\xC3\xBC \xE2\x82\xAC").kind, EditOutcome::Kind::Applied);
+    EXPECT_EQ(ed->image[record + 1], 6);
+    EXPECT_EQ(ed->image[record + 2 + 3], 0xFC);
+    EXPECT_EQ(ed->image[record + 2 + 5], 0x80);
+    const PagerImage before = ed->image;
+    const std::pair<const char*, const char*> refused[] = {
+        {"\xD0\x96"
+         "AB\xE2\x82\xAC",
+         "\"\xD0\x96\" (U+0416) is not a character"},
+        {"Gr\xFC\xDF"
+         "e",
+         "not valid UTF-8"},
+        // 17 characters are 19 bytes of UTF-8 but fit the 21-character box...
+    };
+    for (const auto& [text, why] : refused) {
+        SCOPED_TRACE(text);
+        const EditOutcome s = set("prompt.3", text);
+        EXPECT_EQ(s.kind, EditOutcome::Kind::Refused);
+        EXPECT_NE(s.explanation().find(why), std::string::npos) << s.explanation();
+        EXPECT_EQ(ed->image, before);
+    }
+    // ...and the limit counts characters, not bytes: 16 umlauts fill the 16-character box.
+    std::string sixteen;
+    for (int k = 0; k < 16; ++k) sixteen += "\xC3\x9C";
+    EXPECT_TRUE(set("prompt.1", sixteen).applied()) << set("prompt.1", sixteen).explanation();
+}
+
+// The window's own typing goes through the same conversion.
+TEST_F(FieldEditTest, TheWindowsUnicodeTypingRefusesWhatTheSetHasNot) {
+    const TextRef box = TextRef::prompt(4);
+    EXPECT_FALSE(ed->type_unicode(box, "\xD0\x96"));
+    ASSERT_EQ(op.shown.size(), 1u);
+    EXPECT_NE(op.shown[0].text.find("U+0416"), std::string::npos);
+    EXPECT_TRUE(ed->type_unicode(box, "\xC3\x84"));
+    EXPECT_EQ(ed->txtPrompt[4].text.back(), '\xC4');
+}
+
+TEST_F(FieldEditTest, RussianPromptsTakeOnlyTheKeyboardsCodes) {
+    ASSERT_TRUE(set("prompt-language", "Russian").applied());
+    const PagerImage before = ed->image;
+    for (const char* codes : {"94", "31", "127", "200", "1"}) {
+        SCOPED_TRACE(codes);
+        EXPECT_EQ(set("prompt.2", std::string("65 ") + codes).kind, EditOutcome::Kind::Refused);
+        EXPECT_EQ(ed->image, before);
+    }
+    // The view-model itself ignores a code the keyboard has not, whatever sends it.
+    ed->click_cell(0);
+    ed->russian_key(94);
+    EXPECT_EQ(ed->image, before);
+    EXPECT_TRUE(set("prompt.2", "0 32 93 95 126").applied());
+}
+
+TEST_F(FieldEditTest, EditsAreOrderedSoTheWindowTakesThem) {
+    auto names = [](const std::vector<FieldEdit>& edits) {
+        std::vector<std::string> n;
+        for (const FieldEdit& e : edits) n.push_back(std::string(e.field->name) + "=" + e.value);
+        return n;
+    };
+    auto edits = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+        std::vector<FieldEdit> out;
+        for (const auto& [n, v] : list) out.push_back({find_field(n), v});
+        return out;
+    };
+    EXPECT_EQ(names(in_safe_order(*ed, edits({{"alert-tone", "Vibration"},
+                                              {"frequency", "4620125"},
+                                              {"menu.set-alert-disable", "on"},
+                                              {"band", "400"}}))),
+              (std::vector<std::string>{"band=400", "menu.set-alert-disable=on",
+                                        "alert-tone=Vibration", "frequency=4620125"}));
+    // Raising all three levels: the high one first, so no step is out of order.
+    const auto battery = in_safe_order(
+        *ed,
+        edits({{"battery-low", "1.43V"}, {"battery-med", "1.48V"}, {"battery-high", "1.58V"}}));
+    EXPECT_EQ(names(battery), (std::vector<std::string>{"battery-high=1.58V", "battery-med=1.48V",
+                                                        "battery-low=1.43V"}));
+    for (const FieldEdit& e : battery)
+        EXPECT_EQ(edit_field(*ed, *e.field, e.value).kind, EditOutcome::Kind::Applied);
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "cli/help_text.h"
+
+#include "station/link_options.h"
+
+#ifndef QRV47_VERSION
+#define QRV47_VERSION "unknown"
+#endif
+
+namespace qrv47::cli {
+
+namespace {
+
+struct Verb {
+    const char* name;
+    const char* synopsis;  // after "qrv47ctl "
+    const char* what;      // one line for the overview
+    const char* more;      // the verb's own page: what it does, its options
+};
+
+const char* const kAnswerOptions =
+    "  --yes | --no                   answer every question about files (default: ask on a\n"
+    "                                 terminal, else No)\n";
+
+// The options of the verbs that program pagers.
+const char* const kPagerOptions =
+    "  --force                        write, batch: answer Yes to the checks on the pager\n"
+    "                                 (empty, not a QRV47, GP / Non GP)\n"
+    "  -n, --dry-run                  read, write, batch: open, probe and check the pager,\n"
+    "                                 then stop before the first byte, say what would be done\n"
+    "  -v | -q                        what is tried (ports, addresses, answers) | errors only\n";
+
+const Verb kVerbs[] = {
+    {"new", "new FILE", "write the default image to a table file",
+     "Writes the image the program starts with to FILE (asks before replacing it).\n"},
+    {"show", "show FILE [--json]", "every field of a table file, decoded, by name",
+     "Prints every field as NAME = VALUE, then the channel spacing, the multiplier and the\n"
+     "function-bit and mail-drop summaries.  Texts are printed in UTF-8.\n"
+     "  --json                         one JSON object of names and values\n"},
+    {"get", "get FILE NAME...", "the values of the named fields, one per line",
+     "Prints the value of each NAME (as show prints it), one per line.  Names ignore letter\n"
+     "case; `qrv47ctl fields` lists them.\n"},
+    {"set", "set FILE NAME=VALUE...", "edit fields as in the window, then save FILE",
+     "Opens FILE, makes each edit as an operator would in the window, then saves FILE.\n"
+     "Lists take an entry's caption (case and padding ignored), the number in its caption\n"
+     "where only one entry has it (baud=512, personal.memory=4), or its position from 0 as\n"
+     "#N.  Switches take on/off.  The frequency takes 7 digits in units of 100 Hz or MHz\n"
+     "(146.5200MHz).  Texts are UTF-8 and must be characters of the PC character set.\n"
+     "The edits are made in an order the window accepts (band first, then what opens other\n"
+     "controls).  A message the window goes on after is printed as a warning and the edit\n"
+     "stays; an edit the window refuses ends the command with exit status 1 and FILE is not\n"
+     "changed.\n"},
+    {"fields", "fields [PATTERN]", "every field name with its kind and values",
+     "Lists each field whose name matches PATTERN (a shell pattern like 'capcode1.*', or a\n"
+     "part of the name; letter case ignored): its name, kind, and unit and range or its list\n"
+     "entries.\n"},
+    {"diff", "diff FILE_A FILE_B | diff FILE --pager [LINK OPTIONS]",
+     "differing fields by name, then other differing bytes",
+     "Prints NAME: A -> B for every differing field, then ADDRESS: A -> B for bytes no field\n"
+     "explains.  With --pager, compares FILE with the pager's memory.  Exit status as\n"
+     "diff(1): 0 equal, 1 different, 2 when the comparison could not be made.\n"},
+    {"read", "read FILE [LINK OPTIONS]", "read the pager into a table file",
+     "Reads the pager and saves it to FILE (an existing FILE is replaced only after a Yes).\n"},
+    {"write", "write FILE [LINK OPTIONS]", "write a table file into the pager and verify it",
+     "Writes FILE into the pager, reads it back and verifies it.\n"},
+    {"verify", "verify FILE [LINK OPTIONS]", "compare the pager with a table file",
+     "Compares the pager with FILE; names the field of the first difference.\n"},
+    {"batch", "batch FILE --increase 1|2|1,2 [--count N] [--log CSV] [LINK OPTIONS]",
+     "write pager after pager, increasing capcode 1 and/or 2",
+     "Writes and verifies one pager per round, increasing the chosen capcodes after each good\n"
+     "pager and saving them back into FILE.\n"
+     "  --increase 1|2|1,2             the capcodes to increase\n"
+     "  --count N                      stop after N pagers\n"
+     "  --log CSV                      append one line per pager to CSV\n"},
+    {"ports", "ports", "serial ports as COMn with their devices",
+     "Lists the serial ports the USB programmer board may be on, named like COM ports.\n"},
+    {"help", "help [VERB]", "this overview, or a verb's usage and options",
+     "Prints the overview, or the usage and options of VERB.\n"},
+};
+
+bool takes_link_options(std::string_view verb) {
+    return verb == "diff" || verb == "read" || verb == "write" || verb == "verify" ||
+           verb == "batch";
+}
+
+bool takes_answers(std::string_view verb) {
+    return verb != "ports" && verb != "fields" && verb != "help" && verb != "show";
+}
+
+const Verb* find_verb(std::string_view name) {
+    for (const Verb& v : kVerbs)
+        if (name == v.name) return &v;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string>& verbs() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Verb& v : kVerbs) n.emplace_back(v.name);
+        return n;
+    }();
+    return names;
+}
+
+bool is_verb(std::string_view word) {
+    return find_verb(word) != nullptr;
+}
+
+std::string overview_text() {
+    std::string s = "usage: qrv47ctl VERB [OPTIONS]\n";
+    for (const Verb& v : kVerbs) {
+        std::string line = std::string("  ") + v.name;
+        line.resize(10, ' ');
+        s += line + v.what + "\n";
+    }
+    s += "link options (diff --pager, read, write, verify, batch):\n";
+    s += station::kLinkOptionsHelp;
+    s += station::kBackupOptionHelp;
+    s += kAnswerOptions;
+    s += kPagerOptions;
+    s += "  --version                      print the version\n"
+         "'qrv47ctl help VERB' shows a verb's usage and options.\n"
+         "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
+         "             2 usage error (diff: also when the comparison could not be made)\n";
+    return s;
+}
+
+std::string verb_text(std::string_view verb) {
+    const Verb* v = find_verb(verb);
+    if (!v) return {};
+    std::string s = std::string("usage: qrv47ctl ") + v->synopsis + "\n" + v->more;
+    if (takes_answers(verb)) s += kAnswerOptions;
+    if (verb == "read" || verb == "write" || verb == "batch") s += kPagerOptions;
+    if (verb == "write" || verb == "batch") s += station::kBackupOptionHelp;
+    if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
+    return s;
+}
+
+std::string version_text() {
+    return std::string("qrv47ctl ") + QRV47_VERSION;
+}
+
+std::string usage_error_text(const std::string& error, std::string_view verb) {
+    std::string s = "qrv47ctl: " + error + "\n";
+    if (is_verb(verb) && verb != "help")
+        s += "try 'qrv47ctl help " + std::string(verb) + "'\n";
+    else
+        s += "try 'qrv47ctl help'\n";
+    return s;
+}
+
+}  // namespace qrv47::cli

@@ -1,0 +1,126 @@
+#include "image/pc_text.h"
+
+#include <cstdio>
+
+namespace qrv47 {
+
+namespace {
+
+// 0x80-0x9F of code page 1252.  The five positions the code page leaves unassigned map to the
+// C1 control characters of the same number, as the platform's own conversion does, so every
+// byte a table file holds still has a character and survives a round trip.
+constexpr char32_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+std::string code_point_name(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
+}
+
+// The next code point of `s` from `i` (advanced past it); -1 for a malformed sequence.
+long next_code_point(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int extra;
+    char32_t c;
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+        extra = 1;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        extra = 2;
+        c = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        extra = 3;
+        c = b0 & 0x07;
+    } else {
+        return -1;
+    }
+    if (i + extra >= s.size()) return -1;  // cut short
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return -1;
+        c = (c << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return -1;
+    i += static_cast<std::size_t>(extra) + 1;
+    return static_cast<long>(c);
+}
+
+}  // namespace
+
+char32_t pc_to_unicode(std::uint8_t pc) {
+    return pc >= 0x80 && pc <= 0x9F ? kHigh[pc - 0x80] : static_cast<char32_t>(pc);
+}
+
+int unicode_to_pc(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (int k = 0; k < 32; ++k)
+        if (kHigh[k] == c) return 0x80 + k;
+    return -1;
+}
+
+std::string utf8_of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+PcText utf8_to_pc(std::string_view utf8) {
+    PcText out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t at = i;
+        const long c = next_code_point(utf8, i);
+        if (c < 0) {
+            out.error = "the text is not valid UTF-8 (byte " + std::to_string(at + 1) + ")";
+            out.bytes.clear();
+            return out;
+        }
+        const int pc = unicode_to_pc(static_cast<char32_t>(c));
+        if (pc < 0) {
+            out.error = "\"" + utf8_of(static_cast<char32_t>(c)) + "\" (" +
+                        code_point_name(static_cast<char32_t>(c)) +
+                        ") is not a character of the PC character set the prompts use";
+            out.bytes.clear();
+            return out;
+        }
+        out.bytes += static_cast<char>(pc);
+    }
+    return out;
+}
+
+std::string pc_to_utf8(std::string_view pc) {
+    std::string out;
+    out.reserve(pc.size());
+    for (char b : pc) out += utf8_of(pc_to_unicode(static_cast<std::uint8_t>(b)));
+    return out;
+}
+
+bool is_russian_key_code(int code) {
+    return code == 0 || (code >= 32 && code <= 126 && code != 94);
+}
+
+}  // namespace qrv47

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The bash completion offers verbs, a verb's options, option values and field names.
+# Usage: completion_test.sh COMPLETION_SCRIPT QRV47CTL.  Exit 77 (skipped) without the
+# bash-completion package, whose helpers the script uses.
+# Not under -u: the bash-completion helpers read unset variables.
+script=$1 ctl=$2
+framework=/usr/share/bash-completion/bash_completion
+if [ ! -r "$framework" ]; then
+  echo "bash-completion is not installed: skipped"
+  exit 77
+fi
+# shellcheck disable=SC1090
+source "$framework"
+# shellcheck disable=SC1090
+source "$script"
+PATH="$(cd "$(dirname "$ctl")" && pwd):$PATH"
+cd "$(mktemp -d)" || exit 1
+
+# What completing the last word of LINE offers, one word a line, sorted.
+offers() {
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  read -r -a COMP_WORDS <<<"$COMP_LINE"
+  [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _qrv47ctl qrv47ctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+status=0
+expect() {
+  local line=$1 want=$2 got
+  got=$(offers "$line" | tr '\n' ' ')
+  if [ "$got" != "$want" ]; then
+    echo "completing '$line': offered '$got', expected '$want'"
+    status=1
+  fi
+}
+expect "qrv47ctl se" "set "
+expect "qrv47ctl s" "set show "
+expect "qrv47ctl write f.tbl --li" "--link "
+expect "qrv47ctl write f.tbl --link " "lpt usb "
+expect "qrv47ctl verify f.tbl --pac" "--paced-reads "
+expect "qrv47ctl batch f.tbl --increase " "1 1,2 2 "
+expect "qrv47ctl set f.tbl capcode1.A.e" "capcode1.A.enable= "
+expect "qrv47ctl get f.tbl alert-t" "alert-tone "
+expect "qrv47ctl help wr" "write "
+expect "qrv47ctl show f.tbl --j" "--json "
+exit $status

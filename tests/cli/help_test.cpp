@@ -1,0 +1,58 @@
+// What qrv47ctl prints about itself, as a process: help, version, a usage error in two lines.
+#include "cli_process.h"
+
+namespace qrv47::cli::testing {
+namespace {
+
+class HelpTest : public CliTest {};
+
+TEST_F(HelpTest, HelpVersionAndUsageErrors) {
+    const Outcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("qrv47ctl ") + QRV47_VERSION + "\n");
+
+    for (const char* words : {"help set", "set --help", "set -h"}) {
+        SCOPED_TRACE(words);
+        const Outcome r = run(words);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: qrv47ctl set FILE NAME=VALUE...\n", 0), 0u) << r.out;
+    }
+    const Outcome overview = run("help");
+    EXPECT_EQ(overview.status, 0);
+    EXPECT_NE(overview.out.find("  fields"), std::string::npos);
+
+    struct Case {
+        const char* words;
+        const char* err;
+    };
+    const Case errors[] = {
+        {"", "qrv47ctl: no verb given\ntry 'qrv47ctl help'\n"},
+        {"wrte f.tbl", "qrv47ctl: unknown verb wrte; did you mean write?\ntry 'qrv47ctl help'\n"},
+        {"set f.tbl", "qrv47ctl: set needs more operands\ntry 'qrv47ctl help set'\n"},
+        {"write f.tbl --json",
+         "qrv47ctl: --json does not apply to write\ntry 'qrv47ctl help write'\n"},
+        {"help nosuch", "qrv47ctl: no verb named nosuch\ntry 'qrv47ctl help'\n"},
+    };
+    for (const Case& c : errors) {
+        SCOPED_TRACE(c.words);
+        const Outcome r = run(c.words);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(HelpTest, FieldsListsNamesKindsAndValues) {
+    const Outcome r = run("fields baud");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "baud                    list      \"2400 bps\" | \" 512 bps\" | \"1200 bps\"\n");
+    EXPECT_NE(run("fields").out.find("\ncontrast                slider    1 to 8\n"),
+              std::string::npos);
+    const Outcome none = run("fields capcod1");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("did you mean capcode1?"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qrv47::cli::testing
