@@ -11,17 +11,17 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 
+#include "image/pc_text.h"
 #include "ui/controls/press_button.h"
 
 namespace qrv47::ui {
 
 QString from_pc(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromStdString(pc_to_utf8(bytes));
 }
 
-std::string to_pc(const QString& text) {
-    const QByteArray b = text.toLatin1();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+PcText to_pc(const QString& text) {
+    return utf8_to_pc(text.toStdString());
 }
 
 namespace {
@@ -67,6 +67,13 @@ protected:
             case QEvent::KeyPress: {
                 auto* k = static_cast<QKeyEvent*>(e);
                 const int code = key_code(k);
+                if (code == kNotInCharacterSet) {
+                    // Refused with a message that names the character; nothing is typed.
+                    fw_.forward([&] { ed_.type_unicode(box_, k->text().toStdString()); });
+                    return true;
+                }
+                // Cursor keys and shortcuts are the box's own; what they change arrives as an
+                // edit of its text.
                 if (code < 0) break;
                 bool swallowed = false;
                 fw_.forward([&] {
@@ -74,11 +81,8 @@ protected:
                     swallowed = ed_.key_pressed(box_, code);
                 });
                 if (swallowed || ed_.focused() != box_) return true;
-                // Let the box insert the character, then hand its text to the view-model.
-                const QString before = w_->text();
-                w_->event(e);
-                if (w_->text() != before) ed_.text_box(box_).text = to_pc(w_->text());
-                return true;
+                // The box inserts the character; its edit hands the text to the view-model.
+                break;
             }
             case QEvent::KeyRelease: {
                 auto* k = static_cast<QKeyEvent*>(e);
@@ -95,8 +99,9 @@ protected:
     }
 
 private:
-    // The character a key types, as the view-model's key events count them; -1 for keys
-    // that only move the cursor.
+    static constexpr int kNotInCharacterSet = -2;
+    // The character a key types, as the view-model's key events count them (its PC character
+    // code); -1 for keys that type nothing.
     static int key_code(const QKeyEvent* k) {
         switch (k->key()) {
             case Qt::Key_Return:
@@ -110,8 +115,9 @@ private:
                 break;
         }
         const QString t = k->text();
-        if (t.isEmpty() || t.at(0).unicode() > 0xFF || !t.at(0).isPrint()) return -1;
-        return t.at(0).unicode();
+        if (t.isEmpty() || !t.at(0).isPrint()) return -1;
+        const int pc = unicode_to_pc(t.at(0).unicode());
+        return pc < 0 ? kNotInCharacterSet : pc;
     }
 
     QLineEdit* w_;
@@ -167,6 +173,16 @@ void Binder::combo(QComboBox* w, const editor::ComboBox& c, std::function<void(i
 
 void Binder::text(QLineEdit* w, editor::TextRef box) {
     w->installEventFilter(new TextBoxEvents(w, ed_, fw_, box));
+    // Whatever changed the box's text (a key, a paste, an undo), the view-model's box holds
+    // it before anything else runs; text the character set cannot hold is refused.
+    QObject::connect(w, &QLineEdit::textEdited, w, [this, box](const QString& text) {
+        if (ed_.busy()) return;
+        const PcText pc = to_pc(text);
+        if (pc.ok())
+            ed_.text_box(box).text = pc.bytes;
+        else
+            fw_.forward([&] { ed_.type_unicode(box, text.toStdString()); });
+    });
     texts_.emplace_back(box, w);
     const editor::TextBox& c = ed_.text_box(box);
     add(w, [w, &c] {
