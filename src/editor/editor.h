@@ -276,7 +276,7 @@ public:
     void for_each_control(F&& f);
 
     TextBox& text_box(TextRef box);
-    Operator& op() { return op_; }
+    Operator& op() { return op_.inner(); }
     // The same operator, with a watch over the messages one edit causes.
     WatchedOperator& watched_op() { return op_; }
     const DefaultTables& tables() const { return tables_; }
@@ -347,7 +347,6 @@ private:
     void close_programming_dialog();
     void batch_pager();
     void write_and_verify();
-    void verify_pager();
 
     bool hold_table_lock_ = false;
     fileio::FileLock table_lock_;  // the current table file's, while held
@@ -357,7 +356,7 @@ private:
     bool russian_page_ = false;
     Mode mode_ = Mode::Modify;
     bool pager_command_running_ = false;
-    DialogOperator dialog_op_{op_, form2};
+    DialogOperator dialog_op_{op_.inner(), form2};
     ProgrammingOperations* programming_ = nullptr;
 };
 

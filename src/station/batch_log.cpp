@@ -25,10 +25,12 @@ std::string iso8601_local(std::time_t time) {
 }
 
 std::string csv_quoted(const std::string& text) {
+    // One row a line, always: a line break in a message becomes a space, so the log stays
+    // readable line by line and the next run finds its last number.
     std::string s = "\"";
     for (char c : text) {
         if (c == '"') s += '"';
-        s += c;
+        s += c == '\r' || c == '\n' ? ' ' : c;
     }
     return s + "\"";
 }
@@ -102,10 +104,19 @@ Status write_line(const std::string& path, const std::string& line) {
 
 }  // namespace
 
+Status check_appendable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Status::error(path + " is a folder, not a log file");
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
+    return Status::ok();
+}
+
 Status ProductionLog::open(const std::string& path, LogContext context) {
+    if (Status s = check_appendable(path); !s) return s;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return Status::error(path + " is a folder, not a log file");
     // A regular log that already holds rows continues their numbering; anything else (a new
     // file, an empty one, /dev/null) starts at 1 with a header row where one can be written.
     const bool has_rows = exists && S_ISREG(st.st_mode) && st.st_size > 0;
@@ -114,13 +125,16 @@ Status ProductionLog::open(const std::string& path, LogContext context) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return Status::error("cannot read " + path + ": " + std::strerror(errno));
         next_pager_ = last_pager_number(in) + 1;
+        // A last line cut short (a crash, a full disk) must not swallow the next row.
+        in.clear();
+        in.seekg(-1, std::ios::end);
+        const bool ends_line = in.get() == '\n';
         std::ofstream out(path, std::ios::app | std::ios::binary);
         if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
+        if (!ends_line && !(out << '\n' && out.flush()))
+            return Status::error("cannot write to " + path + ": " + std::strerror(errno));
     } else if (!exists || S_ISREG(st.st_mode)) {
         if (Status s = write_line(path, batch_log_header()); !s) return s;
-    } else {
-        std::ofstream out(path, std::ios::app | std::ios::binary);
-        if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
     }
     path_ = path;
     context_ = std::move(context);

@@ -55,6 +55,10 @@ std::string batch_log_line(const BatchRecord& record, const LogContext& context)
 std::string station_host();
 std::string station_user();
 
+// Whether `path` can take log lines, without writing any: for a front end that refuses to
+// start without its log.
+Status check_appendable(const std::string& path);
+
 class ProductionLog {
 public:
     // Checked before the first pager, so a run never programs pagers it cannot log: creates
@@ -64,6 +68,9 @@ public:
     const std::string& path() const { return path_; }
     // The number the next record gets.
     int next_pager() const { return next_pager_; }
+    // The window may open another table or find the board on another port between pagers.
+    void set_context(LogContext context) { context_ = std::move(context); }
+    const LogContext& context() const { return context_; }
     // Numbers the record and appends it.  A failure (a full disk) is returned, never dropped.
     Status append(BatchRecord& record);
 

@@ -7,10 +7,14 @@ const char* const kLinkOptionsHelp =
     "  --port DEVICE                  /dev/parportN, or the serial device of the USB board\n"
     "  --simulate[=MEMFILE]           a simulated pager; its memory kept in MEMFILE\n"
     "  --trace                        every bus transaction or frame on standard error\n"
-    "  --log CSV                      one line per pager programmed, appended to CSV\n"
-    "  --backup DIR                   save each pager as DIR/<time>-<capcode 1>.tbl before\n"
-    "                                 writing it\n"
     "  --paced-reads                  USB: pause 300 ms after each read request, as before\n";
+
+const char* const kLogOptionHelp =
+    "  --log CSV                      one line per pager programmed, appended to CSV\n";
+
+const char* const kBackupOptionHelp =
+    "  --backup DIR                   save each pager as DIR/<time>-<capcode 1>.tbl before\n"
+    "                                 writing it\n";
 
 LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::size_t& i,
                                  LinkOptions& out) {

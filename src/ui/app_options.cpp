@@ -7,8 +7,7 @@ std::string usage_text() {
                "usage: qrv47 [options] [FILE.tbl]\n"
                "The QRV47 pager programming window.  FILE.tbl is opened after start-up.\n"
                "options:\n") +
-           station::kLinkOptionsHelp +
-           "  --log CSV                      one line per pager programmed from the window\n"
+           station::kLinkOptionsHelp + station::kLogOptionHelp + station::kBackupOptionHelp +
            "  --help                         this text\n"
            "  --version                      the program's version\n";
 }

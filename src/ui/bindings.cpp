@@ -11,7 +11,7 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 
-#include "ui/controls/ncommand.h"
+#include "ui/controls/press_button.h"
 
 namespace qrv47::ui {
 
@@ -187,8 +187,8 @@ void Binder::control(QWidget* w, const editor::Control& c) {
 void Binder::button(QWidget* w, const editor::Control& c, std::function<void()> click) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         QObject::connect(b, &QAbstractButton::clicked, w, [this, click] { fw_.forward(click); });
-    else if (auto* n = qobject_cast<Ncommand*>(w))
-        QObject::connect(n, &Ncommand::clicked, w, [this, click] { fw_.forward(click); });
+    else if (auto* p = qobject_cast<PressButton*>(w))
+        QObject::connect(p, &PressButton::clicked, w, [this, click] { fw_.forward(click); });
     control(w, c);
 }
 

@@ -46,11 +46,12 @@ int main(int argc, char** argv) {
     qrv47::ui::QtOperator op;
     qrv47::ui::Application session(op, parsed.options, folder);
     // The splash first; half a second later the main window, whose load step starts the
-    // splash's closing timer.
+    // splash's closing timer.  The editor is bound before the window is first shown; the probe
+    // and default.tbl follow with the window on the screen, so their messages have a window.
     qrv47::ui::SplashWindow splash(parsed.options.link.link, [&session] {
+        session.start_editor();
         session.window().show();
-        // The load step runs with the window on the screen, so its messages have a window.
-        QTimer::singleShot(0, &session.window(), [&session] { session.start_up(); });
+        QTimer::singleShot(0, &session.window(), [&session] { session.start_link(); });
     });
     session.load_started = [&splash] { splash.load_started(); };
     session.load_finished = [&splash] { splash.load_finished(); };

@@ -149,7 +149,14 @@ void MainWindow::build_shell() {
     place_design(background_, window_design());
     background_->installEventFilter(this);
 
-    form2_ = new ProgrammingDialog(ed_, *this, this);
+    form2_ = new ProgrammingDialog(
+        ed_, *this,
+        [this] {
+            if (before_pager) before_pager();
+            ed_.programming_write();
+            if (after_pager) after_pager();
+        },
+        this);
     // The client area opens at its design size.
     background_->resize(to_pixels(kClientWidthTwips), to_pixels(kClientHeightTwips));
     resize(to_pixels(kClientWidthTwips),
@@ -267,7 +274,9 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
         form2_->exec();
         if (ed_.form2.open) forward([this] { ed_.programming_exit(); });
     }
-    form2_->hide();
+    if (form2_->isVisible()) form2_->hide();
+    // The window takes the keyboard back from the dialog, so the space bar reaches it again.
+    activateWindow();
     if (after_pager_command) after_pager_command();
 }
 

@@ -234,11 +234,14 @@ TEST_P(PagerCommandsTest, TraceShowsTheTraffic) {
     const Outcome v = pager("verify " + new_table("t.tbl"), "--trace");
     ASSERT_EQ(v.status, 0) << v.all();
     // Timestamped: seconds.milliseconds, then the traffic.
-    const std::regex start(lpt() ? R"((?:^|\n) +\d+\.\d{3} START >A0 ack >00 ack\n)"
+    // The parallel port: one transaction per line with the address of its first data byte.
+    const std::regex start(lpt() ? R"((?:^|\n) +\d+\.\d{3} @0x000 START >A0 ack >00 ack START )"
                                  : R"((?:^|\n) +\d+\.\d{3} > 4D 6F 72 76 61 6E 65)");
     EXPECT_TRUE(std::regex_search(v.err, start)) << v.err.substr(0, 2000);
     if (lpt()) {
         EXPECT_NE(v.err.find(" <55 ack <AA ack <AA ack <55 ack"), std::string::npos);
+        EXPECT_TRUE(std::regex_search(v.err, std::regex(R"(\n +\d+\.\d{3} @0x010 <0A ack)")))
+            << v.err.substr(0, 2000);
     }
 }
 
