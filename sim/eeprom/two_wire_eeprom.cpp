@@ -185,6 +185,7 @@ bool TwoWireEeprom::accept_byte(std::uint8_t byte) {
             if ((byte & kDeviceCodeMask) != kDeviceCode) return false;  // someone else's
             ++selects_seen_;
             if (faults.never_ack || selects_seen_ < faults.ack_from_select) return false;
+            if (faults.ack_until_select && selects_seen_ > *faults.ack_until_select) return false;
             if (busy()) {
                 ++log.busy_refusals;
                 return false;

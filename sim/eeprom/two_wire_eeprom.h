@@ -23,6 +23,8 @@ struct EepromFaults {
     bool never_ack = false;  // the device never answers (no pager, dead part)
     // Select bytes before the Nth one addressed to the device are not acknowledged.
     int ack_from_select = 1;
+    // Select bytes after the Nth one are not acknowledged: the part dies mid-transfer.
+    std::optional<int> ack_until_select;
     // The data byte meant for this address is not acknowledged during a write; the page in
     // progress is dropped.
     std::optional<int> nack_write_at;

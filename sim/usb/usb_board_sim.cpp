@@ -260,8 +260,12 @@ void UsbBoardSim::handle(const std::vector<std::uint8_t>& frame, std::uint64_t n
         ++reads_;
         const int address = (frame[13] << 8) | frame[14];
         std::vector<std::uint8_t> data(frame[15]);
-        for (std::size_t i = 0; i < data.size(); ++i)
+        for (std::size_t i = 0; i < data.size(); ++i) {
             data[i] = memory_.read(address + static_cast<int>(i));
+            if (fault_active(UsbBoardFault::FlippedReadBit) &&
+                address + static_cast<int>(i) == flip_address)
+                data[i] ^= flip_mask;
+        }
         reply = frame_of('3', 'R', data);
         if (fault_active(UsbBoardFault::BadReadChecksum)) reply.back() ^= 0x01;
     } else {
@@ -269,6 +273,7 @@ void UsbBoardSim::handle(const std::vector<std::uint8_t>& frame, std::uint64_t n
     }
     if (silent) return;
     if (fault_active(UsbBoardFault::ShortResponse)) reply.pop_back();
+    if (fault_active(UsbBoardFault::MissingTagByte)) reply.erase(reply.begin());
     const std::uint64_t delay_ns =
         unit == '3' ? static_cast<std::uint64_t>(std::max(options_.answer_delay_ms, 0)) * 1'000'000u
                     : 0;

@@ -38,6 +38,9 @@ enum class UsbBoardFault {
     BadReadChecksum,                 // read responses carry a wrong checksum
     ShortResponse,                   // answers lose their last byte
     DeviceGone,                      // the device vanishes instead of answering
+    MissingTagByte,                  // answers come without their leading 'M'
+    FlippedReadBit,                  // a read response carries flip_address XOR flip_mask,
+                                     // with a checksum to match (the memory is right)
 };
 
 struct UsbBoardOptions {
@@ -80,6 +83,10 @@ public:
     void unplug();
     bool plugged() const;
     std::function<void()> on_unplug;
+
+    // The byte FlippedReadBit spoils, and how.
+    int flip_address = 0x123;
+    std::uint8_t flip_mask = 0x01;
 
     // Frames handled so far, by kind.
     int probes() const;

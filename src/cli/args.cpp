@@ -10,20 +10,27 @@ namespace qrv47::cli {
 
 namespace {
 
-enum class Opt { Answer, Json, Pager, Link, Batch, Backup };
+enum class Opt { Answer, Json, Pager, Link, Batch, Backup, DryRun, Force, Verbosity };
 
 // Which option groups each command takes.
 const std::set<Opt>* allowed_options(const std::string& command) {
-    static const std::set<Opt> file{Opt::Answer};
-    static const std::set<Opt> show{Opt::Answer, Opt::Json};
-    static const std::set<Opt> diff{Opt::Answer, Opt::Pager, Opt::Link};
-    static const std::set<Opt> pager{Opt::Answer, Opt::Link};
-    static const std::set<Opt> batch{Opt::Answer, Opt::Link, Opt::Batch};
-    static const std::set<Opt> none{};
+    using O = Opt;
+    static const std::set<Opt> file{O::Answer, O::Verbosity};
+    static const std::set<Opt> show{O::Answer, O::Json, O::Verbosity};
+    static const std::set<Opt> diff{O::Answer, O::Pager, O::Link, O::Verbosity};
+    static const std::set<Opt> read{O::Answer, O::Link, O::DryRun, O::Verbosity};
+    static const std::set<Opt> write{O::Answer, O::Link,   O::DryRun,
+                                     O::Force,  O::Backup, O::Verbosity};
+    static const std::set<Opt> verify{O::Answer, O::Link, O::Verbosity};
+    static const std::set<Opt> batch{O::Answer, O::Link,   O::Batch,    O::DryRun,
+                                     O::Force,  O::Backup, O::Verbosity};
+    static const std::set<Opt> none{O::Verbosity};
     if (command == "new" || command == "get" || command == "set") return &file;
     if (command == "show") return &show;
     if (command == "diff") return &diff;
-    if (command == "read" || command == "write" || command == "verify") return &pager;
+    if (command == "read") return &read;
+    if (command == "write") return &write;
+    if (command == "verify") return &verify;
     if (command == "batch") return &batch;
     if (command == "ports" || command == "fields" || command == "help") return &none;
     return nullptr;
@@ -123,6 +130,20 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (a.answer && *a.answer != (name == "--yes")) return fail("--yes and --no together");
             a.answer = name == "--yes";
             used.emplace_back(Opt::Answer, name);
+        } else if (name == "-n" || name == "--dry-run") {
+            if (!no_value()) return fail(name + " takes no value");
+            a.dry_run = true;
+            used.emplace_back(Opt::DryRun, name);
+        } else if (name == "--force") {
+            if (!no_value()) return fail("--force takes no value");
+            a.force = true;
+            used.emplace_back(Opt::Force, name);
+        } else if (name == "-v" || name == "--verbose" || name == "-q" || name == "--quiet") {
+            if (!no_value()) return fail(name + " takes no value");
+            const int level = name == "-v" || name == "--verbose" ? 1 : -1;
+            if (a.verbosity != 0 && a.verbosity != level) return fail("-v and -q together");
+            a.verbosity = level;
+            used.emplace_back(Opt::Verbosity, name);
         } else if (name == "--json") {
             if (!no_value()) return fail("--json takes no value");
             a.json = true;

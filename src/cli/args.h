@@ -21,6 +21,11 @@ struct Args {
     bool increase1 = false;
     bool increase2 = false;
     std::optional<int> count;
+    // read, write, batch: stop before the first byte moves and say what would have happened.
+    bool dry_run = false;
+    // write, batch: the checks on the pager (empty, not a QRV47, GP / Non GP) answered Yes.
+    bool force = false;
+    int verbosity = 0;  // -1 -q (errors only), 1 -v (what is tried)
 };
 
 struct ParsedArgs {

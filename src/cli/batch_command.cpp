@@ -38,16 +38,10 @@ PagerResult classify(const editor::Editor& ed, const CliOperator& op, std::size_
         }
     }
     if (!mismatch.empty()) r.message += "; " + mismatch;
-    if (!ed.transfer.operation_failed)
-        r.outcome = "ok";
-    else if (declined)
-        r.outcome = "declined";
     // The verify sets its status line before it touches the link: whatever failed after that
     // failed in the verify.
-    else if (op.status() == kVerifyingNow)
-        r.outcome = "verify-error";
-    else
-        r.outcome = "write-error";
+    r.outcome = station::pager_outcome(ed.transfer.operation_failed, declined,
+                                       op.status() == kVerifyingNow);
     return r;
 }
 
@@ -56,6 +50,7 @@ PagerResult classify(const editor::Editor& ed, const CliOperator& op, std::size_
 // marker).  Written after every pager, so an interrupted run loses no capcode.
 bool keep_capcodes(const std::string& file, const editor::Editor& batch, CliOperator& op) {
     auto ed = start_editor(op);
+    ed->hold_table_lock(true);  // nobody else's edit of FILE is lost between load and save
     if (!open_table(*ed, file)) return false;
     bool changed = false;
     for (int slot = 0; slot < 2; ++slot) {
@@ -82,18 +77,28 @@ bool next_pager_seated(CliOperator& op) {
 }  // namespace
 
 int cmd_batch(const Args& a, CliOperator& op) {
+    // A simulated pager is a rehearsal too: FILE stays as it is for the real run.
+    return run_batch(a, op, !a.station.simulate && !a.dry_run);
+}
+
+int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     const std::string& file = a.operands[0];
-    if (!a.station.log.empty()) {
-        if (Status s = station::check_appendable(a.station.log); !s) {
+    auto ed = start_editor(op, link_of(a));
+    if (!open_table(*ed, file)) return kFailed;
+    CliLinkSession session(*ed, op, link_options(a));
+    set_up_session(session, a, op);
+    if (!session.start()) return kFailed;
+    // Opened before the first pager, so a run never programs pagers it cannot log.  A
+    // rehearsal programs nothing and logs nothing.
+    station::ProductionLog log;
+    if (!a.station.log.empty() && !a.dry_run) {
+        station::LogContext context{file, session.link_name(), session.port_name(),
+                                    station::station_host(), station::station_user()};
+        if (Status s = log.open(a.station.log, context); !s) {
             op.message(s.message(), Icon::Error);
             return kFailed;
         }
     }
-    auto ed = start_editor(op, link_of(a));
-    if (!open_table(*ed, file)) return kFailed;
-    CliLinkSession session(*ed, op, link_options(a));
-    if (!session.start()) return kFailed;
-
     if (a.increase1) ed->click_auto_increase(1);
     if (a.increase2) ed->click_auto_increase(2);
     ed->pager_write();  // with an auto-increase option set, this opens the batch dialog
@@ -105,36 +110,50 @@ int cmd_batch(const Args& a, CliOperator& op) {
     bool all_ok = true;
     for (int n = 1;; ++n) {
         BatchRecord record;
-        record.pager = n;
         record.capcode1 = ed->txtAddr[0].text;
         record.capcode2 = ed->txtAddr[1].text;
         const std::size_t before = op.shown().size();
         op.clear_status();
+        session.forget_last_transfer();
         ed->programming_write();
+        if (a.dry_run) {
+            const bool reached = session.dry_run_stop().has_value();
+            if (reached) op.info(dry_run_write_text(session, file));
+            all_ok = reached;
+            break;
+        }
         const std::string mismatch = report_mismatch(session, op);
         const PagerResult result = classify(*ed, op, before, mismatch);
         record.time = std::time(nullptr);
         record.outcome = result.outcome;
         record.message = result.message;
+        record.backup = session.last_backup();
         all_ok = all_ok && result.outcome == "ok";
-        op.line("Pager " + std::to_string(n) + ": " + result.outcome + " (capcode 1 " +
-                record.capcode1 + ", capcode 2 " + record.capcode2 + ")");
-        if (!a.station.log.empty()) {
-            if (Status s = station::append_line(a.station.log, station::batch_log_line(record));
-                !s) {
-                op.message(s.message(), Icon::Error);
+        const int number = log.is_open() ? log.next_pager() : n;
+        op.info("Pager " + std::to_string(number) + ": " + result.outcome + " (capcode 1 " +
+                record.capcode1 + ", capcode 2 " + record.capcode2 + ")" +
+                (record.backup.empty() ? "" : ", backup " + record.backup));
+        // The advance goes into FILE first: whatever fails after it, the next run must not
+        // program another pager with the same capcodes.
+        bool stop = false;
+        if (result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
+            all_ok = false;
+            stop = true;
+        }
+        if (log.is_open()) {
+            if (Status s = log.append(record); !s) {
+                op.message(s.message() + "; the batch stops", Icon::Error);
                 all_ok = false;
-                break;
+                stop = true;
             }
         }
-        if (result.outcome == "ok" && !keep_capcodes(file, *ed, op)) {
-            all_ok = false;
-            break;
-        }
-        if (n == rounds) break;
+        if (stop || n == rounds) break;
         if (terminal && !next_pager_seated(op)) break;
     }
     ed->programming_exit();
+    if (!keep_in_file && !a.dry_run)
+        op.info("Simulated: " + file + " not changed; a real run would continue with capcode 1 " +
+                ed->txtAddr[0].text + ", capcode 2 " + ed->txtAddr[1].text);
     const bool kept = session.finish();
     return all_ok && kept ? kOk : kFailed;
 }

@@ -2,10 +2,40 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "programming/operations.h"
+
 namespace qrv47::cli {
+
+std::string terminal_safe(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7F) {
+            out += ch;
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+bool is_pager_check(const std::string& question) {
+    for (const char* check : {kQuestionEmpty, kQuestionWrong, kQuestionGp, kQuestionNonGp})
+        if (question == check || question == one_line(check)) return true;
+    return false;
+}
 
 std::string one_line(const std::string& text) {
     std::string out;
@@ -18,7 +48,7 @@ std::string one_line(const std::string& text) {
         }
         out += c;
     }
-    return out;
+    return terminal_safe(out);
 }
 
 int progress_percent(int value, int maximum) {
@@ -45,9 +75,22 @@ void CliOperator::clear_bar() {
     bar_percent_ = -1;
 }
 
+void CliOperator::set_verbosity(int verbosity) {
+    verbosity_ = verbosity;
+    if (verbosity_ < 0) bar_ = false;
+}
+
 void CliOperator::line(const std::string& text) {
     clear_bar();
-    std::cerr << text << '\n';
+    std::cerr << terminal_safe(text) << '\n';
+}
+
+void CliOperator::info(const std::string& text) {
+    if (verbosity_ >= 0) line(text);
+}
+
+void CliOperator::verbose(const std::string& text) {
+    if (verbosity_ > 0) line(text);
 }
 
 void CliOperator::message(const std::string& text, Icon icon) {
@@ -55,12 +98,22 @@ void CliOperator::message(const std::string& text, Icon icon) {
     const std::string shown = one_line(text);
     shown_.push_back({shown, icon, false, false});
     if (!echo_) return;
+    // -q: the messages that only report success stay quiet; every problem is printed.
+    const bool success =
+        icon == Icon::Information || text == kReadSuccess || text == kVerifySuccess;
+    if (verbosity_ < 0 && success) return;
     clear_bar();
     std::cerr << printed(shown) << std::endl;
 }
 
 bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
     const std::string question = one_line(text);
+    if (answered_ && answered_->first == text) {
+        const bool yes = answered_->second;
+        answered_.reset();
+        shown_.push_back({question, icon, true, yes});
+        return yes;
+    }
     clear_bar();
     const bool yes = answer(printed(question));
     shown_.push_back({question, icon, true, yes});
@@ -68,12 +121,28 @@ bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
 }
 
 std::string CliOperator::printed(const std::string& text) const {
-    if (subject_.empty() || text.find(subject_) != std::string::npos) return text;
-    return subject_ + ": " + text;
+    if (subject_.empty()) return text;
+    // The text is shown with control characters escaped; so is the name put before it.
+    const std::string name = terminal_safe(subject_);
+    if (text.find(name) != std::string::npos) return text;
+    return name + ": " + text;
 }
 
 bool CliOperator::answer(const std::string& question) {
+    if (is_pager_check(question) && preset_ != false) {
+        if (force_) {
+            std::cerr << question << " [y/N] yes (--force)" << std::endl;
+            return true;
+        }
+        if (preset_) {
+            // --yes is for files; overwriting a pager that fails its checks takes --force.
+            std::cerr << question << " [y/N] no (--force answers Yes)" << std::endl;
+            return false;
+        }
+    }
     if (preset_) {
+        // -q: a Yes given on the command line needs no echo; a No ends something, so it shows.
+        if (*preset_ && verbosity_ < 0) return true;
         std::cerr << question << " [y/N] " << (*preset_ ? "yes" : "no") << std::endl;
         return *preset_;
     }

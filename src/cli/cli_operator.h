@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/operator.h"
@@ -16,6 +17,13 @@ class CliOperator : public Operator {
 public:
     // `preset`: the answer to every question (--yes / --no); nullopt to ask.
     explicit CliOperator(std::optional<bool> preset);
+
+    // --force: the checks on the pager (empty, not a QRV47, GP / Non GP) are answered Yes;
+    // without it --yes leaves them No, since --yes is for questions about files.
+    void set_force(bool force) { force_ = force; }
+    // -1 (-q): only problems are printed; 1 (-v): verbose() lines too.
+    void set_verbosity(int verbosity);
+    int verbosity() const { return verbosity_; }
 
     void message(const std::string& text, Icon icon) override;
     bool ask_yes_no(const std::string& text, Icon icon) override;
@@ -37,8 +45,16 @@ public:
     // or let the processor rest while real hardware takes its time.
     std::function<void()> on_pump;
 
+    // The next time `question` is asked it is answered `yes` without a word: it was asked
+    // already, before a transfer, so the answer is not lost to a second asking.
+    void answer_next(const std::string& question, bool yes) { answered_ = {question, yes}; }
+
     // A line of the tool's own (trace, details of a failure), kept apart from the bar.
     void line(const std::string& text);
+    // A line that reports progress or success: left out with -q.
+    void info(const std::string& text);
+    // What is tried (ports, addresses, answers): only with -v.
+    void verbose(const std::string& text);
 
     // While false, messages are kept (shown()) but not printed: a command that reports them
     // itself, with the field they concern, turns printing off around its edits.
@@ -68,6 +84,9 @@ private:
     bool answer(const std::string& question);
 
     std::optional<bool> preset_;
+    bool force_ = false;
+    std::optional<std::pair<std::string, bool>> answered_;
+    int verbosity_ = 0;
     std::vector<Shown> shown_;
     int problems_ = 0;
     bool echo_ = true;
@@ -80,7 +99,13 @@ private:
 };
 
 // Messages carry CR LF line breaks for the window's boxes; a terminal line wants spaces.
+// Any other control character (from a file name, say) is shown escaped, as \x1B, so text
+// from outside never drives the terminal.
 std::string one_line(const std::string& text);
+// Control characters escaped (\t, \n, \x1B ...), everything else as it is.
+std::string terminal_safe(const std::string& text);
+// The questions a write asks about the pager it is about to overwrite.
+bool is_pager_check(const std::string& question);
 
 int progress_percent(int value, int maximum);
 // "Writing Now....... [##########          ]  50%": the bar for `value` of `maximum`, full when

@@ -25,11 +25,18 @@ int cmd_ports(const Args& a, CliOperator& op);
 int cmd_help(const Args& a);
 int cmd_fields(const Args& a);
 
+// batch, with the advanced capcodes saved into FILE after each good pager or not (a rehearsal).
+int run_batch(const Args& a, CliOperator& op, bool keep_in_file);
+
 // Shared by the Pager commands.
 station::LinkOptions link_options(const Args& a);
 LinkType link_of(const Args& a);
-// Prints where a failed verify found its first difference, and returns that text (empty when
-// the last verify found none).
+// -v and --dry-run applied to a session before it starts.
+void set_up_session(CliLinkSession& session, const Args& a, CliOperator& op);
+// "Dry run: the pager on ... passed its checks; would write FILE ...".
+std::string dry_run_write_text(const station::LinkSession& session, const std::string& file);
+// After "Verify Error!": prints every byte the pager differs in, by field, and returns the text
+// (empty when the last verify found no difference).
 std::string report_mismatch(station::LinkSession& session, CliOperator& op);
 // Prints the differences and returns the exit status of a diff.
 int print_diff(const std::vector<std::string>& lines);

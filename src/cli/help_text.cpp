@@ -1,5 +1,6 @@
 #include "cli/help_text.h"
 
+#include "cli/cli_operator.h"
 #include "station/link_options.h"
 
 #ifndef QRV47_VERSION
@@ -18,8 +19,16 @@ struct Verb {
 };
 
 const char* const kAnswerOptions =
-    "  --yes | --no                   answer every question (default: ask on a terminal,\n"
-    "                                 else No)\n";
+    "  --yes | --no                   answer every question about files (default: ask on a\n"
+    "                                 terminal, else No)\n";
+
+// The options of the verbs that program pagers.
+const char* const kPagerOptions =
+    "  --force                        write, batch: answer Yes to the checks on the pager\n"
+    "                                 (empty, not a QRV47, GP / Non GP)\n"
+    "  -n, --dry-run                  read, write, batch: open, probe and check the pager,\n"
+    "                                 then stop before the first byte, say what would be done\n"
+    "  -v | -q                        what is tried (ports, addresses, answers) | errors only\n";
 
 const Verb kVerbs[] = {
     {"new", "new FILE", "write the default image to a table file",
@@ -108,8 +117,10 @@ std::string overview_text() {
     }
     s += "link options (diff --pager, read, write, verify, batch):\n";
     s += station::kLinkOptionsHelp;
-    s += "  --yes | --no                   answer every question\n"
-         "  --version                      print the version\n"
+    s += station::kBackupOptionHelp;
+    s += kAnswerOptions;
+    s += kPagerOptions;
+    s += "  --version                      print the version\n"
          "'qrv47ctl help VERB' shows a verb's usage and options.\n"
          "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
          "             2 usage error (diff: also when the comparison could not be made)\n";
@@ -121,6 +132,8 @@ std::string verb_text(std::string_view verb) {
     if (!v) return {};
     std::string s = std::string("usage: qrv47ctl ") + v->synopsis + "\n" + v->more;
     if (takes_answers(verb)) s += kAnswerOptions;
+    if (verb == "read" || verb == "write" || verb == "batch") s += kPagerOptions;
+    if (verb == "write" || verb == "batch") s += station::kBackupOptionHelp;
     if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
     return s;
 }
@@ -130,7 +143,7 @@ std::string version_text() {
 }
 
 std::string usage_error_text(const std::string& error, std::string_view verb) {
-    std::string s = "qrv47ctl: " + error + "\n";
+    std::string s = "qrv47ctl: " + terminal_safe(error) + "\n";
     if (is_verb(verb) && verb != "help")
         s += "try 'qrv47ctl help " + std::string(verb) + "'\n";
     else

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     if (a.command == "help") return cmd_help(a);
     if (a.command == "fields") return cmd_fields(a);
     CliOperator op(a.answer);
+    op.set_force(a.force);
+    op.set_verbosity(a.verbosity);
     if (a.command == "new") return cmd_new(a, op);
     if (a.command == "show") return cmd_show(a, op);
     if (a.command == "get") return cmd_get(a, op);

@@ -4,6 +4,9 @@
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "cli/image_diff.h"
+#include "cli/verify_report.h"
+#include "image/capcode.h"
+#include "tablefile/table_file.h"
 
 namespace qrv47::cli {
 
@@ -15,23 +18,70 @@ station::LinkOptions link_options(const Args& a) {
     return a.station;
 }
 
+void set_up_session(CliLinkSession& session, const Args& a, CliOperator& op) {
+    session.set_dry_run(a.dry_run);
+    if (op.verbosity() > 0) session.set_verbose([&op](const std::string& l) { op.verbose(l); });
+}
+
 std::string report_mismatch(station::LinkSession& session, CliOperator& op) {
     const auto& mismatch = session.operations().last_mismatch();
     if (!mismatch) return {};
-    const std::string text = mismatch_text(*mismatch);
-    op.line(text);
+    // The verify stops at the first difference; the whole memory shows how far it goes.
+    PagerImage pager{};
+    std::vector<std::string> lines;
+    if (session.operations().read_raw(pager, 0, static_cast<int>(kImageSize) - 1))
+        lines = mismatch_lines(session.operations().last_verified(), pager);
+    if (lines.empty()) lines.push_back(mismatch_text(*mismatch));
+    std::string text;
+    for (const std::string& l : lines) {
+        op.line(l);
+        text += (text.empty() ? "" : "; ") + l;
+    }
     return text;
 }
 
+std::string dry_run_write_text(const station::LinkSession& session, const std::string& file) {
+    const PagerImage& image = session.dry_run_image();
+    auto capcode = [&](int slot) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%07u",
+                      static_cast<unsigned>(read_capcode_value(image, slot)));
+        return std::string(text);
+    };
+    std::string text = "Dry run: the pager on " + session.port_name() + " (" + session.link_name() +
+                       ") passed its checks; would write " + file + " (1024 bytes, capcode 1 " +
+                       capcode(0) + ", capcode 2 " + capcode(1) + ") and verify it";
+    if (!session.options().backup_dir.empty())
+        text += ", after saving the pager into " + session.options().backup_dir;
+    return text + ". Nothing was written.";
+}
+
 int cmd_read(const Args& a, CliOperator& op) {
+    const std::string& file = a.operands[0];
+    // Asked before the transfer, not after it: a No (or no one to ask) costs no read.
+    if (file_exists(file)) {
+        if (!op.ask_yes_no(editor::kQuestionOverwriteFile, Icon::Question)) {
+            op.line(file + " exists and was not replaced; nothing was read (--yes replaces it).");
+            return kFailed;
+        }
+        op.answer_next(editor::kQuestionOverwriteFile, true);
+    }
     auto ed = start_editor(op, link_of(a));
     CliLinkSession session(*ed, op, link_options(a));
+    set_up_session(session, a, op);
     if (!session.start()) return kFailed;
     ed->pager_read();
+    if (a.dry_run) {
+        const bool reached = session.dry_run_stop().has_value();
+        if (reached)
+            op.info("Dry run: the pager on " + session.port_name() + " (" + session.link_name() +
+                    ") is a QRV47; would read it into " + file + ". Nothing was read.");
+        return session.finish() && reached ? kOk : kFailed;
+    }
     const bool read = !ed->transfer.operation_failed;
     const bool kept = session.finish();
     if (!read || !kept) return kFailed;
-    return save_table_as(*ed, a.operands[0]) ? kOk : kFailed;
+    return save_table_as(*ed, file) ? kOk : kFailed;
 }
 
 namespace {
@@ -40,8 +90,15 @@ int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)
     auto ed = start_editor(op, link_of(a));
     if (!open_table(*ed, a.operands[0])) return kFailed;
     CliLinkSession session(*ed, op, link_options(a));
+    set_up_session(session, a, op);
     if (!session.start()) return kFailed;
     ((*ed).*command)();
+    if (a.dry_run) {
+        const bool reached = session.dry_run_stop().has_value();
+        if (reached) op.info(dry_run_write_text(session, a.operands[0]));
+        return session.finish() && reached ? kOk : kFailed;
+    }
+    if (!session.last_backup().empty()) op.info("Backup saved as " + session.last_backup());
     report_mismatch(session, op);
     const bool done = !ed->transfer.operation_failed;
     return session.finish() && done ? kOk : kFailed;
@@ -62,6 +119,7 @@ int cmd_diff_pager(const Args& a, CliOperator& op) {
     if (!open_table(*ed, a.operands[0])) return kUsage;
     const Snapshot file = snapshot(*ed);
     CliLinkSession session(*ed, op, link_options(a));
+    set_up_session(session, a, op);
     if (!session.start()) return kUsage;
     ed->pager_read();
     const bool read = !ed->transfer.operation_failed;

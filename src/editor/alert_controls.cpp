@@ -12,6 +12,7 @@ void Editor::set_tone(int entry) {
     if (cboTone.set_selection(entry)) on_tone_changed();
 }
 void Editor::select_tone(int entry) {
+    if (busy()) return;
     if (cboTone.choose(entry)) on_tone_changed();
 }
 void Editor::on_tone_changed() { image[addr::kAlertTone] = tone_code(cboTone.selected); }
@@ -19,6 +20,7 @@ void Editor::on_tone_changed() { image[addr::kAlertTone] = tone_code(cboTone.sel
 void Editor::refresh_tone_visibility() { cboTone.visible = chkMenu[0].checked; }
 
 void Editor::click_menu(int item) {
+    if (busy()) return;
     CheckBox& box = chkMenu.at(item);
     if (!box.enabled) return;
     box.checked = !box.checked;
@@ -39,6 +41,7 @@ void Editor::set_lockout(int entry) {
     if (cboSLC.set_selection(entry)) on_lockout_changed();
 }
 void Editor::select_lockout(int entry) {
+    if (busy()) return;
     if (cboSLC.choose(entry)) on_lockout_changed();
 }
 void Editor::on_lockout_changed() { write_lockout(image, cboSLC.selected); }
@@ -47,6 +50,7 @@ void Editor::set_out_of_service(int entry) {
     if (cboORC.set_selection(entry)) on_out_of_service_changed();
 }
 void Editor::select_out_of_service(int entry) {
+    if (busy()) return;
     if (cboORC.choose(entry)) on_out_of_service_changed();
 }
 void Editor::on_out_of_service_changed() { write_out_of_service(image, cboORC.selected); }
@@ -55,6 +59,7 @@ void Editor::set_battery(int level, int entry) {
     if (cboBatLev.at(level).set_selection(entry)) on_battery_changed(level);
 }
 void Editor::select_battery(int level, int entry) {
+    if (busy()) return;
     if (cboBatLev.at(level).choose(entry)) on_battery_changed(level);
 }
 void Editor::on_battery_changed(int level) {
@@ -77,6 +82,7 @@ void Editor::set_slider(int value) {
 }
 
 void Editor::move_slider(int value) {
+    if (busy()) return;
     if (!Slider1.enabled || !Slider1.visible) return;
     if (value < Slider1.minimum) value = Slider1.minimum;
     if (value > Slider1.maximum) value = Slider1.maximum;
@@ -94,6 +100,7 @@ void Editor::on_slider_changed() {
 }
 
 void Editor::click_auto_increase(int which) {
+    if (busy()) return;
     CheckBox& box = which == 1 ? optAuto1 : optAuto2;
     if (!box.enabled) return;
     box.checked = !box.checked;

@@ -268,6 +268,7 @@ void Editor::set_check(int index, bool checked) {
 }
 
 void Editor::click_check(int index) {
+    if (busy()) return;
     if (!chkCtl.at(index).enabled || !chkCtl[index].visible) return;
     chkCtl[index].checked = !chkCtl[index].checked;
     on_check_changed(index);
@@ -281,6 +282,7 @@ void Editor::set_combo(int index, int entry) {
 }
 
 void Editor::select_combo(int index, int entry) {
+    if (busy()) return;
     if (cboCtl.at(index).choose(entry)) on_combo_changed(index);
 }
 
@@ -336,6 +338,7 @@ void Editor::set_type(int element, int entry) {
 }
 
 void Editor::select_type(int element, int entry) {
+    if (busy()) return;
     if (cboType.at(element).choose(entry)) on_type_changed(element);
 }
 
@@ -346,6 +349,7 @@ void Editor::on_type_changed(int element) {
 // ---- Focus and keys ----------------------------------------------------------------------------
 
 void Editor::focus(TextRef box) {
+    if (busy()) return;
     if (focus_ && *focus_ == box) return;
     const TextBox& target = text_box(box);
     if (!target.enabled || !target.visible) return;
@@ -361,6 +365,7 @@ void Editor::focus(TextRef box) {
 }
 
 void Editor::focus_background() {
+    if (busy()) return;
     if (!focus_) return;
     const TextRef leaving = *focus_;
     focus_.reset();
@@ -386,6 +391,7 @@ void Editor::on_focus_lost(TextRef box) {
 }
 
 bool Editor::key_pressed(TextRef box, int key) {
+    if (busy()) return true;
     if (box.kind == TextRef::Freq) state.FrequencyErrorFlag = false;
     if (key == kKeyEnter) {
         focus_background();
@@ -395,6 +401,7 @@ bool Editor::key_pressed(TextRef box, int key) {
 }
 
 void Editor::key_released(TextRef box, int key) {
+    if (busy()) return;
     (void)key;
     // The release of a key that moved the focus away (Enter) belongs to the background.
     if (!focus_ || *focus_ != box) return;
@@ -411,6 +418,7 @@ void Editor::key_released(TextRef box, int key) {
 }
 
 void Editor::type_text(TextRef box, const std::string& text) {
+    if (busy()) return;
     focus(box);
     if (!focus_ || *focus_ != box) return;  // another box refused to let go
     for (char c : text) {
@@ -425,6 +433,7 @@ void Editor::type_text(TextRef box, const std::string& text) {
 }
 
 void Editor::press_enter(TextRef box) {
+    if (busy()) return;
     if (!focus_ || *focus_ != box) focus(box);
     key_pressed(box, kKeyEnter);
     key_released(box, kKeyEnter);

@@ -13,6 +13,7 @@
 #include "editor/programming_dialog.h"
 #include "editor/watched_operator.h"
 #include "editor/editor_state.h"
+#include "fileio/file_lock.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
 #include "image/mail_drop.h"
@@ -26,6 +27,9 @@ namespace qrv47::editor {
 inline constexpr int kCheckControls = 24;  // chkCtl 0-23
 inline constexpr int kComboControls = 10;  // cboCtl 1-7 and 9 are used
 inline constexpr int kKeyEnter = 13;
+// File>Save As onto an existing file.
+inline constexpr const char* kQuestionOverwriteFile =
+    "This file is arealy exist ! \r\nAre you sure overwrite this file?";
 
 // A text box of the window that validates its entry.
 struct TextRef {
@@ -137,6 +141,16 @@ public:
     void russian_key(int code);
     void russian_load_default();
     void russian_align(Align align);
+    // Tab switching as far as the prompt editors go: the "Prompts Edit" tab shows the Russian
+    // page and opens the keyboard while Russian is the prompt language, the Latin page (and
+    // the keyboard closed) otherwise; the other tabs close the keyboard.
+    void prompts_tab_selected();
+    void other_tab_selected();
+    // The keyboard window itself: opening it puts the cursor (and its marker) on cell 0.
+    void open_keyboard();
+    void close_keyboard();
+    bool keyboard_open() const { return keyboard_open_; }
+    bool russian_page_shown() const { return russian_page_; }
 
     void set_mode(Mode mode);
     Mode mode() const { return mode_; }
@@ -198,6 +212,11 @@ public:
     void save_as_path(const std::string& name);
     // At start-up: loads default.tbl from the program folder when it exists, without dialog.
     void load_default_table();
+    // Keeps the current table file locked from its load on (until another becomes current or
+    // the editor ends), so that a second program editing it meanwhile waits briefly and is then
+    // told the file is in use, instead of one of the two losing its edits.  Every save locks
+    // its file for the write in any case.
+    void hold_table_lock(bool on) { hold_table_lock_ = on; }
 
     // ---- Controls -------------------------------------------------------------------------
     PagerImage image{};
@@ -263,6 +282,11 @@ public:
     const DefaultTables& tables() const { return tables_; }
     LinkType link() const { return config_.link; }
 
+    // A Pager command is under way or the programming dialog is open: the dialog is modal, and
+    // while a transfer runs nothing but its progress may change.  The window's operator events
+    // are refused meanwhile, including a second Pager command arriving while events are pumped.
+    bool busy() const { return form2.open || pager_command_running_; }
+
 private:
     void set_up_settings_controls();
     void on_check_changed(int index);
@@ -304,6 +328,7 @@ private:
     void read_table(const std::string& name);
     void write_table(const std::string& name);
     void update_caption(const std::string& file_name);
+    bool lock_table(fileio::FileLock& lock, const std::string& name);
 
     WatchedOperator op_;
     Config config_;
@@ -321,9 +346,16 @@ private:
     void activate_programming_dialog();
     void close_programming_dialog();
     void batch_pager();
+    void write_and_verify();
+
+    bool hold_table_lock_ = false;
+    fileio::FileLock table_lock_;  // the current table file's, while held
 
     std::optional<TextRef> focus_;
+    bool keyboard_open_ = false;
+    bool russian_page_ = false;
     Mode mode_ = Mode::Modify;
+    bool pager_command_running_ = false;
     DialogOperator dialog_op_{op_.inner(), form2};
     ProgrammingOperations* programming_ = nullptr;
 };

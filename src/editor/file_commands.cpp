@@ -13,6 +13,7 @@ void Editor::load_default_table() {
 }
 
 void Editor::open_table(FileName how) {
+    if (busy()) return;
     if (how == FileName::UseCurrent) return read_table(state.current_file);
     FileDialogRequest request;
     request.initial_folder = state.program_folder;
@@ -20,6 +21,7 @@ void Editor::open_table(FileName how) {
 }
 
 void Editor::open_path(const std::string& name) {
+    if (busy()) return;
     if (!file_exists(name)) {
         op_.message("This file is not exit!", Icon::None);
         return;
@@ -27,7 +29,16 @@ void Editor::open_path(const std::string& name) {
     read_table(name);
 }
 
+// Waits briefly for another program that holds the file; false (and said so) when it keeps it.
+bool Editor::lock_table(fileio::FileLock& lock, const std::string& name) {
+    if (lock.acquire(name) != fileio::FileLock::Result::InUse) return true;
+    op_.message("The [" + name + "] is in use by another program!", Icon::Warning);
+    return false;
+}
+
 void Editor::read_table(const std::string& name) {
+    fileio::FileLock lock;
+    if (hold_table_lock_ && !table_lock_.covers(name) && !lock_table(lock, name)) return;
     const TableRead r = read_table_file(name);
     switch (r.outcome) {
         case TableRead::Missing:
@@ -48,6 +59,7 @@ void Editor::read_table(const std::string& name) {
             return;
         case TableRead::Ok: break;
     }
+    if (!table_lock_.covers(name)) table_lock_ = std::move(lock);
     state.current_file = name;
     image = r.image;
     apply_loaded_band();
@@ -56,6 +68,7 @@ void Editor::read_table(const std::string& name) {
 }
 
 void Editor::save_table(FileName how) {
+    if (busy()) return;
     if (how == FileName::UseCurrent) return write_table(state.current_file);
     FileDialogRequest request;
     request.initial_folder = state.program_folder;
@@ -63,18 +76,28 @@ void Editor::save_table(FileName how) {
 }
 
 void Editor::save_as_path(const std::string& name) {
+    if (busy()) return;
     if (file_exists(name) &&
-        !op_.ask_yes_no("This file is arealy exist ! \r\nAre you sure overwrite this file?",
-                        Icon::Question))
+        !op_.ask_yes_no(kQuestionOverwriteFile, Icon::Question))
         return;
     write_table(name);
 }
 
 void Editor::write_table(const std::string& name) {
-    const Status written = write_table_file(name, image);
+    // Two saves of one file never interleave; a file this editor holds is already locked.
+    fileio::FileLock for_write;
+    fileio::FileLock* lock = table_lock_.covers(name) ? &table_lock_ : &for_write;
+    if (lock == &for_write && !lock_table(for_write, name)) return;
+    const Status written = write_table_file(name, image, lock);
     if (!written) {
         op_.message("The [" + name + "] could not be saved: " + written.message(), Icon::Error);
         return;
+    }
+    if (lock == &for_write) {
+        if (hold_table_lock_)
+            table_lock_ = std::move(for_write);
+        else
+            table_lock_.release();  // the current file changes
     }
     state.current_file = name;
     update_caption(name);

@@ -15,6 +15,7 @@ void Editor::set_band(int entry) {
 }
 
 void Editor::select_band(int entry) {
+    if (busy()) return;
     if (cboDft.choose(entry)) on_band_changed();
 }
 

@@ -6,6 +6,7 @@
 namespace qrv47::editor {
 
 void Editor::click_function_bits(int group) {
+    if (busy()) return;
     if (group < 0 || group >= kGroups) return;
     state.FunctionBitGroup = static_cast<std::uint8_t>(group);
     load_function_bit_dialog();
@@ -29,6 +30,7 @@ void Editor::load_function_bit_dialog() {
 }
 
 void Editor::fb_click_enable(int function) {
+    if (busy()) return;
     if (!form5.open) return;
     CheckBox& c = form5.chkFunEn.at(function);
     c.checked = !c.checked;
@@ -37,6 +39,7 @@ void Editor::fb_click_enable(int function) {
 }
 
 void Editor::fb_click_priority(int function) {
+    if (busy()) return;
     if (!form5.open) return;
     CheckBox& c = form5.chkPri.at(function);
     c.checked = !c.checked;
@@ -45,6 +48,7 @@ void Editor::fb_click_priority(int function) {
 }
 
 void Editor::fb_select_display(int function, int entry) {
+    if (busy()) return;
     if (!form5.open || form5.loading || entry < 0 || entry >= kDisplayCodes) return;
     form5.cboDisp.at(function).selected = entry;
     set_function_display(image, state.FunctionBitGroup, function, static_cast<std::uint8_t>(entry));
@@ -52,6 +56,7 @@ void Editor::fb_select_display(int function, int entry) {
 }
 
 void Editor::fb_select_type(int function, int entry) {
+    if (busy()) return;
     if (!form5.open || form5.loading || entry < 0 || entry >= kTypeEntries) return;
     form5.cboType.at(function).selected = entry;
     set_function_type(image, state.FunctionBitGroup, function, type_code_of_entry(entry));
@@ -59,6 +64,7 @@ void Editor::fb_select_type(int function, int entry) {
 }
 
 void Editor::close_function_bits() {
+    if (busy()) return;
     if (!form5.open) return;
     form5.open = false;
     for (int g = 0; g < kGroups; ++g) refresh_note(g);

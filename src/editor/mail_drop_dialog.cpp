@@ -23,6 +23,7 @@ void Editor::read_Alert() {
 }
 
 void Editor::open_mail_drops() {
+    if (busy()) return;
     // A new dialog: every list starts empty, so setting it from the image runs its handling,
     // limit checks included.
     for (auto& list : form6.cboMem) list.selected = -1;
@@ -43,6 +44,7 @@ void Editor::open_mail_drops() {
 }
 
 void Editor::md_select_personal_alert(int entry) {
+    if (busy()) return;
     if (!form6.open || !valid(form6.cboPersonal, entry)) return;
     form6.cboPersonal.selected = entry;
     write_personal_alert(image, entry);
@@ -50,6 +52,7 @@ void Editor::md_select_personal_alert(int entry) {
 }
 
 void Editor::md_select_mail_alert(int drop, int entry) {
+    if (busy()) return;
     if (!form6.open || !valid(form6.cboMailAler.at(drop), entry)) return;
     form6.cboMailAler[drop].selected = entry;
     write_mail_alert(image, drop, entry);
@@ -57,11 +60,13 @@ void Editor::md_select_mail_alert(int drop, int entry) {
 }
 
 void Editor::md_select_history(int drop, int entry) {
+    if (busy()) return;
     if (!form6.open || !valid(form6.cboHis.at(drop), entry)) return;
     apply_history(drop, entry, true);
 }
 
 void Editor::md_select_memory(int list, int entry) {
+    if (busy()) return;
     if (!form6.open || !valid(form6.cboMem.at(list), entry)) return;
     apply_memory(list, entry, true);
 }

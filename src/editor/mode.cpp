@@ -6,6 +6,7 @@
 namespace qrv47::editor {
 
 void Editor::set_mode(Mode mode) {
+    if (busy()) return;
     // A box being edited commits before its controls are locked.
     if (mode == Mode::Write) focus_background();
     mode_ = mode;

@@ -17,22 +17,25 @@ void Editor::pager_write() { pager_command(RequestedOperation::Write); }
 void Editor::pager_verify() { pager_command(RequestedOperation::Verify); }
 
 bool Editor::space_bar() {
+    if (busy()) return true;
     if (mode_ != Mode::Write) return false;
     pager_write();
     return true;
 }
 
 void Editor::pager_command(RequestedOperation operation) {
+    if (busy()) return;
     // Moving the focus away commits the entry being typed.
     focus_background();
     transfer.requested_operation = operation;
+    pager_command_running_ = true;
     op_.pump_events();
+    pager_command_running_ = false;
     if (state.FrequencyErrorFlag) {
         // The frequency box refused its entry and said so; the command is dropped.
         state.FrequencyErrorFlag = false;
         return;
     }
-    if (operation != RequestedOperation::Read) ToPagerCharset(image);
     activate_programming_dialog();
 }
 
@@ -62,8 +65,7 @@ void Editor::activate_programming_dialog() {
                 form2.cmdExit.visible = true;
                 return;
             }
-            programming_->tbl_writeall(image, kFirst, kLast);
-            if (!transfer.operation_failed) programming_->tbl_verify(image, kFirst, kLast);
+            write_and_verify();
             break;
         case RequestedOperation::Verify:
             programming_->tbl_verify(image, kFirst, kLast);
@@ -74,10 +76,8 @@ void Editor::activate_programming_dialog() {
 
 void Editor::close_programming_dialog() {
     form2.open = false;
-    const RequestedOperation operation = transfer.requested_operation;
-    if (operation != RequestedOperation::Read) FromPagerCharset(image);
     // A write may have advanced the capcodes.
-    if (operation == RequestedOperation::Write) init_ctl();
+    if (transfer.requested_operation == RequestedOperation::Write) init_ctl();
 }
 
 void Editor::programming_write() {
@@ -95,8 +95,7 @@ void Editor::batch_pager() {
     form2.cmdExit.enabled = false;
     form2.lblAuto1.text = " 1st capcode : " + txtAddr[0].text;
     form2.lblAuto2.text = " 2nd capcode : " + txtAddr[1].text;
-    programming_->tbl_writeall(image, kFirst, kLast);
-    if (!transfer.operation_failed) programming_->tbl_verify(image, kFirst, kLast);
+    write_and_verify();
     if (!transfer.operation_failed) {
         if (state.AutoIncrease1) set_capcode(0);
         if (state.AutoIncrease2) set_capcode(1);
@@ -105,6 +104,13 @@ void Editor::batch_pager() {
     form2.cmdExit.enabled = true;
     form2.PB1.value = 0;
     form2.Label1.text.clear();
+}
+
+// The programming operations translate the prompt texts for the pager on a copy, so the
+// image, and everything shown from it, keeps the PC's characters during and after a transfer.
+void Editor::write_and_verify() {
+    programming_->tbl_writeall(image, kFirst, kLast);
+    if (!transfer.operation_failed) programming_->tbl_verify(image, kFirst, kLast);
 }
 
 void Editor::set_capcode(int index) {

@@ -58,6 +58,7 @@ void Editor::set_language(int entry) {
 }
 
 void Editor::select_language(int entry) {
+    if (busy()) return;
     if (cboLng.choose(entry)) on_language_changed();
 }
 
@@ -81,6 +82,7 @@ void Editor::set_logo_font(int entry) {
 }
 
 void Editor::select_logo_font(int entry) {
+    if (busy()) return;
     if (cboLogo.choose(entry)) on_logo_font_changed();
 }
 
@@ -108,6 +110,7 @@ bool Editor::take_focus_for_command() {
 }
 
 void Editor::align_prompt(Align align) {
+    if (busy()) return;
     if (!take_focus_for_command()) return;
     PromptBox& box = txtPrompt[current_prompt];
     box.text = align_text(box.text, box.max_length, align);
@@ -116,12 +119,14 @@ void Editor::align_prompt(Align align) {
 }
 
 void Editor::align_logo(Align align) {
+    if (busy()) return;
     if (!take_focus_for_command()) return;
     current_prompt = kLogo;
     align_prompt(align);
 }
 
 void Editor::load_default_prompt() {
+    if (busy()) return;
     if (!take_focus_for_command() || russian_selected()) return;
     restore_prompt(image, tables_, language_of_entry(cboLng.selected), prompts()[current_prompt].address);
     read_prompt();
@@ -136,11 +141,13 @@ void Editor::show_start_up_logo() {
 // ---- Russian prompts ---------------------------------------------------------------------------
 
 void Editor::click_cell(int cell) {
+    if (busy()) return;
     if (cell < 0 || cell >= kRussianCells || cell % kRussianRowStride >= kRussianColumns) return;
     cursor_cell = cell;
 }
 
 void Editor::russian_key(int code) {
+    if (busy()) return;
     if (mode_ == Mode::Write || !is_russian_key_code(code)) return;
     Image1[cursor_cell] = static_cast<std::uint8_t>(code);
     image[russian_cell_address(cursor_cell)] = static_cast<std::uint8_t>(code);
@@ -148,12 +155,14 @@ void Editor::russian_key(int code) {
 }
 
 void Editor::russian_load_default() {
+    if (busy()) return;
     if (!take_focus_for_command()) return;
     restore_prompt(image, tables_, Language::Russian, russian_row_record(cursor_cell / kRussianRowStride));
     read_prompt();
 }
 
 void Editor::russian_align(Align align) {
+    if (busy()) return;
     if (!take_focus_for_command()) return;
     align_russian_row(image, cursor_cell / kRussianRowStride, align);
     read_prompt();

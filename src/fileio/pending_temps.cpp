@@ -52,11 +52,19 @@ void on_terminating_signal(int sig, siginfo_t* info, void* context) {
     ::raise(sig);
 }
 
+// Checked at every registration rather than once, so that a handler the application set
+// meanwhile is chained to instead of lost, and one reset by someone else is put back.
 void install_handlers() {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> hold(mutex);
     for (int i = 0; i < 3; ++i) {
         struct sigaction old {};
         if (::sigaction(kSignals[i], nullptr, &old) != 0) continue;
-        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
+        if (old.sa_flags & SA_SIGINFO) {
+            if (old.sa_sigaction == on_terminating_signal) continue;
+        } else if (old.sa_handler == SIG_IGN) {
+            continue;  // an ignored signal ends nothing
+        }
         previous[i] = old;
         struct sigaction act {};
         act.sa_sigaction = on_terminating_signal;
@@ -69,8 +77,7 @@ void install_handlers() {
 }  // namespace
 
 PendingTemp::PendingTemp(const std::string& path) {
-    static std::once_flag installed;
-    std::call_once(installed, install_handlers);
+    install_handlers();
     if (path.size() >= PATH_MAX) return;
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;

@@ -8,8 +8,9 @@
 
 namespace qrv47::fileio {
 
-// Registers `path` for removal on a terminating signal for as long as it lives.  The first
-// registration installs the handlers (a signal the process ignores stays ignored).  A path
+// Registers `path` for removal on a terminating signal for as long as it lives.  Registering
+// installs the handlers where they are missing (a signal the process ignores stays ignored; a
+// handler the application has is called after the removal).  A path
 // that does not fit, or more temporaries than there are slots, are simply not registered:
 // the next save still cleans them up as stale.
 class PendingTemp {

@@ -41,6 +41,12 @@ std::string not_qrv47_message(const std::string& identity) {
            ", Software " + part(9, 5) + " )";
 }
 
+PagerImage pager_bytes(const PagerImage& image) {
+    PagerImage sent = image;
+    ToPagerCharset(sent);
+    return sent;
+}
+
 ProgrammingOperations::ProgrammingOperations(LinkType link, ProgrammingHost& host, Operator& op,
                                              TransferState& state, LptBus* lpt, UsbLink* usb,
                                              UsbLinkState* usb_state)
@@ -53,7 +59,9 @@ void ProgrammingOperations::tbl_readall(int strt, int stp) {
     link_ == LinkType::Usb ? usb_readall(strt, stp) : lpt_readall(strt, stp);
 }
 void ProgrammingOperations::tbl_verify(const PagerImage& tbl, int strt, int stp) {
-    link_ == LinkType::Usb ? usb_verify(tbl, strt, stp) : lpt_verify(tbl, strt, stp);
+    // The pager holds its own character codes: compare with the image as it was sent.
+    const PagerImage sent = pager_bytes(tbl);
+    link_ == LinkType::Usb ? usb_verify(sent, strt, stp) : lpt_verify(sent, strt, stp);
 }
 
 // ---- Shared steps ------------------------------------------------------------------------------
@@ -110,6 +118,35 @@ bool ProgrammingOperations::usb_ready() {
     return true;
 }
 
+bool ProgrammingOperations::pass_gate(TransferGate gate, const PagerImage& image) {
+    if (!before_transfer_ || before_transfer_(gate, image)) return true;
+    state_.operation_failed = true;
+    return false;
+}
+
+bool ProgrammingOperations::read_raw(PagerImage& out, int strt, int stp) {
+    if (link_ == LinkType::Usb) {
+        if (!usb_ready()) return false;
+        if (!usb_->UsbReadBlock(strt, stp, kUsbBlock)) return false;
+        std::copy(usb_state_->receive_buffer.begin() + strt,
+                  usb_state_->receive_buffer.begin() + stp + 1, out.begin() + strt);
+        return true;
+    }
+    // Inside a write the port is already held; otherwise it is taken for the read alone.
+    const bool held = lpt_ != nullptr && lpt_->port_open();
+    if (!held && !lpt_ready()) return false;
+    bool ok = true;
+    for (int j = strt; j <= stp && ok;) {
+        const int page_end = std::min(stp, (j | (LptBus::kPageSize - 1)));
+        ok = lpt_->read_page(j, &out[j], page_end - j + 1) && lpt_->port_fault().is_ok();
+        if (!ok && lpt_->port_fault().is_ok()) op_.message(kReadError, Icon::None);
+        j = page_end + 1;
+    }
+    lpt_->LptStop();
+    if (!held) lpt_->close_port();
+    return ok;
+}
+
 // ---- Parallel port -----------------------------------------------------------------------------
 
 bool ProgrammingOperations::lpt_checks(PagerImage& image) {
@@ -136,6 +173,8 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
         if (state_.operation_failed) return false;
         image[addr::kContrast] = contrast;
         host_.take_pager_contrast(contrast);
+        // The slider clamps what it takes; the pager receives what the editor now holds.
+        image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
     const std::uint8_t marker = lpt_->LptReadByte(addr::kSynthMarker);
     if (state_.operation_failed) return false;
@@ -148,15 +187,18 @@ void ProgrammingOperations::lpt_writeall(PagerImage& wri_tbl, int strt, int stp)
     state_.operation_failed = false;
     if (!lpt_ready()) return;
     if (!lpt_checks(wri_tbl)) return lpt_->close_port();
+    if (!pass_gate(TransferGate::Write, wri_tbl)) return lpt_->close_port();
 
     wri_tbl[addr::kWriteMarker] = 1;
     progress(strt, stp, kHighlightColour, kWritingNow);
+    // The pager receives its prompt texts in its own codes; the editor's image keeps the PC's.
+    const PagerImage sent = pager_bytes(wri_tbl);
     state_.operation_failed = false;
     for (int a = strt; a <= stp;) {
         const int page_end = std::min(stp, (a | (LptBus::kPageSize - 1)));
         if (a != strt) lpt_->finish_page_write();
         if (a % LptBus::kPageSize == 0) op_.progress_value(a);
-        const PageWriteResult r = lpt_->write_page(a, &wri_tbl[a], page_end - a + 1);
+        const PageWriteResult r = lpt_->write_page(a, &sent[a], page_end - a + 1);
         if (r != PageWriteResult::kWritten || !lpt_->port_fault().is_ok()) {
             op_.message(kWriteError, Icon::None);
             state_.operation_failed = true;
@@ -183,6 +225,7 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
         state_.operation_failed = true;
         return lpt_->close_port();
     }
+    if (!pass_gate(TransferGate::Read, host_.edited_image())) return lpt_->close_port();
 
     progress(strt, stp, kPurple, kReadingNow);
     PagerImage& image = host_.edited_image();
@@ -223,6 +266,7 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
 
 void ProgrammingOperations::lpt_verify(const PagerImage& tbl, int strt, int stp) {
     mismatch_.reset();
+    verified_ = tbl;
     progress(strt, stp, kPurple, kVerifyingNow);
     state_.operation_failed = false;
     if (!lpt_ready()) return;
@@ -273,9 +317,14 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
     if (!host_.slider_changed()) {
         const std::uint8_t pager = usb_state_->receive_buffer[addr::kContrast];
         // The board's contrast is the low four bits; the image keeps its own high bits.
-        image[addr::kContrast] = static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
-        host_.note_pager_contrast(image[addr::kContrast] & 0x0F);
+        const std::uint8_t merged =
+            static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
+        // The image sent may be a copy of the editor's: the editor takes the byte too, its
+        // redraw clamps it through the slider, and the pager receives what the editor holds.
+        host_.edited_image()[addr::kContrast] = merged;
+        host_.note_pager_contrast(merged & 0x0F);
         host_.redraw();
+        image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
     if (!usb_->UsbReadBlock(addr::kSynthMarker, addr::kSynthMarker, 1)) {
         state_.operation_failed = true;
@@ -288,7 +337,8 @@ void ProgrammingOperations::usb_writeall(PagerImage& wri_tbl, int strt, int stp)
     clear_unused_capcodes(wri_tbl);
     if (!usb_ready() || !usb_checks(wri_tbl)) return;
     wri_tbl[addr::kWriteMarker] = 1;
-    state_.operation_failed = !usb_->UsbWriteBlock(wri_tbl, strt, stp, kUsbBlock);
+    if (!pass_gate(TransferGate::Write, wri_tbl)) return;
+    state_.operation_failed = !usb_->UsbWriteBlock(pager_bytes(wri_tbl), strt, stp, kUsbBlock);
 }
 
 void ProgrammingOperations::usb_readall(int strt, int stp) {
@@ -306,6 +356,7 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
         state_.operation_failed = true;
         return;
     }
+    if (!pass_gate(TransferGate::Read, host_.edited_image())) return;
     progress(strt, stp, kPurple, kReadingNow);
     if (!usb_->UsbReadBlock(strt, stp, kUsbBlock)) {
         state_.operation_failed = true;
@@ -320,6 +371,7 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
 
 void ProgrammingOperations::usb_verify(const PagerImage& tbl, int strt, int stp) {
     mismatch_.reset();
+    verified_ = tbl;
     state_.operation_failed = false;
     if (!usb_ready()) return;
     progress(strt, stp, kPurple, kVerifyingNow);

@@ -6,6 +6,7 @@
 // TransferState::operation_failed; a read replaces the host's image on success.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "common/link_type.h"
@@ -27,6 +28,12 @@ struct VerifyMismatch {
     std::uint8_t actual;
 };
 
+// The point of a transfer just before the first byte it would change or take: after the checks
+// on the pager (a write) or its identity (a read).
+enum class TransferGate { Write, Read };
+// False stops the transfer there with OperationFailed set; the hook has told the operator why.
+using BeforeTransfer = std::function<bool(TransferGate, const PagerImage&)>;
+
 class ProgrammingOperations {
 public:
     // Either link may be absent; a transfer over an absent link fails with a message.
@@ -35,7 +42,9 @@ public:
 
     LinkType link() const { return link_; }
 
-    // strt..stp are pager addresses; callers pass the whole image, 0..0x3FF.
+    // strt..stp are pager addresses; callers pass the whole image, 0..0x3FF.  The image holds
+    // PC characters: a write sends, and a verify compares with, a copy whose prompt texts are
+    // translated to the pager's codes, so the image itself never holds pager codes.
     void tbl_writeall(PagerImage& wri_tbl, int strt, int stp);
     void tbl_readall(int strt, int stp);
     void tbl_verify(const PagerImage& tbl, int strt, int stp);
@@ -49,6 +58,15 @@ public:
 
     // Set by the last verify that found a difference; cleared when a verify starts.
     const std::optional<VerifyMismatch>& last_mismatch() const { return mismatch_; }
+    // What the last verify compared the pager with (pager-coded, as it was sent).
+    const PagerImage& last_verified() const { return verified_; }
+
+    // A rehearsal stops at the gate; a backup reads the pager there.  Empty: no hook.
+    void set_before_transfer(BeforeTransfer hook) { before_transfer_ = std::move(hook); }
+    // Reads pager memory strt..stp into `out` as it is, with no message of its own on success
+    // and no change to the editor, for a backup or a full comparison.  A failure is reported
+    // by the link as in any transfer.
+    bool read_raw(PagerImage& out, int strt, int stp);
 
 private:
     void clear_unused_capcodes(PagerImage& image);
@@ -59,6 +77,7 @@ private:
     void progress(int strt, int stp, Rgb colour, const char* status);
     bool lpt_ready();
     bool usb_ready();
+    bool pass_gate(TransferGate gate, const PagerImage& image);
 
     LinkType link_;
     ProgrammingHost& host_;
@@ -68,7 +87,12 @@ private:
     UsbLink* usb_;
     UsbLinkState* usb_state_;
     std::optional<VerifyMismatch> mismatch_;
+    PagerImage verified_{};
+    BeforeTransfer before_transfer_;
 };
+
+// The image as the pager stores it: prompt texts in the pager's character codes.
+PagerImage pager_bytes(const PagerImage& image);
 
 // Operator texts of the transfers.
 inline constexpr const char* kQuestionEmpty = "The program data is empty ! \r\nAre you sure overwrite it?";

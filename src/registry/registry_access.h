@@ -78,8 +78,10 @@ public:
     // never overwrites an existing file.  1 on success, 0 on failure.
     std::int32_t ExportToReg(const std::string& sPath, const std::string& sRegFile,
                              bool IncludeSubkeys, RegExportDisplay* Output = nullptr);
-    // Applies a REGEDIT4 file; 1 on success, 0 on failure (changes made before a failure
-    // stay).  Leaves CreateKeyIfDoesntExists on.
+    // Applies a REGEDIT4 file; 1 on success, 0 on failure.  A value that cannot be written
+    // makes the result 0 but does not stop the import: everything else in the file is still
+    // applied.  Only a regular file of at most 64 MiB is read.  Leaves CreateKeyIfDoesntExists
+    // on.
     std::int32_t ImportFromReg(const std::string& sRegFile);
 
     // Hex text to byte string and back; see registry_hex.h.

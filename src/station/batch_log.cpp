@@ -1,10 +1,23 @@
 #include "station/batch_log.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace qrv47::station {
+
+std::string pager_outcome(bool failed, bool declined, bool in_verify) {
+    if (!failed) return "ok";
+    if (declined) return "declined";
+    return in_verify ? "verify-error" : "write-error";
+}
 
 std::string iso8601_local(std::time_t time) {
     std::tm local{};
@@ -18,38 +31,120 @@ std::string iso8601_local(std::time_t time) {
 }
 
 std::string csv_quoted(const std::string& text) {
+    // One row a line, always: a line break in a message becomes a space, so the log stays
+    // readable line by line and the next run finds its last number.
     std::string s = "\"";
     for (char c : text) {
         if (c == '"') s += '"';
-        s += c;
+        s += c == '\r' || c == '\n' ? ' ' : c;
     }
     return s + "\"";
 }
 
-std::string batch_log_line(const BatchRecord& r) {
-    return iso8601_local(r.time) + "," + std::to_string(r.pager) + "," + r.capcode1 + "," +
-           r.capcode2 + "," + r.outcome + "," + csv_quoted(r.message);
+std::string csv_text_cell(const std::string& text) {
+    return text.empty() ? std::string() : "=" + csv_quoted(text);
+}
+
+std::string batch_log_header() {
+    return "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,backup,message";
+}
+
+std::string batch_log_line(const BatchRecord& r, const LogContext& c) {
+    return iso8601_local(r.time) + "," + std::to_string(r.pager) + "," + csv_text_cell(r.capcode1) +
+           "," + csv_text_cell(r.capcode2) + "," + r.outcome + "," + csv_quoted(c.table) + "," +
+           c.link + "," + csv_quoted(c.port) + "," + csv_quoted(c.host) + "," + csv_quoted(c.user) +
+           "," + csv_quoted(r.backup) + "," + csv_quoted(r.message);
+}
+
+std::string station_host() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
+    return name;
+}
+
+std::string station_user() {
+    if (const passwd* pw = ::getpwuid(::geteuid())) return pw->pw_name;
+    if (const char* user = std::getenv("USER")) return user;
+    return std::to_string(::geteuid());
 }
 
 namespace {
-Status open_for_append(const std::string& path, std::ofstream& out) {
-    out.open(path, std::ios::app | std::ios::binary);
+
+// The log's tail is enough to find the last number; a log of years stays cheap to open.
+constexpr std::streamoff kTailBytes = 64 * 1024;
+
+// The pager number of the last row, 0 when there is none (a header only, or no number).
+int last_pager_number(std::ifstream& in) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    const std::streamoff from = std::max<std::streamoff>(0, size - kTailBytes);
+    in.seekg(from);
+    std::vector<char> tail(static_cast<std::size_t>(size - from));
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    int last = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= tail.size(); ++i) {
+        if (i < tail.size() && tail[i] != '\n') continue;
+        const std::string line(tail.begin() + start, tail.begin() + i);
+        start = i + 1;
+        const auto first = line.find(',');
+        if (first == std::string::npos) continue;
+        const auto second = line.find(',', first + 1);
+        const std::string number = line.substr(first + 1, second - first - 1);
+        if (number.empty() || number.size() > 9 ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        last = std::stoi(number);
+    }
+    return last;
+}
+
+Status write_line(const std::string& path, const std::string& line) {
+    std::ofstream out(path, std::ios::app | std::ios::binary);
     if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
-    return Status::ok();
-}
-}  // namespace
-
-Status check_appendable(const std::string& path) {
-    std::ofstream out;
-    return open_for_append(path, out);
-}
-
-Status append_line(const std::string& path, const std::string& line) {
-    std::ofstream out;
-    if (Status s = open_for_append(path, out); !s) return s;
     out << line << '\n';
     out.flush();
     if (!out) return Status::error("cannot write to " + path + ": " + std::strerror(errno));
+    return Status::ok();
+}
+
+}  // namespace
+
+Status ProductionLog::open(const std::string& path, LogContext context) {
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return Status::error(path + " is a folder, not a log file");
+    // A regular log that already holds rows continues their numbering; anything else (a new
+    // file, an empty one, /dev/null) starts at 1 with a header row where one can be written.
+    const bool has_rows = exists && S_ISREG(st.st_mode) && st.st_size > 0;
+    next_pager_ = 1;
+    if (has_rows) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Status::error("cannot read " + path + ": " + std::strerror(errno));
+        next_pager_ = last_pager_number(in) + 1;
+        // A last line cut short (a crash, a full disk) must not swallow the next row.
+        in.clear();
+        in.seekg(-1, std::ios::end);
+        const bool ends_line = in.get() == '\n';
+        std::ofstream out(path, std::ios::app | std::ios::binary);
+        if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
+        if (!ends_line && !(out << '\n' && out.flush()))
+            return Status::error("cannot write to " + path + ": " + std::strerror(errno));
+    } else if (!exists || S_ISREG(st.st_mode)) {
+        if (Status s = write_line(path, batch_log_header()); !s) return s;
+    } else {
+        std::ofstream out(path, std::ios::app | std::ios::binary);
+        if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
+    }
+    path_ = path;
+    context_ = std::move(context);
+    return Status::ok();
+}
+
+Status ProductionLog::append(BatchRecord& record) {
+    record.pager = next_pager_;
+    if (Status s = write_line(path_, batch_log_line(record, context_)); !s) return s;
+    ++next_pager_;
     return Status::ok();
 }
 

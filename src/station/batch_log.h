@@ -1,6 +1,18 @@
 #pragma once
-// The production log of a batch: one CSV line per pager, appended, so a run can be traced
-// pager by pager afterwards.
+// The production log: one CSV line per pager programmed, appended to a file that outlives the
+// run, so a quality department can trace every pager to its capcodes, station and operator.
+//
+// Columns (the header row is written when the log is created):
+//   time      local time, ISO 8601 with offset
+//   pager     running number, continued across runs that append to the same log
+//   capcode1, capcode2   as written, as text (="0001234") so spreadsheets keep leading zeros
+//   outcome   ok, declined, write-error, verify-error, dry-run
+//   table     the table file programmed
+//   link      lpt or usb (simulated: lpt-simulated, usb-simulated)
+//   port      the device or port address the board answered on
+//   host, user   the programming station and who ran it
+//   backup    the copy of the pager taken before the write, if any
+//   message   what the operator was shown about that pager
 
 #include <ctime>
 #include <string>
@@ -9,25 +21,60 @@
 
 namespace qrv47::station {
 
+// What stays the same for every pager of a run.
+struct LogContext {
+    std::string table;
+    std::string link;
+    std::string port;
+    std::string host;
+    std::string user;
+};
+
 struct BatchRecord {
     std::time_t time = 0;
-    int pager = 0;         // 1 for the first pager of this run
+    int pager = 0;
     std::string capcode1;  // as written into that pager
     std::string capcode2;
-    std::string outcome;  // ok, declined, write-error, verify-error
+    std::string outcome;  // ok, declined, write-error, verify-error, dry-run
+    std::string backup;   // the backup file of this pager; empty when none was taken
     std::string message;  // what the operator was shown about that pager
 };
+
+// The outcome column: `failed` is OperationFailed after the pager; `declined` when a question
+// about the pager was answered No; `in_verify` when the failure came after the verify began.
+std::string pager_outcome(bool failed, bool declined, bool in_verify);
 
 // Local time as ISO 8601 with its offset: "2024-05-01T14:03:07+02:00".
 std::string iso8601_local(std::time_t time);
 // Always quoted, inner quotes doubled.
 std::string csv_quoted(const std::string& text);
-// time,pager,capcode1,capcode2,outcome,"message" (no line end).
-std::string batch_log_line(const BatchRecord& record);
+// A number kept as text by spreadsheets: ="0001234".
+std::string csv_text_cell(const std::string& text);
 
-// Appends one line.  Checked before the first pager too, so a run never programs pagers it
-// cannot log.
-Status append_line(const std::string& path, const std::string& line);
-Status check_appendable(const std::string& path);
+std::string batch_log_header();
+// One row, without its line end.
+std::string batch_log_line(const BatchRecord& record, const LogContext& context);
+
+// This machine's name and the user running the program, for the log's context.
+std::string station_host();
+std::string station_user();
+
+class ProductionLog {
+public:
+    // Checked before the first pager, so a run never programs pagers it cannot log: creates
+    // the file with its header row, or finds the last pager number in an existing one.
+    Status open(const std::string& path, LogContext context);
+    bool is_open() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    // The number the next record gets.
+    int next_pager() const { return next_pager_; }
+    // Numbers the record and appends it.  A failure (a full disk) is returned, never dropped.
+    Status append(BatchRecord& record);
+
+private:
+    std::string path_;
+    LogContext context_;
+    int next_pager_ = 1;
+};
 
 }  // namespace qrv47::station

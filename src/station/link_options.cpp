@@ -6,7 +6,15 @@ const char* const kLinkOptionsHelp =
     "  --link lpt|usb                 programmer link (default: the build's)\n"
     "  --port DEVICE                  /dev/parportN, or the serial device of the USB board\n"
     "  --simulate[=MEMFILE]           a simulated pager; its memory kept in MEMFILE\n"
-    "  --trace                        every bus transaction or frame on standard error\n";
+    "  --trace                        every bus transaction or frame on standard error\n"
+    "  --paced-reads                  USB: pause 300 ms after each read request, as before\n";
+
+const char* const kLogOptionHelp =
+    "  --log CSV                      one line per pager programmed, appended to CSV\n";
+
+const char* const kBackupOptionHelp =
+    "  --backup DIR                   save each pager as DIR/<time>-<capcode 1>.tbl before\n"
+    "                                 writing it\n";
 
 LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::size_t& i,
                                  LinkOptions& out) {
@@ -51,6 +59,10 @@ LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::siz
         m.option = LinkOption::Trace;
         if (inline_value) return fail("--trace takes no value");
         out.trace = true;
+    } else if (name == "--paced-reads") {
+        m.option = LinkOption::PacedReads;
+        if (inline_value) return fail("--paced-reads takes no value");
+        out.paced_reads = true;
     } else if (name == "--log") {
         m.option = LinkOption::Log;
         if (!value(out.log) || out.log.empty()) return fail("--log needs a file name");
@@ -64,6 +76,8 @@ LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::siz
 
 std::string check_link_options(const LinkOptions& o) {
     if (o.simulate && !o.port.empty()) return "--simulate and --port together";
+    // Said for a link that has no read requests, it would be silently ignored.
+    if (o.paced_reads && o.link != LinkType::Usb) return "--paced-reads is for the USB link only";
     return {};
 }
 

@@ -22,10 +22,13 @@ struct LinkOptions {
     // Production log (CSV) and the folder for a copy of each pager taken before a write.
     std::string log;
     std::string backup_dir;
+    // USB link: pause a fixed 300 ms after each read request, as earlier versions did, for
+    // boards that need it; otherwise a read ends as soon as the whole answer is in.
+    bool paced_reads = false;
 };
 
 // Which of the shared options a word was.
-enum class LinkOption { None, Link, Port, Simulate, Trace, Log, Backup };
+enum class LinkOption { None, Link, Port, Simulate, Trace, Log, Backup, PacedReads };
 
 struct LinkOptionMatch {
     LinkOption option = LinkOption::None;  // None: not one of ours, the caller goes on
@@ -42,5 +45,8 @@ std::string check_link_options(const LinkOptions& options);
 
 // One line per option, for a usage text.
 extern const char* const kLinkOptionsHelp;
+// The options of the commands that program pagers one after another.
+extern const char* const kLogOptionHelp;
+extern const char* const kBackupOptionHelp;
 
 }  // namespace qrv47::station

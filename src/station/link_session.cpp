@@ -1,6 +1,7 @@
 #include "station/link_session.h"
 
 #include "station/lpt_backend.h"
+#include "station/pager_backup.h"
 #include "station/simulated_memory.h"
 #include "station/usb_backend.h"
 
@@ -45,14 +46,63 @@ bool LinkSession::start() {
     } else {
         backend_ = UsbBackend::real(link_op, options_.port);
     }
+    if (UsbLink* usb = backend_->usb()) usb->set_paced_reads(options_.paced_reads);
     if (options_.trace && trace_) backend_->trace(trace_);
-    if (!backend_->probe()) return false;
-
+    if (verbose_)
+        for (const std::string& port : backend_->candidates()) verbose_("trying " + port);
+    const bool answered = backend_->probe();
+    if (!answered) {
+        if (verbose_) verbose_("no board answered");
+        if (const std::string why = backend_->diagnosis(); !why.empty())
+            op_.message(why, Icon::Error);
+    } else if (verbose_) {
+        verbose_("board answered on " + port_name());
+    }
+    // A board that did not answer may be plugged in later: the window keeps its Pager
+    // commands, which then report what the link finds.
     operations_ = std::make_unique<ProgrammingOperations>(options_.link, ed_.programming_host(),
                                                           link_op, ed_.transfer, backend_->lpt(),
                                                           backend_->usb(), backend_->usb_state());
+    operations_->set_before_transfer(
+        [this](TransferGate gate, const PagerImage& image) { return at_gate(gate, image); });
     ed_.set_programming(operations_.get());
+    return answered;
+}
+
+void LinkSession::connection_check() {
+    if (backend_ && backend_->usb()) backend_->usb()->UsbConnectionCheck();
+}
+
+bool LinkSession::at_gate(TransferGate gate, const PagerImage& image) {
+    if (dry_run_) {
+        dry_run_stop_ = gate;
+        dry_run_image_ = image;
+        return false;
+    }
+    if (gate != TransferGate::Write || options_.backup_dir.empty()) return true;
+    PagerImage pager{};
+    if (verbose_) verbose_("reading the pager for its backup");
+    if (!operations_->read_raw(pager, 0, static_cast<int>(kImageSize) - 1)) {
+        op_.message("The pager could not be read for its backup; nothing was written.",
+                    Icon::Error);
+        return false;
+    }
+    if (Status s = save_pager_backup(options_.backup_dir, pager, last_backup_); !s) {
+        op_.message("The pager could not be backed up (" + s.message() + "); nothing was written.",
+                    Icon::Error);
+        return false;
+    }
+    if (verbose_) verbose_("backup saved as " + last_backup_);
     return true;
+}
+
+std::string LinkSession::port_name() const {
+    return backend_ ? backend_->port_name() : "";
+}
+
+std::string LinkSession::link_name() const {
+    return std::string(options_.link == LinkType::Usb ? "usb" : "lpt") +
+           (options_.simulate ? "-simulated" : "");
 }
 
 bool LinkSession::finish() {

@@ -4,6 +4,7 @@
 // their Pager commands through it.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/operator.h"
@@ -30,9 +31,33 @@ public:
     // could not be saved.
     bool finish();
 
+    // -v: what the probe tries and where the board answered go to `sink`.
+    void set_verbose(LineSink sink) { verbose_ = std::move(sink); }
+    // A rehearsal: everything up to the first byte a write or read would move (open, probe,
+    // the checks on the pager), then the transfer stops and nothing is changed.
+    void set_dry_run(bool dry_run) { dry_run_ = dry_run; }
+    // Where a rehearsal stopped, and the image a write would have sent; nothing when the last
+    // transfer did not reach that point.
+    const std::optional<TransferGate>& dry_run_stop() const { return dry_run_stop_; }
+    const PagerImage& dry_run_image() const { return dry_run_image_; }
+    // The backup taken before the last write (with --backup); empty when none was.
+    const std::string& last_backup() const { return last_backup_; }
+    // Before the next transfer: neither a rehearsal's stop nor a backup is left from the last.
+    void forget_last_transfer() {
+        dry_run_stop_.reset();
+        last_backup_.clear();
+    }
+
+    // Where the board answered ("0x378 /dev/parport0", "/dev/ttyUSB0", "simulated").
+    std::string port_name() const;
+    // "lpt", "usb", "lpt-simulated", "usb-simulated", for the log.
+    std::string link_name() const;
+
     // What the link's waits do between two readings of the clock: the front end calls it
     // from its event pump (it steps a simulated board, or lets the processor rest).
     void pump();
+    // One tick of the window's connection timer (USB link; nothing on the parallel port).
+    void connection_check();
 
     const LinkOptions& options() const { return options_; }
     ProgrammingOperations& operations() { return *operations_; }
@@ -40,10 +65,17 @@ public:
     const sim::PagerMemory* simulated_memory() const;
 
 private:
+    bool at_gate(TransferGate gate, const PagerImage& image);
+
     editor::Editor& ed_;
     Operator& op_;
     LinkOptions options_;
     LineSink trace_;
+    LineSink verbose_;
+    bool dry_run_ = false;
+    std::optional<TransferGate> dry_run_stop_;
+    PagerImage dry_run_image_{};
+    std::string last_backup_;
     std::unique_ptr<LinkBackend> backend_;
     std::unique_ptr<ProgrammingOperations> operations_;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/ppdev/parport_lookup.h"
 #include "link/ppdev/ppdev_port_io.h"
 #include "link/system_clock.h"
 #include "sim/lpt/sim_lpt_port.h"
@@ -33,7 +34,7 @@ std::unique_ptr<LptBackend> LptBackend::real(Operator& op, TransferState& state,
     if (!device.empty()) port->use_device(device);
     std::unique_ptr<LptBackend> b(
         new LptBackend(std::make_unique<SystemClock>(), std::move(port), op, state));
-    b->named_device_ = !device.empty();
+    b->device_ = device;
     return b;
 }
 
@@ -53,8 +54,37 @@ std::unique_ptr<LptBackend> LptBackend::simulated(Operator& op, TransferState& s
 bool LptBackend::probe() {
     delay_.calibrate();
     // A named device answers for whatever base it is asked about: one candidate is enough.
-    if (named_device_) return bus_.LptProbe({kLptCandidateBases[0]});
+    if (!device_.empty()) return bus_.LptProbe({kLptCandidateBases[0]});
     return bus_.LptProbe();
+}
+
+std::vector<std::string> LptBackend::candidates() const {
+    if (simulated_) return {"the simulated adapter"};
+    if (!device_.empty()) return {device_};
+    std::vector<std::string> out;
+    for (std::uint16_t base : kLptCandidateBases) {
+        const ParportLookup found = find_parport_device(ParportPaths{}, base);
+        out.push_back(port_address_text(base) + " " +
+                      (found.found() ? found.device : found.why_not));
+    }
+    return out;
+}
+
+std::string LptBackend::port_name() const {
+    if (simulated_) return "simulated";
+    if (!device_.empty()) return device_;
+    const ParportLookup found = find_parport_device(ParportPaths{}, bus_.base());
+    return port_address_text(bus_.base()) + (found.found() ? " " + found.device : "");
+}
+
+std::string LptBackend::diagnosis() const {
+    // A port that exists but cannot be used, or a named device, the bus has reported itself.
+    if (simulated_ || !device_.empty()) return {};
+    for (std::uint16_t base : kLptCandidateBases)
+        if (find_parport_device(ParportPaths{}, base).found()) return {};
+    return "No parallel port: the kernel lists none at 0x378, 0x278 or 0x3BC \xE2\x80\x94 load "
+           "the drivers (sudo modprobe parport_pc ppdev); a card at another address: name its "
+           "/dev/parportN with --port";
 }
 
 void LptBackend::pump() {

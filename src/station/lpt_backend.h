@@ -29,6 +29,9 @@ public:
     ~LptBackend() override;
 
     bool probe() override;
+    std::vector<std::string> candidates() const override;
+    std::string port_name() const override;
+    std::string diagnosis() const override;
     void pump() override;
     void trace(LineSink sink) override;
     LptBus* lpt() override { return &bus_; }
@@ -42,7 +45,7 @@ private:
     std::unique_ptr<PortIo> port_;
     BusDelay delay_;
     LptBus bus_;
-    bool named_device_ = false;
+    std::string device_;  // named by the technician; empty: looked up by address
     sim::SimLptPort* simulated_ = nullptr;
     std::unique_ptr<LptBusPrinter> printer_;
 };

@@ -6,6 +6,7 @@
 #include "link/system_clock.h"
 #include "sim/sim_clock.h"
 #include "sim/usb/usb_board_sim.h"
+#include "station/port_diagnosis.h"
 
 namespace qrv47::station {
 
@@ -63,6 +64,30 @@ bool UsbBackend::probe() {
     const bool found = link_->UsbProbe();
     state_.startup_flag = false;
     return found;
+}
+
+std::vector<std::string> UsbBackend::candidates() const {
+    std::vector<std::string> out;
+    for (const SerialDevice& d : ports_->current())
+        out.push_back("COM" + std::to_string(d.port) + " " + d.path);
+    return out;
+}
+
+std::string UsbBackend::port_name() const {
+    if (state_.UsbPort < 0) return {};
+    return ports_->device_path(state_.UsbPort).value_or("COM" + std::to_string(state_.UsbPort));
+}
+
+std::string UsbBackend::diagnosis() const {
+    if (board_) return {};
+    const std::vector<SerialDevice> devices = ports_->current();
+    if (devices.empty())
+        return "No serial ports found \xE2\x80\x94 plug the programmer board in (it shows as "
+               "/dev/ttyUSBn or /dev/ttyACMn)";
+    std::vector<PortProblem> problems;
+    for (const SerialDevice& d : devices)
+        if (auto p = diagnose_port(LinkType::Usb, d.path)) problems.push_back(*p);
+    return problems_text(LinkType::Usb, problems);
 }
 
 void UsbBackend::pump() {

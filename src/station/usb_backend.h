@@ -35,6 +35,9 @@ public:
     ~UsbBackend() override;
 
     bool probe() override;
+    std::vector<std::string> candidates() const override;
+    std::string port_name() const override;
+    std::string diagnosis() const override;
     void pump() override;
     void trace(LineSink sink) override;
     UsbLink* usb() override { return link_.get(); }

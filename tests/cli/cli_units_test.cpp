@@ -12,7 +12,6 @@
 #include "editor/editor.h"
 #include "image/capcode.h"
 #include "scripted_operator.h"
-#include "station/batch_log.h"
 #include "station/trace_printer.h"
 
 namespace qrv47::cli {
@@ -81,22 +80,6 @@ TEST(ParseArgs, UsageErrors) {
         for (const auto& w : words) joined += w + " ";
         EXPECT_FALSE(parse(words).args) << joined;
     }
-}
-
-TEST(BatchLog, OneQuotedLinePerPager) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    BatchRecord r;
-    r.time = 86400 + 3600 + 61;
-    r.pager = 2;
-    r.capcode1 = "1234567";
-    r.capcode2 = "0000042";
-    r.outcome = "verify-error";
-    r.message = "Verify Error!; say \"hi\", twice";
-    EXPECT_EQ(batch_log_line(r),
-              "1970-01-02T01:01:01+00:00,2,1234567,0000042,verify-error,"
-              "\"Verify Error!; say \"\"hi\"\", twice\"");
-    EXPECT_EQ(csv_quoted(""), "\"\"");
 }
 
 TEST(FieldCoverage, NamesWhatABitBelongsTo) {

@@ -44,14 +44,23 @@ TEST_P(PagerCommandsTest, WriteThenVerifyAndTheFirstDifference) {
     EXPECT_EQ(v.status, 0) << v.all();
     EXPECT_NE(v.err.find("Verify Success!"), std::string::npos);
 
+    // Every differing byte is named, not only the first the verify stopped at.
     memory[kCapcode1 + 2] ^= 0x10;  // 1000 = 0x0003E8 -> 0x0003F8
+    memory[0x3FC] ^= 0x01;
     write_bytes(mem, memory);
     v = pager("verify " + file);
     EXPECT_EQ(v.status, 1) << v.all();
-    EXPECT_NE(v.err.find("Verify Error!\n"), std::string::npos) << v.err;
-    EXPECT_NE(v.err.find("First difference at 0x362 (capcode1): expected E8, pager F8"),
+    EXPECT_NE(v.err.find("Verify Error!\n0x362 (capcode1): expected E8, pager F8\n0x3FC ((no "
+                         "field)): expected FF, pager FE\n"),
               std::string::npos)
         << v.err;
+
+    // Past the limit the rest is counted.
+    memory = read_bytes(mem);
+    for (int a = 0x100; a < 0x140; ++a) memory[a] ^= 0xFF;
+    write_bytes(mem, memory);
+    v = pager("verify " + file);
+    EXPECT_NE(v.err.find("... and 50 more differing bytes\n"), std::string::npos) << v.err;
 }
 
 TEST_P(PagerCommandsTest, ReadIntoAFileAndDiffWithThePager) {
@@ -147,32 +156,46 @@ TEST_P(PagerCommandsTest, FrenchPromptTravelsInThePagerCharset) {
               "AB\"\n");
 }
 
+// The log gets its header once, numbers pagers across runs, and keeps capcodes as text.
 TEST_P(PagerCommandsTest, BatchWritesCountedPagersAndLogsEach) {
     const std::string file = new_table("t.tbl");
+    const auto before = read_bytes(file);
     const std::string log = path("run.csv");
-    const Outcome b = pager("batch " + file, "--increase 1,2 --count 2 --log " + log);
+    Outcome b = pager("batch " + file, "--increase 1,2 --count 2 --log " + log);
+    ASSERT_EQ(b.status, 0) << b.all();
+    // A simulated pager is a rehearsal: FILE stays as it was, and the run says where a real
+    // one would go on.
+    EXPECT_EQ(read_bytes(file), before);
+    EXPECT_NE(b.err.find(file + " not changed; a real run would continue with capcode 1 1234569, "
+                                "capcode 2 1234562"),
+              std::string::npos)
+        << b.err;
+    b = pager("batch " + file, "--increase 1 --count 1 --log " + log);
     ASSERT_EQ(b.status, 0) << b.all();
 
     const auto lines = lines_of(slurp(log));
-    ASSERT_EQ(lines.size(), 2u) << slurp(log);
+    ASSERT_EQ(lines.size(), 4u) << slurp(log);
+    EXPECT_EQ(lines[0],
+              "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,backup,"
+              "message");
     const std::regex line(
-        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(\d),(\d{7}),(\d{7}),ok,"Verify Success!")");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, line)) << lines[0];
-    EXPECT_EQ(m[1], "1");
-    EXPECT_EQ(m[2], "1234567");
-    EXPECT_EQ(m[3], "1234560");
-    ASSERT_TRUE(std::regex_match(lines[1], m, line)) << lines[1];
-    EXPECT_EQ(m[1], "2");
-    EXPECT_EQ(m[2], "1234568");
-    EXPECT_EQ(m[3], "1234561");
-
-    // The file continues where the run stopped; the pager holds the last capcodes written.
-    EXPECT_EQ(lines_of(run("get " + file + " capcode1 capcode2").out),
-              (std::vector<std::string>{"1234569", "1234562"}));
+        R"re(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(\d),="(\d{7})",="(\d{7})",ok,"([^"]*)",)re"
+        R"re(([a-z-]+),"[^"]*","[^"]*","[^"]*","","Verify Success!")re");
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "1234567", "1234560"}, {"2", "1234568", "1234561"}, {"3", "1234567", "1234560"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(lines[i + 1], m, line)) << lines[i + 1];
+        EXPECT_EQ(m[1], expected[i][0]);
+        EXPECT_EQ(m[2], expected[i][1]);
+        EXPECT_EQ(m[3], expected[i][2]);
+        EXPECT_EQ(m[4], file);
+        EXPECT_EQ(m[5], std::string(GetParam()) + "-simulated");
+    }
+    // The pager holds the last capcodes written.
     const auto memory = read_bytes(mem);
     EXPECT_EQ((memory[kCapcode1] & 0x7F) << 16 | memory[kCapcode1 + 1] << 8 | memory[kCapcode1 + 2],
-              1234568);
+              1234567);
 }
 
 TEST_P(PagerCommandsTest, BatchAtTheCapcodeLimitAndDeclinedPagers) {
@@ -181,36 +204,44 @@ TEST_P(PagerCommandsTest, BatchAtTheCapcodeLimitAndDeclinedPagers) {
     const std::string log = path("run.csv");
     Outcome b = pager("batch " + file, "--increase 1,2 --log " + log);  // one pager
     EXPECT_EQ(b.status, 0) << b.all();
-    EXPECT_EQ(lines_of(run("get " + file + " capcode1 capcode2").out),
-              (std::vector<std::string>{"2097151", "1234561"}));
+    EXPECT_NE(b.err.find("would continue with capcode 1 2097151, capcode 2 1234561"),
+              std::string::npos)
+        << b.err;
 
+    // --yes answers questions about files only: an erased pager takes --force.
     write_bytes(mem, std::vector<std::uint8_t>(kMemorySize, 0xFF));
-    b = pager("batch " + file, "--increase 2 --count 1 --no --log " + log);
+    b = pager("batch " + file, "--increase 2 --count 1 --yes --log " + log);
     EXPECT_EQ(b.status, 1);
-    EXPECT_EQ(lines_of(run("get " + file + " capcode2").out),
-              (std::vector<std::string>{"1234561"}));
+    EXPECT_NE(b.err.find("[y/N] no (--force answers Yes)"), std::string::npos) << b.err;
+    EXPECT_EQ(read_bytes(mem), std::vector<std::uint8_t>(kMemorySize, 0xFF));
 
     const auto lines = lines_of(slurp(log));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(",1,2097151,1234560,ok,\"Verify Success!; Capcode 1 > 2097151 so can "
-                            "not be increase!\""),
-              std::string::npos)
-        << lines[0];
-    EXPECT_NE(lines[1].find(",1,2097151,1234561,declined,\"The program data is "),
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find(",1,=\"2097151\",=\"1234560\",ok,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",\"Verify Success!; Capcode 1 > 2097151 so can not be increase!\""),
               std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[1].find("Are you sure overwrite it? No\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",2,=\"2097151\",=\"1234560\",declined,"), std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[2].find("Are you sure overwrite it? No\""), std::string::npos) << lines[2];
+
+    b = pager("batch " + file, "--increase 2 --count 1 --yes --force");
+    EXPECT_EQ(b.status, 0) << b.all();
+    EXPECT_NE(b.err.find("[y/N] yes (--force)"), std::string::npos) << b.err;
 }
 
 TEST_P(PagerCommandsTest, TraceShowsTheTraffic) {
     const Outcome v = pager("verify " + new_table("t.tbl"), "--trace");
     ASSERT_EQ(v.status, 0) << v.all();
     // Timestamped: seconds.milliseconds, then the traffic.
-    const std::regex start(lpt() ? R"((?:^|\n) +\d+\.\d{3} START >A0 ack >00 ack\n)"
+    // The parallel port: one transaction per line with the address of its first data byte.
+    const std::regex start(lpt() ? R"((?:^|\n) +\d+\.\d{3} @0x000 START >A0 ack >00 ack START )"
                                  : R"((?:^|\n) +\d+\.\d{3} > 4D 6F 72 76 61 6E 65)");
     EXPECT_TRUE(std::regex_search(v.err, start)) << v.err.substr(0, 2000);
     if (lpt()) {
         EXPECT_NE(v.err.find(" <55 ack <AA ack <AA ack <55 ack"), std::string::npos);
+        EXPECT_TRUE(std::regex_search(v.err, std::regex(R"(\n +\d+\.\d{3} @0x010 <0A ack)")))
+            << v.err.substr(0, 2000);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -212,6 +213,35 @@ TEST_F(TableFileTest, FailedSaveSaysSoAndLeavesNoDebris) {
     std::size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) (void)e, ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file left behind";
+}
+
+// Held from load on, the lock follows the table through saves that replace the file, and
+// passes to the next table that becomes current.
+TEST_F(TableFileTest, AHeldTableStaysLockedAcrossSavesUntilAnotherIsCurrent) {
+    using fileio::FileLock;
+    auto free_now = [](const std::string& file) {
+        FileLock probe;
+        return probe.acquire(file, std::chrono::milliseconds(0)) == FileLock::Result::Locked;
+    };
+    save_as("a.tbl");
+    save_as("b.tbl");
+    EXPECT_TRUE(free_now(path("b.tbl"))) << "without holding, a save locks only while it writes";
+
+    ed->hold_table_lock(true);
+    open(path("a.tbl"));
+    EXPECT_FALSE(free_now(path("a.tbl")));
+    struct stat st {};
+    ASSERT_EQ(::stat(path("a.tbl").c_str(), &st), 0);
+    const ino_t before = st.st_ino;
+    ed->file_save();
+    ASSERT_EQ(::stat(path("a.tbl").c_str(), &st), 0);
+    ASSERT_NE(st.st_ino, before) << "the save replaced the file";
+    EXPECT_FALSE(free_now(path("a.tbl"))) << "the replacement is locked as well";
+
+    open(path("b.tbl"));
+    EXPECT_TRUE(free_now(path("a.tbl")));
+    EXPECT_FALSE(free_now(path("b.tbl")));
+    EXPECT_TRUE(op.shown.empty()) << op.last_text();
 }
 
 TEST_F(TableFileTest, StartUpLoadsDefaultTblOrKeepsTheDefaults) {

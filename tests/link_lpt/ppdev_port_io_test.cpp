@@ -51,8 +51,9 @@ TEST(PpdevPortIo, ANamedDeviceIsUsedForEveryBase) {
     PpdevPortIo io(tree.paths());
     io.use_device(tree.dev() + "/parport7");
     PortOpenResult opened = io.open(0x378);
-    EXPECT_EQ(opened.error, PortOpenError::kNoPort);
-    EXPECT_TRUE(mentions(opened.detail, tree.dev() + "/parport7")) << opened.detail;
+    // Named by the technician, so its absence is reported rather than passed over.
+    EXPECT_EQ(opened.error, PortOpenError::kRefused);
+    EXPECT_TRUE(mentions(opened.detail, tree.dev() + "/parport7: no such device")) << opened.detail;
 
     tree.add_plain_file_device(7);
     opened = io.open(0x3BC);

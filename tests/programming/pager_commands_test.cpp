@@ -275,6 +275,45 @@ TEST_P(StationTest, SpaceBarWritesInWriteModeOnly) {
     EXPECT_EQ(op.texts(), std::vector<std::string>{"Verify Success!"});
 }
 
+// While the dialog runs a transfer the window's events reach nothing, and a redraw shows the
+// operator's own text, never the pager's codes for it.
+TEST_P(StationTest, TransferKeepsTheEditorsImageAndRefusesEdits) {
+    ed->select_language(2);  // French: "\xAF" travels as "~"
+    ed->type_text(TextRef::prompt(1), "\xAF" "AB");
+    ed->focus_background();
+    const std::string typed = ed->txtPrompt[1].text;
+    ASSERT_NE(typed.find("\xAF" "AB"), std::string::npos);
+    const PagerImage before = ed->image;
+    std::vector<std::string> shown_during;
+    int refused = 0;
+    const auto pump = op.on_pump;
+    op.on_pump = [&] {
+        if (pump) pump();
+        ed->init_ctl();
+        shown_during.push_back(ed->txtPrompt[1].text);
+        const bool was = ed->chkCtl[0].checked;
+        ed->click_check(0);
+        ed->type_text(TextRef::freq(), "4620125");
+        ed->pager_read();
+        if (ed->chkCtl[0].checked == was) ++refused;
+    };
+    ed->pager_write();
+    op.on_pump = pump;
+    EXPECT_EQ(op.texts(), std::vector<std::string>{"Verify Success!"});
+    ASSERT_FALSE(shown_during.empty());
+    for (const auto& text : shown_during) EXPECT_EQ(text, typed);
+    EXPECT_EQ(refused, static_cast<int>(shown_during.size()));
+    EXPECT_EQ(pager_image(), expected_written(before));
+    // Of the image only what the write settled changed: the write marker.
+    PagerImage expected = before;
+    expected[0x3E0] = 1;
+    EXPECT_EQ(ed->image, expected);
+    EXPECT_EQ(ed->txtPrompt[1].text, typed);
+
+    ed->pager_verify();
+    EXPECT_EQ(op.last_text(), "Verify Success!");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, StationTest, ::testing::Values(LinkType::Lpt, LinkType::Usb),
                          link_name);
 

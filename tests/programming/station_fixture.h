@@ -28,15 +28,21 @@
 
 namespace qrv47::testing {
 
-class StationTest : public ::testing::TestWithParam<LinkType> {
+inline LinkType link_of(LinkType link) { return link; }
+
+// Parameterised by anything link_of() can name the link of.
+template <typename Param>
+class StationFixture : public ::testing::TestWithParam<Param> {
 protected:
+    LinkType link_type() const { return link_of(this->GetParam()); }
+
     void SetUp() override {
         char tmpl[] = "/tmp/qrv47-station-XXXXXX";
         folder_ = mkdtemp(tmpl);
-        ed = std::make_unique<editor::Editor>(op, editor::Editor::Config{GetParam(), folder_});
+        ed = std::make_unique<editor::Editor>(op, editor::Editor::Config{link_type(), folder_});
         ed->start_up();
         factory = sim::PagerMemory::factory(assemble_default_image(default_tables()));
-        if (GetParam() == LinkType::Lpt) {
+        if (link_type() == LinkType::Lpt) {
             port = std::make_unique<sim::SimLptPort>(clock);
             port->seat_pager(factory);
             port->record_accesses = false;
@@ -57,7 +63,7 @@ protected:
             usb = std::make_unique<UsbLink>(usb_state, serial, registry, clock, ed->dialog_operator());
             ASSERT_TRUE(usb->UsbProbe());
         }
-        ops = std::make_unique<ProgrammingOperations>(GetParam(), ed->programming_host(),
+        ops = std::make_unique<ProgrammingOperations>(link_type(), ed->programming_host(),
                                                       ed->dialog_operator(), ed->transfer,
                                                       bus.get(), usb.get(), &usb_state);
         ed->set_programming(ops.get());
@@ -65,7 +71,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    bool lpt() const { return GetParam() == LinkType::Lpt; }
+    bool lpt() const { return link_type() == LinkType::Lpt; }
     // The memory of the pager in the programmer.
     sim::PagerMemory& pager() { return lpt() ? port->pager()->memory() : usb_memory; }
     PagerImage pager_image() { return pager().image(); }
@@ -93,6 +99,8 @@ protected:
 private:
     std::string folder_;
 };
+
+using StationTest = StationFixture<LinkType>;
 
 inline std::string link_name(const ::testing::TestParamInfo<LinkType>& info) {
     return info.param == LinkType::Lpt ? "Lpt" : "Usb";

@@ -29,9 +29,10 @@ LinkOptions parse(std::vector<std::string> words, std::string* error = nullptr) 
 }
 
 TEST(LinkOptionParser, TakesEachOptionInBothForms) {
-    LinkOptions o = parse(
-        {"--link", "usb", "--simulate=mem.bin", "--trace", "--log=run.csv", "--backup", "saved"});
+    LinkOptions o = parse({"--link", "usb", "--simulate=mem.bin", "--trace", "--log=run.csv",
+                           "--backup", "saved", "--paced-reads"});
     EXPECT_EQ(o.link, LinkType::Usb);
+    EXPECT_TRUE(o.paced_reads);
     EXPECT_TRUE(o.link_given);
     EXPECT_TRUE(o.simulate);
     EXPECT_EQ(o.memfile, "mem.bin");
@@ -44,6 +45,7 @@ TEST(LinkOptionParser, TakesEachOptionInBothForms) {
     EXPECT_EQ(o.port, "/dev/parport1");
     EXPECT_EQ(o.link, LinkType::Lpt);
     EXPECT_FALSE(o.simulate);
+    EXPECT_FALSE(o.paced_reads);
 
     // A word that is not ours is left to the caller, untouched.
     std::vector<std::string> words{"--yes"};
@@ -54,8 +56,9 @@ TEST(LinkOptionParser, TakesEachOptionInBothForms) {
 
 TEST(LinkOptionParser, MalformedOptionsAreErrors) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--link"},      {"--link", "serial"}, {"--port"}, {"--port="},
-        {"--simulate="}, {"--trace=1"},        {"--log"},  {"--backup="},
+        {"--link"},  {"--link", "serial"}, {"--port"},
+        {"--port="}, {"--simulate="},      {"--trace=1"},
+        {"--log"},   {"--backup="},        {"--paced-reads=no"},
     };
     for (const auto& words : bad) {
         std::string error;
@@ -64,6 +67,8 @@ TEST(LinkOptionParser, MalformedOptionsAreErrors) {
     }
     std::string error;
     EXPECT_NE(check_link_options(parse({"--simulate", "--port", "/dev/parport0"}, &error)), "");
+    // The parallel port has no read requests to pace.
+    EXPECT_NE(check_link_options(parse({"--link", "lpt", "--paced-reads"}, &error)), "");
 }
 
 class SessionTest : public ::testing::TestWithParam<LinkType> {
@@ -101,6 +106,49 @@ TEST_P(SessionTest, WritesASimulatedPagerThroughAPlainOperatorAndKeepsItsMemory)
     sim::PagerMemory kept;
     ASSERT_TRUE(load_simulated_memory(options.memfile, kept));
     EXPECT_EQ(read_capcode_value(kept.image(), 0), 1234u);
+}
+
+// The milliseconds between each USB read request and its answer in a --trace.
+std::vector<int> read_answer_gaps(const std::vector<std::string>& trace) {
+    std::vector<int> gaps;
+    auto ms = [](const std::string& line) {
+        const auto dot = line.find('.');
+        return std::stoi(line.substr(0, dot)) * 1000 + std::stoi(line.substr(dot + 1, 3));
+    };
+    for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+        // The tag, then unit "3" and command "R".
+        if (trace[i].find("> 4D 6F 72 76 61 6E 65 54 65 6B 33 52") != std::string::npos)
+            gaps.push_back(ms(trace[i + 1]) - ms(trace[i]));
+    }
+    return gaps;
+}
+
+TEST(SessionPacedReads, ReachesTheUsbLink) {
+    for (const bool paced : {false, true}) {
+        testing::ScriptedOperator op;
+        editor::Editor ed(op, {LinkType::Usb, "/nonexistent"});
+        ed.start_up();
+        LinkOptions options;
+        options.link = LinkType::Usb;
+        options.simulate = true;
+        options.trace = true;
+        options.paced_reads = paced;
+        std::vector<std::string> trace;
+        LinkSession session(ed, op, options, [&](const std::string& l) { trace.push_back(l); });
+        op.on_pump = [&] { session.pump(); };
+        ASSERT_TRUE(session.start());
+        ed.pager_verify();
+        op.on_pump = nullptr;
+
+        const std::vector<int> gaps = read_answer_gaps(trace);
+        ASSERT_EQ(gaps.size(), 8u) << "paced " << paced;
+        for (const int gap : gaps) {
+            if (paced)
+                EXPECT_GE(gap, 300);
+            else
+                EXPECT_LT(gap, 100);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, SessionTest, ::testing::Values(LinkType::Lpt, LinkType::Usb),

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
+#include "fileio/regular_file.h"
 #include "link/port_io.h"
 
 namespace qrv47 {
@@ -32,7 +32,10 @@ std::optional<int> port_number(const std::string& name) {
 // The first number of base-addr ("888\t1912" for 0x378).  The whole number is compared, so
 // a port at 8880 is not mistaken for one at 888.
 std::optional<unsigned long> base_address(const fs::path& file) {
-    std::ifstream in(file);
+    // A few bytes hold it; reading no more keeps a stray device or FIFO there harmless.
+    const fileio::FileRead f =
+        fileio::read_regular_file(file.string(), 64, fileio::Bound::FirstBytes);
+    std::istringstream in(std::string(f.bytes.begin(), f.bytes.end()));
     std::string first;
     if (!(in >> first) || first.empty() || first.size() > 10 ||
         !std::all_of(first.begin(), first.end(), [](unsigned char c) { return std::isdigit(c); }))

@@ -1,7 +1,6 @@
 #include "link/ppdev/ppdev_port_io.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,6 +10,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "link/port_problem.h"
+
 namespace qrv47 {
 
 namespace {
@@ -19,13 +20,9 @@ std::string errno_text(int error) {
     return std::strerror(error);
 }
 
-// "the group that owns it (lp)": tells the technician exactly which group to join.
-std::string owning_group(const std::string& device) {
-    struct stat st {};
-    if (::stat(device.c_str(), &st) != 0) return "the group that owns it";
-    if (const group* g = ::getgrgid(st.st_gid))
-        return "the group that owns it (" + std::string(g->gr_name) + ")";
-    return "the group that owns it (gid " + std::to_string(st.st_gid) + ")";
+// "/dev/parport0: permission denied — add yourself to group lp ...".
+std::string problem(const std::string& device, int error) {
+    return explain_port_error(LinkType::Lpt, device, error, owning_group(device)).text();
 }
 
 int open_device(const std::string& device) {
@@ -70,12 +67,12 @@ PortOpenResult PpdevPortIo::claim(const std::string& device) {
         switch (error) {
             case EACCES:
             case EPERM:
-                return PortOpenResult::refused("permission denied on " + device +
-                                               ": the user must be in " + owning_group(device) +
-                                               "; running as root is not needed");
+            case EBUSY:
+                return PortOpenResult::refused(problem(device, error));
             case ENOENT:
+                // A device the technician named is worth a word; a looked-up one is not there.
                 if (!device_override_.empty())
-                    return PortOpenResult::no_port("no such device " + device);
+                    return PortOpenResult::refused(problem(device, error));
                 return PortOpenResult::refused(
                     device +
                     " does not exist although the kernel knows the port; "
@@ -95,17 +92,15 @@ PortOpenResult PpdevPortIo::claim(const std::string& device) {
     if (::ioctl(fd, PPEXCL) != 0) {
         const int error = errno;
         ::close(fd);
-        if (error == ENOTTY)
-            return PortOpenResult::refused(
-                device + " is not a parallel port device (PPEXCL: " + errno_text(error) + ")");
+        if (error == ENOTTY || error == EBUSY)
+            return PortOpenResult::refused(problem(device, error));
         return PortOpenResult::refused("PPEXCL on " + device + " failed: " + errno_text(error));
     }
     if (::ioctl(fd, PPCLAIM) != 0) {
         const int exclusive_error = errno;
         ::close(fd);
         if (exclusive_error == ENOTTY)
-            return PortOpenResult::refused(device + " is not a parallel port device (PPCLAIM: " +
-                                           errno_text(exclusive_error) + ")");
+            return PortOpenResult::refused(problem(device, exclusive_error));
         // Typically another driver (lp) is attached to the port: share it.  A shared claim
         // waits while that driver is busy, e.g. printing.
         fd = open_device(device);
@@ -114,6 +109,7 @@ PortOpenResult PpdevPortIo::claim(const std::string& device) {
         if (::ioctl(fd, PPCLAIM) != 0) {
             const int shared_error = errno;
             ::close(fd);
+            if (shared_error == EBUSY) return PortOpenResult::refused(problem(device, EBUSY));
             return PortOpenResult::refused("cannot claim " + device +
                                            ": exclusive claim: " + errno_text(exclusive_error) +
                                            "; shared claim: " + errno_text(shared_error));

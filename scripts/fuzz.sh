@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# in build-fuzz and runs each for a bounded time on its seed corpus.  A crash, a leak, an
+# input that hangs or any sanitizer finding fails the script; the input that did it is kept
+# under build-fuzz/artifacts/.  Prints each target's executions per second.
+# Usage: scripts/fuzz.sh [seconds per target (default 60)] [target...]
+# Installs the Debian packages clang and libclang-rt-14-dev when they are missing.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+shift || true
+build=${FUZZ_BUILD_DIR:-$here/build-fuzz}
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  targets=(fuzz_table_file fuzz_registry_import fuzz_usb_receiver fuzz_field_values
+    fuzz_prompt_text)
+fi
+
+# clang and its fuzzer runtime, installed when missing (as scripts/setup.sh does for the rest).
+packages=(
+  clang
+  libclang-rt-14-dev
+  cmake
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "${launcher[@]}" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DQRV47_BUILD_FUZZ=ON -DQRV47_BUILD_TESTS=OFF -DQRV47_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j2 --target "${targets[@]}"
+
+mkdir -p "$build/artifacts"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+summary=()
+for t in "${targets[@]}"; do
+  seeds="$here/fuzz/corpus/$t"
+  work="$build/corpus/$t"  # new inputs go here, the seeds in the tree stay as they are
+  mkdir -p "$work"
+  log="$build/$t.log"
+  echo "== $t: ${seconds} s"
+  if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" "$work" "$seeds" \
+      >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "fuzz.sh: $t failed; the input is under $build/artifacts/" >&2
+    exit 1
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  summary+=("$(printf '%-22s %10s runs %8s exec/s' "$t" "${runs:-?}" "${rate:-?}")")
+done
+printf '%s\n' "${summary[@]}"

@@ -1,0 +1,21 @@
+#pragma once
+// A copy of a pager taken just before it is overwritten, so a pager programmed by mistake can
+// be restored with an ordinary write of the copy.
+
+#include <ctime>
+#include <string>
+
+#include "common/status.h"
+#include "image/pager_image.h"
+
+namespace qrv47::station {
+
+// "DIR/20240501T140307-0001234.tbl": the time of the backup and the pager's capcode 1; a
+// second backup within the same second gets "-2", "-3" ... before ".tbl".
+std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& pager);
+
+// Saves the pager's memory as read (pager character codes) as a table file in `dir`, in the
+// PC's characters like every table; `saved` is its name.  The folder must exist.
+Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved);
+
+}  // namespace qrv47::station

@@ -1,0 +1,50 @@
+#include "ui/app_options.h"
+
+namespace qrv47::ui {
+
+std::string usage_text() {
+    return std::string(
+               "usage: qrv47 [options] [FILE.tbl]\n"
+               "The QRV47 pager programming window.  FILE.tbl is opened after start-up.\n"
+               "options:\n") +
+           station::kLinkOptionsHelp + station::kLogOptionHelp + station::kBackupOptionHelp +
+           "  --help                         this text\n"
+           "  --version                      the program's version\n";
+}
+
+ParsedOptions parse_app_options(const std::vector<std::string>& words) {
+    ParsedOptions p;
+    auto fail = [&](std::string error) {
+        p.error = std::move(error);
+        return p;
+    };
+    bool only_files = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (!only_files && w == "--") {
+            only_files = true;
+            continue;
+        }
+        if (!only_files && w.size() > 1 && w[0] == '-') {
+            if (w == "--help" || w == "-h") {
+                p.options.help = true;
+                continue;
+            }
+            if (w == "--version") {
+                p.options.version = true;
+                continue;
+            }
+            const station::LinkOptionMatch m = station::take_link_option(words, i, p.options.link);
+            if (m.option == station::LinkOption::None) return fail("unknown option " + w);
+            if (!m.error.empty()) return fail(m.error);
+            continue;
+        }
+        if (!p.options.file.empty()) return fail("only one table file can be opened");
+        p.options.file = w;
+    }
+    if (const std::string e = station::check_link_options(p.options.link); !e.empty())
+        return fail(e);
+    return p;
+}
+
+}  // namespace qrv47::ui

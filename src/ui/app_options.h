@@ -1,0 +1,29 @@
+#pragma once
+// The window's command line: the link options it shares with qrv47ctl, --help, --version,
+// and a table file to open after start-up (what a desktop's double-click passes).
+
+#include <string>
+#include <vector>
+
+#include "station/link_options.h"
+
+namespace qrv47::ui {
+
+struct AppOptions {
+    station::LinkOptions link;
+    std::string file;  // opened as File>Open does, after start-up
+    bool help = false;
+    bool version = false;
+};
+
+struct ParsedOptions {
+    AppOptions options;
+    std::string error;  // empty when the words were understood
+};
+
+// Words after the program name.  Qt's own options (-platform ...) are taken out before.
+ParsedOptions parse_app_options(const std::vector<std::string>& words);
+
+std::string usage_text();
+
+}  // namespace qrv47::ui

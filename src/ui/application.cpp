@@ -1,0 +1,85 @@
+#include "ui/application.h"
+
+#include <ctime>
+
+#include "station/batch_log.h"
+#include "station/pager_outcome.h"
+
+namespace qrv47::ui {
+
+Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
+    : op_(op), options_(std::move(options)) {
+    ed_ = std::make_unique<editor::Editor>(
+        op_, editor::Editor::Config{options_.link.link, std::move(program_folder)});
+    // The window is built at its design size; its geometry is the reference for resizing.
+    window_ = std::make_unique<MainWindow>(*ed_, op_);
+    session_ = std::make_unique<station::LinkSession>(*ed_, op_, options_.link);
+}
+
+Application::~Application() {
+    session_.reset();
+    window_.reset();
+}
+
+void Application::start_up() {
+    if (load_started) load_started();
+    window_->capture_reference();
+    // Defaults, the first band, every control bound, the start-up logo; then the caption.
+    ed_->start_up();
+    window_->render();
+    window_->show_link_state();
+
+    // The probe (with the link's timing calibrated first).  A board that does not answer is
+    // reported; the editor stays usable and the Pager commands try again when used.
+    op_.hooks.pump = [this] { session_->pump(); };
+    window_->connection_tick = [this] { session_->connection_check(); };
+    session_->start();
+    // A log that cannot be written is said at once, before the first pager is programmed.
+    if (!options_.link.log.empty())
+        if (Status s = log_.open(options_.link.log, log_context()); !s)
+            op_.message(s.message(), Icon::Error);
+
+    ed_->load_default_table();
+    window_->render();
+    if (!options_.file.empty()) window_->forward([this] { ed_->open_path(options_.file); });
+
+    window_->after_pager_command = [this] {
+        // Another program may follow a batch in the simulated pager's memory file.
+        if (options_.link.simulate && !options_.link.memfile.empty()) session_->finish();
+    };
+    if (!options_.link.log.empty()) {
+        window_->before_pager = [this] {
+            op_.start_recording();
+            capcode1_ = ed_->txtAddr[0].text;
+            capcode2_ = ed_->txtAddr[1].text;
+        };
+        window_->after_pager = [this] { log_pager(); };
+    }
+    if (load_finished) load_finished();
+}
+
+station::LogContext Application::log_context() const {
+    return {ed_->state.current_file, session_->link_name(), session_->port_name(),
+            station::station_host(), station::station_user()};
+}
+
+void Application::log_pager() {
+    std::vector<station::ShownText> shown;
+    for (const auto& s : op_.recorded) shown.push_back({s.text, s.question, s.answer});
+    const station::PagerOutcome outcome =
+        station::classify_pager(ed_->transfer.operation_failed, shown, op_.last_status);
+    station::BatchRecord record;
+    record.time = std::time(nullptr);
+    record.capcode1 = capcode1_;
+    record.capcode2 = capcode2_;
+    record.outcome = outcome.outcome;
+    record.backup = session_->last_backup();
+    record.message = outcome.message;
+    // Reopened for every pager: the table may have changed since, and another program may
+    // have appended to the same log meanwhile, so the pager number is taken from the file.
+    Status s = log_.open(options_.link.log, log_context());
+    if (s) s = log_.append(record);
+    if (!s) op_.message(s.message(), Icon::Error);
+}
+
+}  // namespace qrv47::ui

@@ -1,0 +1,45 @@
+#pragma once
+// One run of the window: the editor, the programmer link and the main window, started in the
+// order the window's load step has.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editor/editor.h"
+#include "station/batch_log.h"
+#include "station/link_session.h"
+#include "ui/app_options.h"
+#include "ui/main_window.h"
+#include "ui/qt_operator.h"
+
+namespace qrv47::ui {
+
+class Application {
+public:
+    Application(QtOperator& op, AppOptions options, std::string program_folder);
+    ~Application();
+
+    // The load step; afterwards the window is ready to show.
+    void start_up();
+    // Told when the load step starts (the splash's closing timer starts then) and ends.
+    std::function<void()> load_started, load_finished;
+
+    MainWindow& window() { return *window_; }
+    editor::Editor& editor() { return *ed_; }
+    station::LinkSession& session() { return *session_; }
+
+private:
+    void log_pager();
+    station::LogContext log_context() const;
+
+    QtOperator& op_;
+    AppOptions options_;
+    std::unique_ptr<editor::Editor> ed_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<station::LinkSession> session_;
+    station::ProductionLog log_;
+    std::string capcode1_, capcode2_;
+};
+
+}  // namespace qrv47::ui

@@ -1,0 +1,99 @@
+#include "ui/dialogs/function_bit_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "ui/controls/close_button.h"
+#include "ui/controls/ncommand.h"
+
+namespace qrv47::ui {
+
+FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget* parent)
+    : QDialog(parent), ed_(ed), fw_(fw), binder_(ed, fw) {
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("Capcode Function Bit Setting"));
+    setModal(true);
+    setFixedSize(500, 300);
+
+    auto* title = new QLabel(QStringLiteral("Capcode   Function Bit"), this);
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setGeometry(12, 12, 190, 18);
+    auto* which = new QLabel(this);
+    which->setObjectName(QStringLiteral("lblCapcode"));
+    which->setGeometry(204, 12, 40, 18);
+    binder_.label(which, ed.form5.capcode_label);
+
+    const int col0 = 150, col = 84;
+    for (int j = 0; j < 4; ++j) {
+        auto* head = new QLabel(QStringLiteral("Fun. Bit %1").arg(QChar('A' + j)), this);
+        head->setObjectName(QStringLiteral("lblFunBit%1").arg(j));
+        head->setAlignment(Qt::AlignCenter);
+        head->setGeometry(col0 + col * j, 40, col - 4, 18);
+    }
+    const char* const frames[] = {"Enable Control", "Priority Alert Control", "Message Display",
+                                  "Message Type"};
+    const int tops[] = {60, 106, 152, 200};
+    const int heights[] = {42, 42, 44, 44};
+    for (int f = 0; f < 4; ++f) {
+        auto* g = new QGroupBox(QString::fromLatin1(frames[f]), this);
+        g->setObjectName(QStringLiteral("fraFunBit%1").arg(f));
+        g->setGeometry(8, tops[f], 484, heights[f]);
+        for (int j = 0; j < 4; ++j) {
+            const QString function = QStringLiteral(" of function %1").arg(QChar('A' + j));
+            const QRect cell(col0 - 8 + col * j, 16, col - 8, 22);
+            switch (f) {
+                case 0: {
+                    auto* c = new QCheckBox(g);
+                    c->setObjectName(QStringLiteral("chkFunEn%1").arg(j));
+                    c->setAccessibleName("Enable" + function);
+                    c->setGeometry(cell.adjusted(30, 0, 0, 0));
+                    binder_.check(c, ed.form5.chkFunEn[j], [&ed, j] { ed.fb_click_enable(j); });
+                    break;
+                }
+                case 1: {
+                    auto* c = new QCheckBox(g);
+                    c->setObjectName(QStringLiteral("chkPri%1").arg(j));
+                    c->setAccessibleName("Priority alert" + function);
+                    c->setGeometry(cell.adjusted(30, 0, 0, 0));
+                    binder_.check(c, ed.form5.chkPri[j], [&ed, j] { ed.fb_click_priority(j); });
+                    break;
+                }
+                case 2: {
+                    auto* c = new QComboBox(g);
+                    c->setObjectName(QStringLiteral("cboDisp%1").arg(j));
+                    c->setAccessibleName("Message display" + function);
+                    c->setGeometry(cell);
+                    binder_.combo(c, ed.form5.cboDisp[j],
+                                  [&ed, j](int e) { ed.fb_select_display(j, e); });
+                    break;
+                }
+                default: {
+                    auto* c = new QComboBox(g);
+                    c->setObjectName(QStringLiteral("cboType%1").arg(j));
+                    c->setAccessibleName("Message type" + function);
+                    c->setGeometry(cell);
+                    binder_.combo(c, ed.form5.cboType[j],
+                                  [&ed, j](int e) { ed.fb_select_type(j, e); });
+                    break;
+                }
+            }
+        }
+    }
+    auto* ok = new Ncommand(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setFont(QFont(QStringLiteral("Arial"), 9));
+    ok->setGeometry(210, 258, 80, 26);
+    connect(ok, &Ncommand::clicked, this, &QDialog::accept);
+    auto* close = new CloseButton(this);
+    close->move(width() - 26, 8);
+    connect(close, &CloseButton::clicked, this, &QDialog::accept);
+}
+
+void FunctionBitDialog::reject() {
+    // Every way out of the dialog only closes it: its changes are already in the image.
+    accept();
+}
+
+}  // namespace qrv47::ui

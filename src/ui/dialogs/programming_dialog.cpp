@@ -1,0 +1,85 @@
+#include "ui/dialogs/programming_dialog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "ui/controls/close_button.h"
+
+namespace qrv47::ui {
+
+ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw, QWidget* parent)
+    : QDialog(parent), ed_(ed), fw_(fw), binder_(ed, fw) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Pager Program"));
+    setModal(true);
+    setFixedSize(380, 190);
+    const QFont courier(QStringLiteral("Courier New"), 10);
+
+    auto* title = new QLabel(this);
+    title->setObjectName(QStringLiteral("Label2"));
+    QFont bold = courier;
+    bold.setBold(true);
+    bold.setPointSize(12);
+    title->setFont(bold);
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(10, 12, 360, 24);
+    binder_.label(title, ed.form2.Label2);
+
+    auto* status = new QLabel(this);
+    status->setObjectName(QStringLiteral("Label1"));
+    status->setFont(courier);
+    status->setGeometry(20, 44, 340, 20);
+    binder_.label(status, ed.form2.Label1);
+
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("PB1"));
+    bar_->setAccessibleName(QStringLiteral("Progress"));
+    bar_->setTextVisible(false);
+    bar_->setGeometry(20, 70, 340, 20);
+    binder_.progress(bar_, ed.form2.PB1);
+
+    for (int i = 0; i < 2; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("lblAuto%1").arg(i + 1));
+        l->setFont(courier);
+        l->setGeometry(20, 98 + i * 20, 340, 20);
+        binder_.label(l, i == 0 ? ed.form2.lblAuto1 : ed.form2.lblAuto2);
+    }
+    auto* write = new QPushButton(QStringLiteral("Write"), this);
+    write->setObjectName(QStringLiteral("cmdWrite"));
+    write->setAccessibleName(QStringLiteral("Write"));
+    write->setGeometry(90, 148, 90, 28);
+    binder_.button(write, ed.form2.cmdWrite, [&ed] { ed.programming_write(); });
+    auto* exit = new QPushButton(QStringLiteral("Exit"), this);
+    exit->setObjectName(QStringLiteral("cmdExit"));
+    exit->setAccessibleName(QStringLiteral("Exit"));
+    exit->setGeometry(200, 148, 90, 28);
+    binder_.button(exit, ed.form2.cmdExit, [&ed] { ed.programming_exit(); });
+
+    auto* close = new CloseButton(this);
+    close->move(width() - 26, 8);
+    connect(close, &CloseButton::clicked, this, [this] { reject(); });
+}
+
+void ProgrammingDialog::render_now() {
+    binder_.render();
+    QPalette p = bar_->palette();
+    const Rgb c = ed_.form2.bar_colour;
+    p.setColor(QPalette::Highlight, c == kHighlightColour ? palette().color(QPalette::Highlight)
+                                                          : QColor(c.r, c.g, c.b));
+    bar_->setPalette(p);
+    if (isVisible()) repaint();
+}
+
+void ProgrammingDialog::reject() {
+    // Only an idle batch can be left; a transfer runs to its end.
+    if (ed_.form2.open) {
+        if (ed_.form2.cmdExit.visible && ed_.form2.cmdExit.enabled)
+            fw_.forward([this] { ed_.programming_exit(); });
+        if (ed_.form2.open) return;
+    }
+    QDialog::reject();
+}
+
+}  // namespace qrv47::ui

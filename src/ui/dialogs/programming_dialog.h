@@ -1,0 +1,31 @@
+#pragma once
+// "Pager Program" (Form2): the status line and progress bar of a transfer, and in batch mode
+// the Write and Exit buttons with the capcodes the pager receives.
+
+#include <QDialog>
+
+#include "ui/bindings.h"
+
+class QProgressBar;
+
+namespace qrv47::ui {
+
+class ProgrammingDialog : public QDialog {
+    Q_OBJECT
+public:
+    ProgrammingDialog(editor::Editor& ed, Forwarder& fw, QWidget* parent);
+    // Renders the dialog from the view-model and paints it at once: a parallel-port write
+    // does not pump events between its pages.
+    void render_now();
+
+protected:
+    void reject() override;
+
+private:
+    editor::Editor& ed_;
+    Forwarder& fw_;
+    Binder binder_;
+    QProgressBar* bar_;
+};
+
+}  // namespace qrv47::ui

@@ -1,0 +1,59 @@
+// qrv47: the pager programming window.
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+
+#include "station/batch_log.h"
+#include "ui/app_options.h"
+#include "ui/application.h"
+#include "ui/program_folder.h"
+#include "ui/splash_window.h"
+
+int main(int argc, char** argv) {
+    // Qt takes its own options (-platform ...) out of argv first.
+    QApplication app(argc, argv);
+    std::vector<std::string> words(argv + 1, argv + argc);
+    const qrv47::ui::ParsedOptions parsed = qrv47::ui::parse_app_options(words);
+    if (!parsed.error.empty()) {
+        std::cerr << "qrv47: " << parsed.error << "\n" << qrv47::ui::usage_text();
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::cout << qrv47::ui::usage_text();
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::cout << "qrv47 " << QRV47_VERSION << "\n";
+        return 0;
+    }
+    if (!parsed.options.link.log.empty()) {
+        // A run must not program pagers it cannot log.
+        qrv47::station::ProductionLog log;
+        if (qrv47::Status s = log.open(parsed.options.link.log, {}); !s) {
+            std::cerr << "qrv47: " << s.message() << "\n";
+            return 1;
+        }
+    }
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    std::string folder;
+    if (qrv47::Status s = qrv47::ui::ensure_program_folder(folder); !s) {
+        std::cerr << "qrv47: " << s.message() << "\n";
+        return 1;
+    }
+    qrv47::ui::QtOperator op;
+    qrv47::ui::Application session(op, parsed.options, folder);
+    // The splash first; half a second later the main window, whose load step starts the
+    // splash's closing timer.
+    qrv47::ui::SplashWindow splash(parsed.options.link.link, [&session] {
+        session.window().show();
+        // The load step runs with the window on the screen, so its messages have a window.
+        QTimer::singleShot(0, &session.window(), [&session] { session.start_up(); });
+    });
+    session.load_started = [&splash] { splash.load_started(); };
+    session.load_finished = [&splash] { splash.load_finished(); };
+    splash.start();
+    return app.exec();
+}

@@ -1,0 +1,362 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "ui/about_window.h"
+#include "ui/background_panel.h"
+#include "ui/dialogs/function_bit_dialog.h"
+#include "ui/dialogs/mail_drop_dialog.h"
+#include "ui/dialogs/programming_dialog.h"
+#include "ui/layout/window_layout.h"
+#include "ui/qt_operator.h"
+
+namespace qrv47::ui {
+
+namespace {
+
+struct TabInfo {
+    Tab tab;
+    const char* caption;
+    const char* button;
+    const char* label;
+};
+const TabInfo kTabs[] = {
+    {Tab::Code, "Code and Features", "EMoptCode", "Label14"},
+    {Tab::Status, "Alerts and Status", "EMoptStatus", "Label15"},
+    {Tab::Prompts, "Prompts Edit", "EMoptPrompts", "lblPEdit"},
+};
+
+}  // namespace
+
+MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent)
+    : QMainWindow(parent), ed_(ed), op_(op), binder_(ed, *this) {
+    setObjectName(QStringLiteral("Form1"));
+    setFont(QFont(QStringLiteral("Courier New"), 8));
+    build_menus();
+    build_shell();
+
+    op_.hooks.parent = [this] { return static_cast<QWidget*>(this); };
+    op_.hooks.progress = [this] { programming_progress(); };
+    op_.hooks.pager_menu_enabled = [this](bool on) { pager_menu_->setEnabled(on); };
+    op_.hooks.connection_status = [this](const std::string& text, Rgb colour) {
+        status_->setText(from_pc(text));
+        QPalette p = status_->palette();
+        p.setColor(QPalette::WindowText, QColor(colour.r, colour.g, colour.b));
+        status_->setPalette(p);
+    };
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    timer_->setInterval(1000);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        // The check talks to the board; a transfer in progress owns the link.
+        if (ed_.busy() || !connection_tick) return;
+        connection_tick();
+    });
+    op_.hooks.connection_timer_enabled = [this](bool on) { on ? timer_->start() : timer_->stop(); };
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    op_.hooks = {};
+}
+
+void MainWindow::build_menus() {
+    auto action = [this](QMenu* menu, const char* caption, const char* name, auto slot) {
+        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    action(file, "Open", "mnuLBFF", [this] { forward([this] { ed_.file_open(); }); });
+    action(file, "Save", "mnuSBTF", [this] { forward([this] { ed_.file_save(); }); });
+    action(file, "Save As...", "mnuSA", [this] { forward([this] { ed_.file_save_as(); }); });
+    file->addSeparator()->setObjectName(QStringLiteral("mnudash"));
+    action(file, "Exit", "mnuExit", [this] { close(); });
+    pager_menu_ = menuBar()->addMenu(QStringLiteral("Pager"));
+    pager_menu_->setObjectName(QStringLiteral("mnuPager"));
+    action(pager_menu_, "Read", "mnuEntire", [this] { pager_read(); });
+    action(pager_menu_, "Write", "mnuEB", [this] { pager_write(); });
+    action(pager_menu_, "Verfy", "mnuEB1", [this] { pager_verify(); });
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    action(help, "About", "mnuAbout", [this] {
+        AboutWindow about(ed_.link(), this);
+        about.exec();
+    });
+}
+
+void MainWindow::build_shell() {
+    background_ = new BackgroundPanel(this);
+    setCentralWidget(background_);
+
+    for (const TabInfo& t : kTabs) {
+        auto* label = new QLabel(QString::fromLatin1(t.caption), background_);
+        label->setObjectName(QString::fromLatin1(t.label));
+        label->setAlignment(Qt::AlignCenter);
+        label->setAutoFillBackground(true);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Raised);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        tab_labels_[t.tab] = label;
+        auto* button = new QPushButton(QString::fromLatin1(t.caption), background_);
+        button->setObjectName(QString::fromLatin1(t.button));
+        button->setAccessibleName(QString::fromLatin1(t.caption));
+        button->setFocusPolicy(Qt::TabFocus);
+        const Tab tab = t.tab;
+        connect(button, &QPushButton::clicked, this, [this, tab] { select_tab(tab); });
+        tab_buttons_[t.tab] = button;
+    }
+    modify_ = new QRadioButton(QStringLiteral("Modify Mode"), background_);
+    modify_->setObjectName(QStringLiteral("ModifyOpt"));
+    modify_->setAccessibleName(QStringLiteral("Modify Mode"));
+    write_ = new QRadioButton(QStringLiteral("Write Mode"), background_);
+    write_->setObjectName(QStringLiteral("WriteOpt"));
+    write_->setAccessibleName(QStringLiteral("Write Mode"));
+    connect(modify_, &QRadioButton::clicked, this,
+            [this] { forward([this] { ed_.set_mode(editor::Mode::Modify); }); });
+    connect(write_, &QRadioButton::clicked, this,
+            [this] { forward([this] { ed_.set_mode(editor::Mode::Write); }); });
+
+    PageContext context{ed_, binder_, background_};
+    for (const PageEntry& entry : page_registry()) {
+        std::unique_ptr<Page> p = entry.make();
+        p->build(context);
+        pages_.emplace_back(entry.tab, std::move(p));
+    }
+
+    status_ = new QLabel(QStringLiteral("Message:"), background_);
+    status_->setObjectName(QStringLiteral("lblMsg"));
+    status_->setAccessibleName(QStringLiteral("Programmer board status"));
+    status_->setAutoFillBackground(true);
+    status_->hide();
+
+    place_design(background_, window_design());
+    background_->installEventFilter(this);
+
+    form2_ = new ProgrammingDialog(ed_, *this, this);
+    // The client area opens at its design size.
+    background_->resize(to_pixels(kClientWidthTwips), to_pixels(kClientHeightTwips));
+    resize(to_pixels(kClientWidthTwips),
+           to_pixels(kClientHeightTwips) + menuBar()->sizeHint().height());
+    select_tab(Tab::Code);
+}
+
+Page* MainWindow::page(Tab tab) const {
+    for (const auto& [t, p] : pages_)
+        if (t == tab) return p.get();
+    return nullptr;
+}
+
+void MainWindow::show_link_state() {
+    setWindowTitle(from_pc(ed_.caption));
+    status_->setVisible(ed_.link() == LinkType::Usb);
+}
+
+// ---- Render and forward -------------------------------------------------------------------
+
+void MainWindow::forward(const std::function<void()>& event) {
+    ++depth_;
+    event();
+    render();
+    --depth_;
+    if (depth_ == 0) open_dialogs();
+}
+
+void MainWindow::render() {
+    binder_.render();
+    {
+        const QSignalBlocker a(modify_), b(write_);
+        modify_->setChecked(ed_.mode() == editor::Mode::Modify);
+        write_->setChecked(ed_.mode() == editor::Mode::Write);
+    }
+    const QString title = from_pc(ed_.caption);
+    if (windowTitle() != title) setWindowTitle(title);
+    for (auto* d : findChildren<FunctionBitDialog*>()) d->render();
+    for (auto* d : findChildren<MailDropDialog*>()) d->render();
+    if (ed_.form2.open) {
+        form2_->render_now();
+    } else if (form2_->isVisible()) {
+        form2_->done(QDialog::Accepted);
+    }
+    // A box that refused its entry keeps the focus.
+    if (const auto box = ed_.focused()) {
+        if (QLineEdit* w = binder_.text_widget(*box); w && !w->hasFocus() && w->isEnabled()) {
+            QPointer<QLineEdit> target(w);
+            QTimer::singleShot(0, this, [this, target] {
+                if (target && ed_.focused() && binder_.text_widget(*ed_.focused()) == target)
+                    target->setFocus(Qt::OtherFocusReason);
+            });
+        }
+    }
+}
+
+void MainWindow::open_dialogs() {
+    if (in_dialog_) return;
+    in_dialog_ = true;
+    if (ed_.form5.open) {
+        FunctionBitDialog dialog(ed_, *this, this);
+        dialog.render();
+        dialog.exec();
+        forward([this] { ed_.close_function_bits(); });
+    }
+    if (ed_.form6.open) {
+        MailDropDialog dialog(ed_, *this, this);
+        dialog.render();
+        dialog.exec();
+        forward([this] { ed_.close_mail_drops(); });
+    }
+    in_dialog_ = false;
+}
+
+// ---- Tabs ---------------------------------------------------------------------------------
+
+void MainWindow::select_tab(Tab tab) {
+    tab_ = tab;
+    for (const TabInfo& t : kTabs) tab_buttons_[t.tab]->setVisible(t.tab != tab);
+    Page* selected = page(tab);
+    QWidget* front = selected ? selected->front_panel() : nullptr;
+    for (const auto& [t, p] : pages_)
+        for (QWidget* panel : p->panels()) panel->setVisible(panel == front);
+    if (front) {
+        front->raise();
+        front->setFocus(Qt::OtherFocusReason);
+    }
+    for (const auto& [t, p] : pages_)
+        if (t != tab) p->deselected();
+    if (selected) selected->selected();
+}
+
+// ---- Pager commands -----------------------------------------------------------------------
+
+void MainWindow::pager_read() {
+    pager_command(&editor::Editor::pager_read);
+}
+void MainWindow::pager_write() {
+    pager_command(&editor::Editor::pager_write);
+}
+void MainWindow::pager_verify() {
+    pager_command(&editor::Editor::pager_verify);
+}
+
+void MainWindow::pager_command(void (editor::Editor::*command)()) {
+    if (ed_.busy() || !pager_menu_->isEnabled()) return;
+    const bool write = command == &editor::Editor::pager_write;
+    if (write && before_pager) before_pager();
+    forward([this, command] { (ed_.*command)(); });
+    const bool batch = ed_.form2.open;
+    if (write && !batch && after_pager) after_pager();
+    if (batch) {
+        // Batch mode: the dialog stays until Exit, one pager per press of its Write.
+        form2_->render_now();
+        form2_->exec();
+        if (ed_.form2.open) forward([this] { ed_.programming_exit(); });
+    }
+    if (form2_->isVisible()) form2_->hide();
+    // The window takes the keyboard back from the dialog, so the space bar reaches it again.
+    activateWindow();
+    if (after_pager_command) after_pager_command();
+}
+
+void MainWindow::programming_progress() {
+    if (!ed_.form2.open) return;
+    if (!form2_->isVisible()) form2_->show();
+    form2_->render_now();
+}
+
+// ---- Keys, resizing, closing --------------------------------------------------------------
+
+bool MainWindow::handle_space(QObject* watched, QKeyEvent* key) {
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return false;
+    // One delivery per press: to the focus widget, or to the window when nothing has focus.
+    if (w != QApplication::focusWidget() && w != this) return false;
+    if (QApplication::activeModalWidget()) return false;
+    if (key->isAutoRepeat()) return ed_.mode() == editor::Mode::Write || w == write_;
+    if (w == write_) {
+        pager_write();
+        write_->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (ed_.mode() != editor::Mode::Write) return false;
+    pager_write();
+    return true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        if (handle_space(watched, static_cast<QKeyEvent*>(event))) return true;
+    } else if (watched == background_ && event->type() == QEvent::Resize) {
+        apply_resize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::capture_reference() {
+    reference_width_ = background_->width();
+    reference_height_ = background_->height();
+    reference_.clear();
+    for (QWidget* w : background_->findChildren<QWidget*>()) {
+        if (w->isWindow() || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+            continue;
+        // A drop-down list's height is the one its font gives it.
+        if (auto* list = qobject_cast<QComboBox*>(w))
+            list->resize(list->width(), list->sizeHint().height());
+        Reference r;
+        r.rect = {w->x(), w->y(), w->width(), w->height()};
+        r.font_points = w->font().pointSizeF();
+        reference_[w] = r;
+    }
+}
+
+const Reference* MainWindow::reference_of(const QWidget* w) const {
+    const auto it = reference_.find(w);
+    return it == reference_.end() ? nullptr : &it->second;
+}
+
+void MainWindow::apply_resize() {
+    if (reference_.empty()) return;
+    const Factors f = resize_factors(reference_width_, reference_height_, background_->width(),
+                                     background_->height());
+    // Hiding each control while it moves (as a repaint-saving measure elsewhere) would move
+    // the keyboard focus; holding the window's updates does the same job here.
+    setUpdatesEnabled(false);
+    for (const auto& [key, ref] : reference_) {
+        auto* w = const_cast<QWidget*>(key);
+        if (ref.font_points > 0) {
+            QFont font = w->font();
+            font.setPointSizeF(scaled_font(ref, f));
+            w->setFont(font);
+        }
+        const bool list = w->objectName().startsWith(QStringLiteral("cbo"));
+        const Rect r = scaled_rect(ref, f, list, list ? w->sizeHint().height() : 0);
+        w->setGeometry(r.left, r.top, r.width, r.height);
+    }
+    for (const auto& [tab, p] : pages_) p->resized();
+    setUpdatesEnabled(true);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    // Closing ends the program at once, even from the middle of a transfer.
+    if (ed_.busy()) std::_Exit(0);
+    QCoreApplication::exit(0);
+}
+
+}  // namespace qrv47::ui

@@ -1,0 +1,97 @@
+#pragma once
+// The main window (Form1): renders the view-model and forwards the operator's events to it.
+// After every forwarded event every widget is rendered again from the view-model, signals
+// blocked; the modal dialogs open when the view-model opens them.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "editor/editor.h"
+#include "ui/bindings.h"
+#include "ui/layout/design.h"
+#include "ui/pages/page.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace qrv47::ui {
+
+class BackgroundPanel;
+class ProgrammingDialog;
+class QtOperator;
+
+class MainWindow : public QMainWindow, public Forwarder {
+    Q_OBJECT
+public:
+    MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void forward(const std::function<void()>& event) override;
+    void render();
+
+    // Start-up: the reference client size and every control's reference geometry and font.
+    void capture_reference();
+    // Caption and status label by the link, after the defaults are shown.
+    void show_link_state();
+
+    void select_tab(Tab tab);
+    Tab selected_tab() const { return tab_; }
+    Page* page(Tab tab) const;
+
+    // The Pager commands as the menu runs them; `after` runs once the command is over.
+    void pager_read();
+    void pager_write();
+    void pager_verify();
+    std::function<void()> after_pager_command;
+    // Called for every pager a Write programs (one, or each of a batch), after it.
+    std::function<void()> before_pager, after_pager;
+    // The USB connection check, run by the connection timer.
+    std::function<void()> connection_tick;
+
+    BackgroundPanel* background() const { return background_; }
+    QTimer* connection_timer() const { return timer_; }
+    ProgrammingDialog* programming_dialog() const { return form2_; }
+    const Reference* reference_of(const QWidget* w) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_menus();
+    void build_shell();
+    void apply_resize();
+    void open_dialogs();
+    void programming_progress();
+    void pager_command(void (editor::Editor::*command)());
+    bool handle_space(QObject* watched, QKeyEvent* key);
+
+    editor::Editor& ed_;
+    QtOperator& op_;
+    Binder binder_;
+    BackgroundPanel* background_ = nullptr;
+    std::vector<std::pair<Tab, std::unique_ptr<Page>>> pages_;
+    std::map<Tab, QPushButton*> tab_buttons_;
+    std::map<Tab, QLabel*> tab_labels_;
+    Tab tab_ = Tab::Code;
+    QRadioButton* modify_ = nullptr;
+    QRadioButton* write_ = nullptr;
+    QLabel* status_ = nullptr;
+    QMenu* pager_menu_ = nullptr;
+    QTimer* timer_ = nullptr;
+    ProgrammingDialog* form2_ = nullptr;
+    bool in_dialog_ = false;
+    int depth_ = 0;
+
+    int reference_width_ = 0, reference_height_ = 0;
+    std::map<const QWidget*, Reference> reference_;
+};
+
+}  // namespace qrv47::ui

@@ -1,0 +1,113 @@
+#include "ui/qt_operator.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "ui/bindings.h"
+
+namespace qrv47::ui {
+
+namespace {
+
+QMessageBox::Icon box_icon(Icon icon) {
+    switch (icon) {
+        case Icon::None:
+            return QMessageBox::NoIcon;
+        case Icon::Information:
+            return QMessageBox::Information;
+        case Icon::Warning:
+            return QMessageBox::Warning;
+        case Icon::Error:
+            return QMessageBox::Critical;
+        case Icon::Question:
+            return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString box_text(const std::string& text) {
+    // Messages break lines with CR LF.
+    return from_pc(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString filter(const FileDialogRequest& r) {
+    return QString::fromStdString(r.filter_name);
+}
+
+}  // namespace
+
+QWidget* QtOperator::parent_window() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return hooks.parent ? hooks.parent() : nullptr;
+}
+
+void QtOperator::message(const std::string& text, Icon icon) {
+    recorded.push_back({text, false, false});
+    show_message(text, icon);
+}
+
+bool QtOperator::ask_yes_no(const std::string& text, Icon icon) {
+    const bool yes = show_question(text, icon);
+    recorded.push_back({text, true, yes});
+    return yes;
+}
+
+void QtOperator::show_message(const std::string& text, Icon icon) {
+    QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text), QMessageBox::Ok,
+                    parent_window());
+    box.setObjectName(QStringLiteral("message"));
+    box.exec();
+}
+
+bool QtOperator::show_question(const std::string& text, Icon icon) {
+    QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_window());
+    box.setObjectName(QStringLiteral("question"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtOperator::choose_open_file(const FileDialogRequest& r) {
+    const QString name =
+        QFileDialog::getOpenFileName(parent_window(), QStringLiteral("Open"),
+                                     QString::fromStdString(r.initial_folder), filter(r));
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<std::string> QtOperator::choose_save_file(const FileDialogRequest& r) {
+    // The editor asks before it replaces a file; the dialog must not ask a second time.
+    const QString name = QFileDialog::getSaveFileName(
+        parent_window(), QStringLiteral("Save As"), QString::fromStdString(r.initial_folder),
+        filter(r), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+}
+
+void QtOperator::pump_events() {
+    if (hooks.pump) hooks.pump();
+    QCoreApplication::processEvents();
+}
+
+void QtOperator::progress_setup(int, Rgb) {
+    if (hooks.progress) hooks.progress();
+}
+void QtOperator::progress_value(int) {
+    if (hooks.progress) hooks.progress();
+}
+void QtOperator::transfer_status(const std::string& text) {
+    last_status = text;
+    if (hooks.progress) hooks.progress();
+}
+void QtOperator::connection_status(const std::string& text, Rgb colour) {
+    if (hooks.connection_status) hooks.connection_status(text, colour);
+}
+void QtOperator::pager_menu_enabled(bool enabled) {
+    if (hooks.pager_menu_enabled) hooks.pager_menu_enabled(enabled);
+}
+void QtOperator::connection_timer_enabled(bool enabled) {
+    if (hooks.connection_timer_enabled) hooks.connection_timer_enabled(enabled);
+}
+
+}  // namespace qrv47::ui

@@ -1,0 +1,65 @@
+// A batch on a programmer that is not a rehearsal must keep each verified pager's capcode
+// advance in FILE before anything else can fail: otherwise the next run programs a second
+// pager with the same capcode.  Driven in-process, since from the shell a simulated pager is
+// always a rehearsal that leaves FILE alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli/args.h"
+#include "cli/cli_operator.h"
+#include "cli/commands.h"
+#include "image/capcode.h"
+#include "image/default_tables.h"
+#include "tablefile/table_file.h"
+
+namespace qrv47::cli {
+namespace {
+
+class BatchKeepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qrv47-batch-XXXXXX";
+        dir = mkdtemp(tmpl);
+        file = dir + "/t.tbl";
+        ASSERT_TRUE(write_table_file(file, assemble_default_image(default_tables())));
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::uint32_t capcode1_in_file() const {
+        return read_capcode_value(read_table_file(file).image, 0);
+    }
+
+    std::string dir, file;
+};
+
+TEST_F(BatchKeepTest, TheAdvanceIsSavedEvenWhenTheLogCannotBeWritten) {
+    struct Case {
+        std::string log;
+        int status;
+    };
+    const std::vector<Case> cases = {{dir + "/run.csv", kOk}, {"/dev/full", kFailed}};
+    std::uint32_t expected = read_capcode_value(read_table_file(file).image, 0);
+    for (const Case& c : cases) {
+        const ParsedArgs p = parse_args(
+            {"batch", file, "--increase", "1", "--count", "2", "--simulate", "--log", c.log, "-q"});
+        ASSERT_TRUE(p.args) << p.error;
+        CliOperator op(std::nullopt);
+        op.set_verbosity(-1);
+        EXPECT_EQ(run_batch(*p.args, op, /*keep_in_file=*/true), c.status) << c.log;
+        // Two pagers when the log works; with a full disk the first pager's advance is kept
+        // and the batch stops there.
+        expected += c.status == kOk ? 2 : 1;
+        EXPECT_EQ(capcode1_in_file(), expected) << c.log;
+        if (c.status != kOk) {
+            ASSERT_FALSE(op.shown().empty());
+            EXPECT_NE(op.shown().back().text.find("/dev/full"), std::string::npos);
+            EXPECT_NE(op.shown().back().text.find("the batch stops"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qrv47::cli

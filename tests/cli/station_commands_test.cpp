@@ -1,0 +1,180 @@
+// The Pager commands' safety nets as a technician meets them: rehearsals, backups, questions
+// asked before a transfer, ports that cannot be used, -v / -q, and text from outside kept
+// from driving the terminal.
+#include <filesystem>
+#include <regex>
+
+#include "cli_process.h"
+
+namespace qrv47::cli::testing {
+namespace {
+
+constexpr int kMemorySize = 2048;
+constexpr int kCapcode1 = 0x360;
+
+class StationCommandsTest : public CliTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        mem = path("pager.bin");
+    }
+    Outcome pager(const std::string& command, const std::string& more = "") {
+        return run(command + " --link " + GetParam() + " --simulate=" + mem + " " + more);
+    }
+    std::string mem;
+};
+
+// Everything up to the first byte, then a stop that changes nothing anywhere.
+TEST_P(StationCommandsTest, DryRunStopsBeforeTheFirstByteOfEachVerb) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode1=4321").status, 0);
+    ASSERT_EQ(pager("verify " + file).status, 1);  // creates the memory file: a factory pager
+    const auto memory = read_bytes(mem);
+    const auto table = read_bytes(file);
+    const std::string log = path("run.csv");
+    const std::string backups = path("backups");
+    std::filesystem::create_directory(backups);
+
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"write " + file + " -n --backup " + backups,
+         "passed its checks; would write " + file +
+             " (1024 bytes, capcode 1 0004321, capcode 2 "
+             "1234560) and verify it, after saving the pager into " +
+             backups + ". Nothing was written."},
+        {"batch " + file + " --increase 1 --dry-run --log " + log,
+         "would write " + file + " (1024 bytes, capcode 1 0004321"},
+        {"read " + path("new.tbl") + " -n",
+         "is a QRV47; would read it into " + path("new.tbl") + ". Nothing was read."},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = pager(c.args);
+        EXPECT_EQ(r.status, 0) << c.args << "\n" << r.all();
+        EXPECT_NE(r.err.find("Dry run: the pager on "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(read_bytes(mem), memory);
+    EXPECT_EQ(read_bytes(file), table);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_FALSE(std::filesystem::exists(path("new.tbl")));
+    EXPECT_TRUE(std::filesystem::is_empty(backups));
+
+    // A rehearsal still stops where the real thing would: at a pager that fails its checks.
+    write_bytes(mem, std::vector<std::uint8_t>(kMemorySize, 0xFF));
+    const Outcome blank = pager("write " + file + " -n");
+    EXPECT_EQ(blank.status, 1) << blank.all();
+    EXPECT_EQ(blank.err.find("Dry run"), std::string::npos) << blank.err;
+}
+
+TEST_P(StationCommandsTest, BackupBeforeTheWriteAndLoggedByName) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode1=777").status, 0);
+    const std::string backups = path("backups");
+    std::filesystem::create_directory(backups);
+    ASSERT_EQ(pager("verify " + file).status, 1);  // a factory pager: capcode 1 1234567
+    const auto before = read_bytes(mem);
+
+    const std::string log = path("run.csv");
+    const Outcome b =
+        pager("batch " + file, "--increase 1 --count 1 --backup " + backups + " --log " + log);
+    ASSERT_EQ(b.status, 0) << b.all();
+    std::vector<std::string> saved;
+    for (const auto& e : std::filesystem::directory_iterator(backups))
+        saved.push_back(e.path().string());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(std::regex_match(saved[0], std::regex(".*/\\d{8}T\\d{6}-1234567\\.tbl")))
+        << saved[0];
+    // The copy is the pager as it was, and restores it.
+    const auto copy = read_bytes(saved[0]);
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), before.begin()));
+    EXPECT_NE(slurp(log).find(",\"" + saved[0] + "\",\"Verify Success!\""), std::string::npos)
+        << slurp(log);
+
+    // No folder to save into: the write stops with the reason, the pager untouched.
+    const auto now = read_bytes(mem);
+    const Outcome w = pager("write " + file, "--backup " + path("missing"));
+    EXPECT_EQ(w.status, 1) << w.all();
+    EXPECT_NE(w.err.find("The pager could not be backed up (backup folder " + path("missing")),
+              std::string::npos)
+        << w.err;
+    EXPECT_NE(w.err.find("nothing was written"), std::string::npos) << w.err;
+    EXPECT_EQ(read_bytes(mem), now);
+}
+
+// The question about an existing file comes before the transfer, and --yes answers it.
+TEST_P(StationCommandsTest, ReadOntoAnExistingFileAsksFirst) {
+    const std::string file = new_table("t.tbl");
+    const auto table = read_bytes(file);
+    Outcome r = pager("read " + file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Are you sure overwrite this file? [y/N] no"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Read success!"), std::string::npos) << "refused before reading";
+    EXPECT_EQ(read_bytes(file), table);
+
+    r = pager("read " + file, "--yes");
+    EXPECT_EQ(r.status, 0) << r.all();
+    const std::size_t asked = r.err.find("Are you sure overwrite this file?");
+    EXPECT_LT(asked, r.err.find("Read success!"));
+    EXPECT_EQ(r.err.find("Are you sure overwrite this file?", asked + 1), std::string::npos)
+        << "asked once: " << r.err;
+}
+
+TEST_P(StationCommandsTest, QuietPrintsOnlyProblemsAndVerboseWhatIsTried) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode1=4321").status, 0);  // not what the pager holds
+    Outcome r = pager("verify " + file, "-q");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Verify Error!"), std::string::npos) << r.err;
+    r = pager("write " + file, "-q");
+    EXPECT_EQ(r.status, 0) << r.all();
+    EXPECT_EQ(r.err, "");
+    r = pager("verify " + file, "-v");
+    EXPECT_EQ(r.status, 0) << r.all();
+    EXPECT_NE(r.err.find("trying "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("board answered on "), std::string::npos) << r.err;
+    EXPECT_EQ(run("verify " + file + " -q -v").status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, StationCommandsTest, ::testing::Values("lpt", "usb"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A port that cannot be used is named, with the reason and the mend, after the window's own
+// message.
+TEST_F(CliTest, PortProblemsNameTheDeviceTheReasonAndTheMend) {
+    const std::string file = new_table("t.tbl");
+    struct Case {
+        std::string link;
+        std::string device;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"lpt", path("parport9"), path("parport9") + ": no such device \xE2\x80\x94 load the"},
+        {"usb", path("ttyUSB9"), path("ttyUSB9") + ": no such device \xE2\x80\x94 plug the"},
+        {"lpt", "/dev/null", "/dev/null: not a parallel port device \xE2\x80\x94 name a"},
+        {"usb", "/dev/null", "/dev/null: not a serial port \xE2\x80\x94 name the board's"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run("write " + file + " --link " + c.link + " --port " + c.device);
+        EXPECT_EQ(r.status, 1) << r.all();
+        const std::size_t window = r.err.find("The Programmed Board is not responding!\n");
+        EXPECT_NE(window, std::string::npos) << r.err;
+        const std::size_t detail = r.err.find(c.says);
+        EXPECT_NE(detail, std::string::npos) << r.err;
+        EXPECT_GT(detail, window) << r.err;
+    }
+}
+
+TEST_F(CliTest, ControlCharactersFromOutsideAreShownEscaped) {
+    const std::string name = path("no-folder/evil\x1b[2Jname.tbl");
+    const Outcome r = run("new '" + name + "'");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("evil\\x1B[2Jname.tbl"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace qrv47::cli::testing

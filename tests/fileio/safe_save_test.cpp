@@ -1,0 +1,197 @@
+// Saving over every kind of file a table name may give: the replacement must never turn the
+// file into another one (owner, group, mode, hard links, the tail past what we write), never
+// write what the file itself refuses, and never leave a temporary behind.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "fileio/safe_save.h"
+#include "fileio_fixture.h"
+
+namespace qrv47::fileio::testing {
+namespace {
+
+const std::vector<std::uint8_t> kOld(1100, 0x11);  // an existing table with a tail
+const std::vector<std::uint8_t> kNew(1024, 0x22);
+
+std::vector<std::uint8_t> new_with_old_tail() {
+    std::vector<std::uint8_t> bytes = kNew;
+    bytes.insert(bytes.end(), kOld.begin() + 1024, kOld.end());
+    return bytes;
+}
+
+enum class Inode { Kept, Replaced, Created };
+
+struct SaveCase {
+    const char* name;
+    bool as_nobody;
+    // Makes the files in the case's folder `d`.
+    std::function<void(const std::string& d)> setup;
+    const char* save;     // the name given to the save
+    const char* refused;  // the error expected, or nullptr when the save succeeds
+    const char* file;     // where the bytes land (or stay untouched when refused)
+    Inode inode;
+    std::optional<uid_t> uid;
+    std::optional<gid_t> gid;
+    std::optional<mode_t> mode;
+};
+
+void table(const std::string& file, uid_t uid, gid_t gid, mode_t mode) {
+    write_bytes(file, kOld);
+    ASSERT_EQ(::chown(file.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+}
+
+void folder(const std::string& d, uid_t uid, mode_t mode) {
+    ASSERT_EQ(::mkdir(d.c_str(), mode), 0);
+    ASSERT_EQ(::chown(d.c_str(), uid, uid), 0);
+    ASSERT_EQ(::chmod(d.c_str(), mode), 0);
+}
+
+class SafeSave : public FileTest {};
+
+TEST_F(SafeSave, EveryKindOfTargetKeepsItsIdentity) {
+    SKIP_UNLESS_ROOT();
+    const std::vector<SaveCase> cases = {
+        {"ordinary table", false, [](auto& d) { table(d + "/t.tbl", 0, 0, 0640); }, "t.tbl",
+         nullptr, "t.tbl", Inode::Replaced, 0, 0, 0640},
+        {"another user's table saved by root", false,
+         [](auto& d) { table(d + "/t.tbl", kNobody, kNobody, 0604); }, "t.tbl", nullptr, "t.tbl",
+         Inode::Replaced, kNobody, kNobody, 0604},
+        {"new table", false, [](auto&) {}, "t.tbl", nullptr, "t.tbl", Inode::Created, 0, 0, {}},
+        {"symbolic link", false,
+         [](auto& d) {
+             table(d + "/t.tbl", 0, 0, 0600);
+             ASSERT_EQ(::symlink("t.tbl", (d + "/l.tbl").c_str()), 0);
+         },
+         "l.tbl", nullptr, "t.tbl", Inode::Replaced, 0, 0, 0600},
+        {"dangling link creates what it names",
+         false,
+         [](auto& d) {
+             folder(d + "/sub", 0, 0755);
+             ASSERT_EQ(::symlink("../made.tbl", (d + "/sub/l.tbl").c_str()), 0);
+         },
+         "sub/l.tbl",
+         nullptr,
+         "made.tbl",
+         Inode::Created,
+         0,
+         0,
+         {}},
+        {"hard links", false,
+         [](auto& d) {
+             table(d + "/t.tbl", 0, 0, 0644);
+             ASSERT_EQ(::link((d + "/t.tbl").c_str(), (d + "/h.tbl").c_str()), 0);
+         },
+         "t.tbl", nullptr, "h.tbl", Inode::Kept, 0, 0, 0644},
+        {"a directory",
+         false,
+         [](auto& d) { folder(d + "/t.tbl", 0, 0755); },
+         "t.tbl",
+         "not a regular file",
+         nullptr,
+         Inode::Kept,
+         {},
+         {},
+         {}},
+        {"own table in own folder", true,
+         [](auto& d) {
+             folder(d + "/sub", kNobody, 0755);
+             table(d + "/sub/t.tbl", kNobody, kNobody, 0600);
+         },
+         "sub/t.tbl", nullptr, "sub/t.tbl", Inode::Replaced, kNobody, kNobody, 0600},
+        {"read-only table in own folder", true,
+         [](auto& d) {
+             folder(d + "/sub", kNobody, 0755);
+             table(d + "/sub/t.tbl", kNobody, kNobody, 0444);
+         },
+         "sub/t.tbl", "Permission denied", "sub/t.tbl", Inode::Kept, kNobody, kNobody, 0444},
+        {"another user's table in a writable folder", true,
+         [](auto& d) {
+             folder(d + "/sub", 0, 0777);
+             table(d + "/sub/t.tbl", 0, 0, 0644);
+         },
+         "sub/t.tbl", "Permission denied", "sub/t.tbl", Inode::Kept, 0, 0, 0644},
+        {"writable table in a folder not writable", true,
+         [](auto& d) { table(d + "/t.tbl", kNobody, kNobody, 0644); }, "t.tbl", nullptr, "t.tbl",
+         Inode::Kept, kNobody, kNobody, 0644},
+        {"another user's writable table", true,
+         [](auto& d) {
+             folder(d + "/sub", 0, 0777);
+             table(d + "/sub/t.tbl", 0, 0, 0666);
+         },
+         "sub/t.tbl", nullptr, "sub/t.tbl", Inode::Kept, 0, 0, 0666},
+        {"own table in a group that cannot be given", true,
+         [](auto& d) {
+             folder(d + "/sub", kNobody, 0755);
+             table(d + "/sub/t.tbl", kNobody, 0, 0664);
+         },
+         "sub/t.tbl", nullptr, "sub/t.tbl", Inode::Kept, kNobody, 0, 0664},
+    };
+
+    int n = 0;
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string d = path("case" + std::to_string(n++));
+        ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
+        c.setup(d);
+        const std::string file = c.file ? d + "/" + c.file : std::string();
+        const struct stat before = stat_of(file);
+        const std::string save = d + "/" + c.save;
+        auto work = [&] { return save_file(save, kNew.data(), kNew.size()); };
+        const Status s = c.as_nobody ? as_nobody(work) : work();
+
+        if (c.refused) {
+            ASSERT_FALSE(s);
+            EXPECT_NE(s.message().find(c.refused), std::string::npos) << s.message();
+            if (c.file) {
+                EXPECT_EQ(read_bytes(file), kOld);
+            }
+        } else {
+            ASSERT_TRUE(s) << s.message();
+            EXPECT_EQ(read_bytes(file), c.inode == Inode::Created ? kNew : new_with_old_tail());
+        }
+        if (!c.file) continue;
+        const struct stat after = stat_of(file);
+        if (c.inode == Inode::Kept) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        if (c.inode == Inode::Replaced) {
+            EXPECT_NE(after.st_ino, before.st_ino);
+        }
+        if (c.uid) {
+            EXPECT_EQ(after.st_uid, *c.uid);
+        }
+        if (c.gid) {
+            EXPECT_EQ(after.st_gid, *c.gid);
+        }
+        if (c.mode) {
+            EXPECT_EQ(after.st_mode & 07777, *c.mode);
+        }
+        struct stat l {};
+        if (std::string(c.save).find("l.tbl") != std::string::npos) {
+            EXPECT_TRUE(::lstat(save.c_str(), &l) == 0 && S_ISLNK(l.st_mode)) << "the link stays";
+        }
+        for (const auto& e : std::filesystem::recursive_directory_iterator(d))
+            EXPECT_EQ(e.path().filename().string().find(".qrv47-"), std::string::npos)
+                << "temporary left: " << e.path();
+    }
+}
+
+// A file that must become exactly the data (the simulated memory file) loses a longer tail,
+// whichever way it is written.
+TEST_F(SafeSave, DroppingTheTailOnBothPaths) {
+    const std::string a = path("a.bin"), b = path("b.bin");
+    write_bytes(a, kOld);
+    write_bytes(b, kOld);
+    ASSERT_EQ(::link(b.c_str(), path("b2.bin").c_str()), 0);  // written in place
+    for (const std::string& f : {a, b}) {
+        ASSERT_TRUE(save_file(f, kNew.data(), kNew.size(), {Tail::Drop}));
+        EXPECT_EQ(read_bytes(f), kNew) << f;
+    }
+}
+
+}  // namespace
+}  // namespace qrv47::fileio::testing
