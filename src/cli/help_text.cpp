@@ -1,5 +1,6 @@
 #include "cli/help_text.h"
 
+#include "cli/cli_operator.h"
 #include "station/link_options.h"
 
 #ifndef QRV47_VERSION
@@ -155,7 +156,7 @@ std::string version_text() {
 }
 
 std::string usage_error_text(const std::string& error, std::string_view verb) {
-    std::string s = "qrv47ctl: " + error + "\n";
+    std::string s = "qrv47ctl: " + terminal_safe(error) + "\n";
     if (is_verb(verb) && verb != "help")
         s += "try 'qrv47ctl help " + std::string(verb) + "'\n";
     else
