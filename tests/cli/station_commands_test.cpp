@@ -139,6 +139,17 @@ TEST_P(StationCommandsTest, QuietPrintsOnlyProblemsAndVerboseWhatIsTried) {
     EXPECT_EQ(run("verify " + file + " -q -v").status, 2);
 }
 
+// A log that cannot take its line stops the batch with the reason, after the pager it could
+// not log; nothing is lost silently.
+TEST_P(StationCommandsTest, ABatchStopsWhenItsLogIsFull) {
+    const std::string file = new_table("t.tbl");
+    const Outcome b = pager("batch " + file, "--increase 1 --count 3 --log /dev/full");
+    EXPECT_EQ(b.status, 1) << b.all();
+    EXPECT_NE(b.err.find("cannot write to /dev/full"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("; the batch stops"), std::string::npos) << b.err;
+    EXPECT_EQ(b.err.find("Pager 2:"), std::string::npos) << "stopped after the first: " << b.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, StationCommandsTest, ::testing::Values("lpt", "usb"),
                          [](const auto& info) { return std::string(info.param); });
 
