@@ -12,6 +12,18 @@
 #include "ui/splash_window.h"
 
 int main(int argc, char** argv) {
+    // Help and version are answered without a display, before Qt looks for one.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::cout << qrv47::ui::usage_text();
+            return 0;
+        }
+        if (word == "--version") {
+            std::cout << "qrv47 " << QRV47_VERSION << "\n";
+            return 0;
+        }
+    }
     // Qt takes its own options (-platform ...) out of argv first.
     QApplication app(argc, argv);
     std::vector<std::string> words(argv + 1, argv + argc);
