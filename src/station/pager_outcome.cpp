@@ -1,7 +1,6 @@
 #include "station/pager_outcome.h"
 
 #include "programming/operations.h"
-#include "station/batch_log.h"
 
 namespace qrv47::station {
 
@@ -18,9 +17,16 @@ PagerOutcome classify_pager(bool operation_failed, const std::vector<ShownText>&
         }
     }
     if (!mismatch.empty()) r.message += "; " + mismatch;
+    if (!operation_failed)
+        r.outcome = "ok";
+    else if (declined)
+        r.outcome = "declined";
     // The verify sets its status line before it touches the link: whatever failed after that
     // failed in the verify.
-    r.outcome = pager_outcome(operation_failed, declined, last_status == kVerifyingNow);
+    else if (last_status == kVerifyingNow)
+        r.outcome = "verify-error";
+    else
+        r.outcome = "write-error";
     return r;
 }
 

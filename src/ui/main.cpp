@@ -46,9 +46,8 @@ int main(int argc, char** argv) {
     qrv47::ui::QtOperator op;
     qrv47::ui::Application session(op, parsed.options, folder);
     // The splash first; half a second later the main window, whose load step starts the
-    // splash's closing timer.  The editor's half of the load step runs before the window is
-    // first painted, the rest (the probe, default.tbl) with the window on the screen, so its
-    // messages have a window.
+    // splash's closing timer.  The editor is bound before the window is first shown; the probe
+    // and default.tbl follow with the window on the screen, so their messages have a window.
     qrv47::ui::SplashWindow splash(parsed.options.link.link, [&session] {
         session.start_editor();
         session.window().show();

@@ -127,7 +127,10 @@ TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
         const Reference& r = *win().reference_of(w);
         const QString name = w->objectName();
         EXPECT_EQ(w->x(), std::lround(2.0 * r.rect.left)) << name.toStdString();
-        EXPECT_EQ(w->width(), std::lround(2.0 * r.rect.width)) << name.toStdString();
+        // The prompt editors' widths follow their font and language, recomputed after scaling.
+        if (!name.startsWith("txtPrompt")) {
+            EXPECT_EQ(w->width(), std::lround(2.0 * r.rect.width)) << name.toStdString();
+        }
         EXPECT_EQ(w->y(), std::lround(1.5 * r.rect.top)) << name.toStdString();
         if (name.startsWith("cbo"))
             EXPECT_EQ(w->height(), w->sizeHint().height()) << name.toStdString();
@@ -269,6 +272,8 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible) return;
+        // The dialog has the keyboard once it is the active window.
+        if (QApplication::activeWindow() != dialog) return;
         poll.stop();
         for (int pager = 0; pager < 2; ++pager) {
             QWidget* button = QApplication::focusWidget();
@@ -288,14 +293,15 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1234569");
     EXPECT_FALSE(ed().form2.open);
 
+    // The header row, then a line per pager: its number and the capcodes it received.
     std::ifstream log(options.link.log);
     std::string line;
     std::vector<std::string> lines;
     while (std::getline(log, line)) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(",1,1234567,1234560,ok,\"Verify Success!\""), std::string::npos)
-        << lines[0];
-    EXPECT_NE(lines[1].find(",2,1234568,1234560,ok,"), std::string::npos) << lines[1];
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find(",1,=\"1234567\",=\"1234560\",ok,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",2,=\"1234568\",=\"1234560\",ok,"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("Verify Success!"), std::string::npos) << lines[2];
 }
 
 INSTANTIATE_TEST_SUITE_P(Lpt, LptWindowTest, ::testing::Values(LinkType::Lpt));
