@@ -271,6 +271,7 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
     if (batch) {
         // Batch mode: the dialog stays until Exit, one pager per press of its Write.
         form2_->render_now();
+        form2_->activateWindow();
         form2_->exec();
         if (ed_.form2.open) forward([this] { ed_.programming_exit(); });
     }
@@ -282,7 +283,10 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
 
 void MainWindow::programming_progress() {
     if (!ed_.form2.open) return;
-    if (!form2_->isVisible()) form2_->show();
+    if (!form2_->isVisible()) {
+        form2_->show();
+        form2_->activateWindow();
+    }
     form2_->render_now();
 }
 

@@ -129,8 +129,9 @@ TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
         const QString name = w->objectName();
         EXPECT_EQ(w->x(), std::lround(2.0 * r.rect.left)) << name.toStdString();
         // The prompt editors' widths follow their font and language, recomputed after scaling.
-        if (!name.startsWith("txtPrompt"))
+        if (!name.startsWith("txtPrompt")) {
             EXPECT_EQ(w->width(), std::lround(2.0 * r.rect.width)) << name.toStdString();
+        }
         EXPECT_EQ(w->y(), std::lround(1.5 * r.rect.top)) << name.toStdString();
         if (name.startsWith("cbo"))
             EXPECT_EQ(w->height(), w->sizeHint().height()) << name.toStdString();
@@ -272,6 +273,8 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible) return;
+        // The dialog has the keyboard once it is the active window.
+        if (QApplication::activeWindow() != dialog) return;
         poll.stop();
         for (int pager = 0; pager < 2; ++pager) {
             QWidget* button = QApplication::focusWidget();
@@ -291,6 +294,7 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1234569");
     EXPECT_FALSE(ed().form2.open);
 
+    // The header row, then a line per pager: its number and the capcodes it received.
     std::ifstream log(options.link.log);
     std::string line;
     std::vector<std::string> lines;
