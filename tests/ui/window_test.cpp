@@ -19,6 +19,7 @@
 
 #include "programming/operations.h"
 #include "qt_app.h"
+#include "station/batch_log.h"
 #include "ui/application.h"
 #include "ui/background_panel.h"
 #include "ui/controls/ncommand.h"
@@ -271,6 +272,8 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible) return;
+        // The dialog takes the keyboard once the platform has activated it.
+        if (QApplication::activeWindow() != dialog) return;
         poll.stop();
         for (int pager = 0; pager < 2; ++pager) {
             QWidget* button = QApplication::focusWidget();
@@ -294,10 +297,12 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     std::string line;
     std::vector<std::string> lines;
     while (std::getline(log, line)) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(",1,1234567,1234560,ok,\"Verify Success!\""), std::string::npos)
-        << lines[0];
-    EXPECT_NE(lines[1].find(",2,1234568,1234560,ok,"), std::string::npos) << lines[1];
+    // The production log: its header row, then one row a pager.
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], station::batch_log_header());
+    EXPECT_NE(lines[1].find(",1,=\"1234567\",=\"1234560\",ok,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",\"Verify Success!\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",2,=\"1234568\",=\"1234560\",ok,"), std::string::npos) << lines[2];
 }
 
 INSTANTIATE_TEST_SUITE_P(Lpt, LptWindowTest, ::testing::Values(LinkType::Lpt));
