@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "sim/memory_file.h"
-
 namespace qrv47::sim {
 
 PagerMemory PagerMemory::erased() {
@@ -16,15 +14,6 @@ PagerMemory PagerMemory::factory(const PagerImage& image) {
     PagerMemory m = erased();
     std::copy(image.begin(), image.end(), m.bytes_.begin());
     return m;
-}
-
-// Kept as members for their callers; the file handling lives in memory_file.cpp.
-Status PagerMemory::load(const std::string& path) {
-    return load_memory_file(path, *this);
-}
-
-Status PagerMemory::save(const std::string& path) const {
-    return save_memory_file(path, *this);
 }
 
 PagerImage PagerMemory::image() const {

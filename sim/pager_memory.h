@@ -21,10 +21,6 @@ public:
     // A pager as it leaves the factory: `image` at 0x000-0x3FF, the rest erased.
     static PagerMemory factory(const PagerImage& image);
 
-    // The memory file: see load_memory_file and save_memory_file.
-    Status load(const std::string& path);
-    Status save(const std::string& path) const;
-
     std::uint8_t read(int address) const { return bytes_[address & (kSize - 1)]; }
     void write(int address, std::uint8_t value) { bytes_[address & (kSize - 1)] = value; }
 

@@ -60,6 +60,13 @@ long status_kib(const char* field) {
     return -1;
 }
 
+void print_memory(const char* when) {
+    // Resident first: the peak read after it is never below it.
+    const long rss = status_kib("VmRSS");
+    const long peak = status_kib("VmHWM");
+    std::printf("  memory %s RSS %ld KiB, peak %ld KiB\n", when, rss, peak);
+}
+
 struct Window {
     double wall_ms = 0;
     double sim_ms = 0;
@@ -124,8 +131,7 @@ int run_link(LinkType link, int pagers) {
     ed.click_auto_increase(1);
     ed.pager_write();  // opens the dialog in batch mode
     std::printf("%s, %d pagers\n", name, pagers);
-    std::printf("  memory at the start: RSS %ld KiB, peak %ld KiB\n", status_kib("VmRSS"),
-                status_kib("VmHWM"));
+    print_memory("at the start:");
 
     const int window = std::max(1, std::min(10, pagers / 2));
     Window first, last;
@@ -151,8 +157,7 @@ int run_link(LinkType link, int pagers) {
     ed.programming_exit();
     print_window("first pagers", first);
     print_window("last pagers", last);
-    std::printf("  memory at the end:   RSS %ld KiB, peak %ld KiB\n", status_kib("VmRSS"),
-                status_kib("VmHWM"));
+    print_memory("at the end:  ");
     std::printf("  capcode 1 is now %s\n", ed.txtAddr[0].text.c_str());
     std::remove((folder + "/default.tbl").c_str());
     rmdir(folder.c_str());

@@ -78,9 +78,6 @@ std::string first_word(const std::vector<std::string>& words) {
     return {};
 }
 
-}  // namespace
-
-namespace {
 ParsedArgs parse_words(const std::vector<std::string>& words) {
     Args a;
     std::vector<std::pair<Opt, std::string>> used;  // checked against the command at the end

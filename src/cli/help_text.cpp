@@ -18,18 +18,18 @@ struct Verb {
 };
 
 const char* const kAnswerOptions =
-    "  --yes | --no          answer every question about files (default: ask on a terminal,\n"
-    "                        else No)\n";
+    "  --yes | --no                   answer every question about files (default: ask on a\n"
+    "                                 terminal, else No)\n";
 
 // The options of the verbs that program pagers.
 const char* const kForceOption =
-    "  --force               write, batch: answer Yes to the checks on the pager (empty,\n"
-    "                        not a QRV47, GP / Non GP)\n";
+    "  --force                        write, batch: answer Yes to the checks on the pager\n"
+    "                                 (empty, not a QRV47, GP / Non GP)\n";
 const char* const kDryRunOption =
-    "  -n, --dry-run         read, write, batch: open, probe and check the pager, then stop\n"
-    "                        before the first byte and say what would be done\n";
+    "  -n, --dry-run                  read, write, batch: open, probe and check the pager,\n"
+    "                                 then stop before the first byte, say what would be done\n";
 const char* const kVerbosityOption =
-    "  -v | -q               what is tried (ports, addresses, answers) | errors only\n";
+    "  -v | -q                        what is tried (ports, addresses, answers) | errors only\n";
 
 const Verb kVerbs[] = {
     {"new", "new FILE", "write the default image to a table file",
@@ -37,7 +37,7 @@ const Verb kVerbs[] = {
     {"show", "show FILE [--json]", "every field of a table file, decoded, by name",
      "Prints every field as NAME = VALUE, then the channel spacing, the multiplier and the\n"
      "function-bit and mail-drop summaries.  Texts are printed in UTF-8.\n"
-     "  --json                one JSON object of names and values\n"},
+     "  --json                         one JSON object of names and values\n"},
     {"get", "get FILE NAME...", "the values of the named fields, one per line",
      "Prints the value of each NAME (as show prints it), one per line.  Names ignore letter\n"
      "case; `qrv47ctl fields` lists them.\n"},
@@ -74,10 +74,10 @@ const Verb kVerbs[] = {
      "Writes and verifies one pager per round, increasing the chosen capcodes after each good\n"
      "pager and saving them back into FILE before the log line (with --simulate or -n FILE\n"
      "is not changed; the run says where it would continue).\n"
-     "  --increase 1|2|1,2    the capcodes to increase\n"
-     "  --count N             stop after N pagers\n"
-     "  --log CSV             append one line per pager to CSV (header row when created,\n"
-     "                        pager numbers continued across runs)\n"},
+     "  --increase 1|2|1,2             the capcodes to increase\n"
+     "  --count N                      stop after N pagers\n"
+     "  --log CSV                      append one line per pager to CSV (a header row when\n"
+     "                                 created, pager numbers continued across runs)\n"},
     {"ports", "ports", "serial and parallel ports, and why one cannot be used",
      "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
      "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"
@@ -130,7 +130,7 @@ std::string overview_text() {
     s += kForceOption;
     s += kDryRunOption;
     s += kVerbosityOption;
-    s += "  --version             print the version\n"
+    s += "  --version                      print the version\n"
          "'qrv47ctl help VERB' shows a verb's usage and options.\n"
          "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
          "             2 usage error (diff: also when the comparison could not be made)\n";

@@ -141,6 +141,16 @@ public:
     void russian_key(int code);
     void russian_load_default();
     void russian_align(Align align);
+    // Tab switching as far as the prompt editors go: the "Prompts Edit" tab shows the Russian
+    // page and opens the keyboard while Russian is the prompt language, the Latin page (and
+    // the keyboard closed) otherwise; the other tabs close the keyboard.
+    void prompts_tab_selected();
+    void other_tab_selected();
+    // The keyboard window itself: opening it puts the cursor (and its marker) on cell 0.
+    void open_keyboard();
+    void close_keyboard();
+    bool keyboard_open() const { return keyboard_open_; }
+    bool russian_page_shown() const { return russian_page_; }
 
     void set_mode(Mode mode);
     Mode mode() const { return mode_; }
@@ -266,7 +276,7 @@ public:
     void for_each_control(F&& f);
 
     TextBox& text_box(TextRef box);
-    Operator& op() { return op_; }
+    Operator& op() { return op_.inner(); }
     // The same operator, with a watch over the messages one edit causes.
     WatchedOperator& watched_op() { return op_; }
     const DefaultTables& tables() const { return tables_; }
@@ -337,15 +347,16 @@ private:
     void close_programming_dialog();
     void batch_pager();
     void write_and_verify();
-    void verify_pager();
 
     bool hold_table_lock_ = false;
     fileio::FileLock table_lock_;  // the current table file's, while held
 
     std::optional<TextRef> focus_;
+    bool keyboard_open_ = false;
+    bool russian_page_ = false;
     Mode mode_ = Mode::Modify;
     bool pager_command_running_ = false;
-    DialogOperator dialog_op_{op_, form2};
+    DialogOperator dialog_op_{op_.inner(), form2};
     ProgrammingOperations* programming_ = nullptr;
 };
 

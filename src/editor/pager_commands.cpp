@@ -68,7 +68,7 @@ void Editor::activate_programming_dialog() {
             write_and_verify();
             break;
         case RequestedOperation::Verify:
-            verify_pager();
+            programming_->tbl_verify(image, kFirst, kLast);
             break;
     }
     close_programming_dialog();
@@ -106,25 +106,11 @@ void Editor::batch_pager() {
     form2.Label1.text.clear();
 }
 
-// The pager stores its prompt texts in its own character codes; the editor's image keeps the
-// PC's at all times, so that nothing the window shows, the operator edits or a file saves ever
-// holds pager codes (a redraw during a transfer would otherwise show "~AB" where the operator
-// typed "¯AB").  The link gets a translated copy; what the write itself settles in that copy
-// (the write marker, capcodes switched off, the pager's own contrast) is taken back.
+// The programming operations translate the prompt texts for the pager on a copy, so the
+// image, and everything shown from it, keeps the PC's characters during and after a transfer.
 void Editor::write_and_verify() {
-    PagerImage sent = image;
-    ToPagerCharset(sent);
-    PagerImage link_image = sent;
-    programming_->tbl_writeall(link_image, kFirst, kLast);
-    for (std::size_t i = 0; i < image.size(); ++i)
-        if (link_image[i] != sent[i]) image[i] = link_image[i];
-    if (!transfer.operation_failed) programming_->tbl_verify(link_image, kFirst, kLast);
-}
-
-void Editor::verify_pager() {
-    PagerImage expected = image;
-    ToPagerCharset(expected);
-    programming_->tbl_verify(expected, kFirst, kLast);
+    programming_->tbl_writeall(image, kFirst, kLast);
+    if (!transfer.operation_failed) programming_->tbl_verify(image, kFirst, kLast);
 }
 
 void Editor::set_capcode(int index) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "fileio/fd.h"
@@ -33,13 +34,19 @@ FileRead read_regular_file(const std::string& path, std::size_t limit, Bound bou
         return failed(FileRead::NotRegular, "not a regular file");
 
     FileRead r;
-    // One byte past the limit tells a file that is too long; the size from fstat is not
-    // trusted (files under /proc say 0, and a file may grow while it is read).
+    // One byte past the limit tells a file that is too long.  The size from fstat only sizes
+    // the buffer: files under /proc say 0, and a file may grow while it is read.
     const std::size_t want = bound == Bound::Refuse ? limit + 1 : limit;
-    r.bytes.resize(want);
     std::size_t got = 0;
-    if (!read_fully(fd.get(), r.bytes.data(), want, got))
-        return failed(FileRead::Unreadable, errno_text());
+    r.bytes.resize(std::min<std::size_t>(want, static_cast<std::size_t>(st.st_size) + 1));
+    for (;;) {
+        std::size_t n = 0;
+        if (!read_fully(fd.get(), r.bytes.data() + got, r.bytes.size() - got, n))
+            return failed(FileRead::Unreadable, errno_text());
+        got += n;
+        if (got < r.bytes.size() || got == want) break;
+        r.bytes.resize(std::min(want, r.bytes.size() * 2));
+    }
     r.bytes.resize(got);
     if (got > limit)
         return failed(FileRead::TooLarge, "larger than " + std::to_string(limit) + " bytes");

@@ -77,9 +77,12 @@ PromptCommit commit_prompt(PagerImage& image, int address, const std::string& te
 }
 
 std::string align_text(const std::string& text, int max_length, Align align) {
+    // An empty text still gets its spaces: centring or right-aligning an empty logo stores the
+    // leading spaces the box width gives, as a typed run of spaces would.
     const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const std::string t = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const std::string t = first == std::string::npos
+                              ? std::string()
+                              : text.substr(first, text.find_last_not_of(' ') - first + 1);
     const int room = std::max(0, max_length - static_cast<int>(t.size()));
     switch (align) {
         case Align::Left: return t;

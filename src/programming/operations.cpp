@@ -41,6 +41,12 @@ std::string not_qrv47_message(const std::string& identity) {
            ", Software " + part(9, 5) + " )";
 }
 
+PagerImage pager_bytes(const PagerImage& image) {
+    PagerImage sent = image;
+    ToPagerCharset(sent);
+    return sent;
+}
+
 ProgrammingOperations::ProgrammingOperations(LinkType link, ProgrammingHost& host, Operator& op,
                                              TransferState& state, LptBus* lpt, UsbLink* usb,
                                              UsbLinkState* usb_state)
@@ -53,7 +59,9 @@ void ProgrammingOperations::tbl_readall(int strt, int stp) {
     link_ == LinkType::Usb ? usb_readall(strt, stp) : lpt_readall(strt, stp);
 }
 void ProgrammingOperations::tbl_verify(const PagerImage& tbl, int strt, int stp) {
-    link_ == LinkType::Usb ? usb_verify(tbl, strt, stp) : lpt_verify(tbl, strt, stp);
+    // The pager holds its own character codes: compare with the image as it was sent.
+    const PagerImage sent = pager_bytes(tbl);
+    link_ == LinkType::Usb ? usb_verify(sent, strt, stp) : lpt_verify(sent, strt, stp);
 }
 
 // ---- Shared steps ------------------------------------------------------------------------------
@@ -165,8 +173,7 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
         if (state_.operation_failed) return false;
         image[addr::kContrast] = contrast;
         host_.take_pager_contrast(contrast);
-        // The slider clamps what it takes into the editor's image; the link may be sending a
-        // copy of that image, which must carry the clamped value too.
+        // The slider clamps what it takes; the pager receives what the editor now holds.
         image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
     const std::uint8_t marker = lpt_->LptReadByte(addr::kSynthMarker);
@@ -184,12 +191,14 @@ void ProgrammingOperations::lpt_writeall(PagerImage& wri_tbl, int strt, int stp)
 
     wri_tbl[addr::kWriteMarker] = 1;
     progress(strt, stp, kHighlightColour, kWritingNow);
+    // The pager receives its prompt texts in its own codes; the editor's image keeps the PC's.
+    const PagerImage sent = pager_bytes(wri_tbl);
     state_.operation_failed = false;
     for (int a = strt; a <= stp;) {
         const int page_end = std::min(stp, (a | (LptBus::kPageSize - 1)));
         if (a != strt) lpt_->finish_page_write();
         if (a % LptBus::kPageSize == 0) op_.progress_value(a);
-        const PageWriteResult r = lpt_->write_page(a, &wri_tbl[a], page_end - a + 1);
+        const PageWriteResult r = lpt_->write_page(a, &sent[a], page_end - a + 1);
         if (r != PageWriteResult::kWritten || !lpt_->port_fault().is_ok()) {
             op_.message(kWriteError, Icon::None);
             state_.operation_failed = true;
@@ -308,11 +317,12 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
     if (!host_.slider_changed()) {
         const std::uint8_t pager = usb_state_->receive_buffer[addr::kContrast];
         // The board's contrast is the low four bits; the image keeps its own high bits.
-        image[addr::kContrast] = static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
-        host_.note_pager_contrast(image[addr::kContrast] & 0x0F);
-        // The redraw's slider settles the value in the editor's image; a copy sent over the link
-        // follows it.
-        host_.edited_image()[addr::kContrast] = image[addr::kContrast];
+        const std::uint8_t merged =
+            static_cast<std::uint8_t>((image[addr::kContrast] & 0xF0) | (pager & 0x0F));
+        // The image sent may be a copy of the editor's: the editor takes the byte too, its
+        // redraw clamps it through the slider, and the pager receives what the editor holds.
+        host_.edited_image()[addr::kContrast] = merged;
+        host_.note_pager_contrast(merged & 0x0F);
         host_.redraw();
         image[addr::kContrast] = host_.edited_image()[addr::kContrast];
     }
@@ -328,7 +338,7 @@ void ProgrammingOperations::usb_writeall(PagerImage& wri_tbl, int strt, int stp)
     if (!usb_ready() || !usb_checks(wri_tbl)) return;
     wri_tbl[addr::kWriteMarker] = 1;
     if (!pass_gate(TransferGate::Write, wri_tbl)) return;
-    state_.operation_failed = !usb_->UsbWriteBlock(wri_tbl, strt, stp, kUsbBlock);
+    state_.operation_failed = !usb_->UsbWriteBlock(pager_bytes(wri_tbl), strt, stp, kUsbBlock);
 }
 
 void ProgrammingOperations::usb_readall(int strt, int stp) {

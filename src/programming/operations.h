@@ -42,7 +42,9 @@ public:
 
     LinkType link() const { return link_; }
 
-    // strt..stp are pager addresses; callers pass the whole image, 0..0x3FF.
+    // strt..stp are pager addresses; callers pass the whole image, 0..0x3FF.  The image holds
+    // PC characters: a write sends, and a verify compares with, a copy whose prompt texts are
+    // translated to the pager's codes, so the image itself never holds pager codes.
     void tbl_writeall(PagerImage& wri_tbl, int strt, int stp);
     void tbl_readall(int strt, int stp);
     void tbl_verify(const PagerImage& tbl, int strt, int stp);
@@ -88,6 +90,9 @@ private:
     PagerImage verified_{};
     BeforeTransfer before_transfer_;
 };
+
+// The image as the pager stores it: prompt texts in the pager's character codes.
+PagerImage pager_bytes(const PagerImage& image);
 
 // Operator texts of the transfers.
 inline constexpr const char* kQuestionEmpty = "The program data is empty ! \r\nAre you sure overwrite it?";

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "image/default_tables.h"
+#include "sim/memory_file.h"
 
 namespace qrv47::station {
 
@@ -12,12 +13,12 @@ Status load_simulated_memory(const std::string& memfile, sim::PagerMemory& memor
         memory = sim::PagerMemory::factory(assemble_default_image(default_tables()));
         return Status::ok();
     }
-    return memory.load(memfile);
+    return sim::load_memory_file(memfile, memory);
 }
 
 Status save_simulated_memory(const std::string& memfile, const sim::PagerMemory& memory) {
     if (memfile.empty()) return Status::ok();
-    return memory.save(memfile);
+    return sim::save_memory_file(memfile, memory);
 }
 
 }  // namespace qrv47::station

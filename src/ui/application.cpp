@@ -21,18 +21,25 @@ Application::~Application() {
     window_.reset();
 }
 
-void Application::start_up() {
+void Application::start_editor() {
+    if (load_started) load_started();
     window_->capture_reference();
     // Defaults, the first band, every control bound, the start-up logo; then the caption.
     ed_->start_up();
     window_->render();
     window_->show_link_state();
+}
 
+void Application::start_link() {
     // The probe (with the link's timing calibrated first).  A board that does not answer is
     // reported; the editor stays usable and the Pager commands try again when used.
     op_.hooks.pump = [this] { session_->pump(); };
     window_->connection_tick = [this] { session_->connection_check(); };
     session_->start();
+    // A log that cannot be written is said at once, before the first pager is programmed.
+    if (!options_.link.log.empty())
+        if (Status s = log_.open(options_.link.log, log_context()); !s)
+            op_.message(s.message(), Icon::Error);
 
     ed_->load_default_table();
     window_->render();
@@ -43,18 +50,23 @@ void Application::start_up() {
         if (options_.link.simulate && !options_.link.memfile.empty()) session_->finish();
     };
     if (!options_.link.log.empty()) {
-        // Opened before the first pager, as qrv47ctl opens it: a log that cannot be written is
-        // said at once, not after a pager has been programmed.
-        if (Status s = log_.open(options_.link.log, log_context()); !s)
-            op_.message(s.message(), Icon::Error);
+        station::LogContext context{ed_->state.current_file, session_->link_name(),
+                                    session_->port_name(), station::station_host(),
+                                    station::station_user()};
+        if (Status s = log_.open(options_.link.log, context); !s) op_.message(s.message(), Icon::Error);
         window_->before_pager = [this] {
-            session_->forget_last_transfer();
             op_.start_recording();
             capcode1_ = ed_->txtAddr[0].text;
             capcode2_ = ed_->txtAddr[1].text;
         };
         window_->after_pager = [this] { log_pager(); };
     }
+    if (load_finished) load_finished();
+}
+
+station::LogContext Application::log_context() const {
+    return {ed_->state.current_file, session_->link_name(), session_->port_name(),
+            station::station_host(), station::station_user()};
 }
 
 void Application::log_pager() {
@@ -67,19 +79,13 @@ void Application::log_pager() {
     record.capcode1 = capcode1_;
     record.capcode2 = capcode2_;
     record.outcome = outcome.outcome;
-    record.message = outcome.message;
     record.backup = session_->last_backup();
-    Status s = log_.is_open() ? Status::ok() : log_.open(options_.link.log, log_context());
-    if (s) {
-        log_.set_context(log_context());
-        s = log_.append(record);
-    }
+    record.message = outcome.message;
+    // Reopened for every pager: the table may have changed since, and another program may
+    // have appended to the same log meanwhile, so the pager number is taken from the file.
+    Status s = log_.open(options_.link.log, log_context());
+    if (s) s = log_.append(record);
     if (!s) op_.message(s.message(), Icon::Error);
-}
-
-station::LogContext Application::log_context() const {
-    return {ed_->state.current_file, session_->link_name(), session_->port_name(),
-            station::station_host(), station::station_user()};
 }
 
 }  // namespace qrv47::ui

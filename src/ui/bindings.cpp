@@ -11,7 +11,7 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 
-#include "ui/controls/ncommand.h"
+#include "ui/controls/press_button.h"
 
 namespace qrv47::ui {
 
@@ -49,6 +49,9 @@ protected:
         switch (e->type()) {
             case QEvent::FocusIn: {
                 if (ed_.busy()) break;
+                // Another box that refused its entry keeps the focus (the window gives it back
+                // at once); asking it to let go again would repeat its message.
+                if (ed_.focused() && ed_.focused() != box_) break;
                 if (ed_.focused() != box_) fw_.forward([this] { ed_.focus(box_); });
                 break;
             }
@@ -170,7 +173,10 @@ void Binder::text(QLineEdit* w, editor::TextRef box) {
         render_common(w, c);
         const QString t = from_pc(c.text);
         if (w->text() != t) w->setText(t);
-        w->setMaxLength(c.max_length > 0 ? c.max_length : 32767);
+        // Setting the limit sets the text again, which would drop the operator's selection
+        // and cursor on every key.
+        const int limit = c.max_length > 0 ? c.max_length : 32767;
+        if (w->maxLength() != limit) w->setMaxLength(limit);
     });
 }
 
@@ -181,8 +187,8 @@ void Binder::control(QWidget* w, const editor::Control& c) {
 void Binder::button(QWidget* w, const editor::Control& c, std::function<void()> click) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         QObject::connect(b, &QAbstractButton::clicked, w, [this, click] { fw_.forward(click); });
-    else if (auto* n = qobject_cast<Ncommand*>(w))
-        QObject::connect(n, &Ncommand::clicked, w, [this, click] { fw_.forward(click); });
+    else if (auto* p = qobject_cast<PressButton*>(w))
+        QObject::connect(p, &PressButton::clicked, w, [this, click] { fw_.forward(click); });
     control(w, c);
 }
 

@@ -36,6 +36,9 @@ public:
     void control(QWidget* w, const editor::Control& c);
     void button(QWidget* w, const editor::Control& c, std::function<void()> click);
     void progress(QWidget* w, const editor::ProgressBar& c);
+    // A widget of its own kind (the slider, the prompt grid): the page says how it renders.
+    void custom(QWidget* w, std::function<void()> render) { add(w, std::move(render)); }
+    Forwarder& forwarder() { return fw_; }
 
     void render();
     // The box the view-model has the focus in, if it is bound here.

@@ -9,6 +9,7 @@
 #include "ui/app_options.h"
 #include "ui/application.h"
 #include "ui/program_folder.h"
+#include "ui/splash_window.h"
 
 int main(int argc, char** argv) {
     // Qt takes its own options (-platform ...) out of argv first.
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
     }
     if (!parsed.options.link.log.empty()) {
         // A run must not program pagers it cannot log.
-        if (qrv47::Status s = qrv47::station::check_appendable(parsed.options.link.log); !s) {
+        qrv47::station::ProductionLog log;
+        if (qrv47::Status s = log.open(parsed.options.link.log, {}); !s) {
             std::cerr << "qrv47: " << s.message() << "\n";
             return 1;
         }
@@ -43,8 +45,16 @@ int main(int argc, char** argv) {
     }
     qrv47::ui::QtOperator op;
     qrv47::ui::Application session(op, parsed.options, folder);
-    session.window().show();
-    // The load step runs with the window on the screen, so its messages have a window.
-    QTimer::singleShot(0, &session.window(), [&session] { session.start_up(); });
+    // The splash first; half a second later the main window, whose load step starts the
+    // splash's closing timer.  The editor is bound before the window is first shown; the probe
+    // and default.tbl follow with the window on the screen, so their messages have a window.
+    qrv47::ui::SplashWindow splash(parsed.options.link.link, [&session] {
+        session.start_editor();
+        session.window().show();
+        QTimer::singleShot(0, &session.window(), [&session] { session.start_link(); });
+    });
+    session.load_started = [&splash] { splash.load_started(); };
+    session.load_finished = [&splash] { splash.load_finished(); };
+    splash.start();
     return app.exec();
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "ui/about_window.h"
 #include "ui/background_panel.h"
 #include "ui/dialogs/function_bit_dialog.h"
 #include "ui/dialogs/mail_drop_dialog.h"
@@ -93,9 +94,8 @@ void MainWindow::build_menus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     action(help, "About", "mnuAbout", [this] {
-        QMessageBox::about(this, QStringLiteral("About"),
-                           QStringLiteral("%1\n\nProgramming tool for the QRV47 pager.")
-                               .arg(from_pc(ed_.caption)));
+        AboutWindow about(ed_.link(), this);
+        about.exec();
     });
 }
 
@@ -149,7 +149,14 @@ void MainWindow::build_shell() {
     place_design(background_, window_design());
     background_->installEventFilter(this);
 
-    form2_ = new ProgrammingDialog(ed_, *this, this);
+    form2_ = new ProgrammingDialog(
+        ed_, *this,
+        [this] {
+            if (before_pager) before_pager();
+            ed_.programming_write();
+            if (after_pager) after_pager();
+        },
+        this);
     // The client area opens at its design size.
     background_->resize(to_pixels(kClientWidthTwips), to_pixels(kClientHeightTwips));
     resize(to_pixels(kClientWidthTwips),
@@ -267,7 +274,9 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
         form2_->exec();
         if (ed_.form2.open) forward([this] { ed_.programming_exit(); });
     }
-    form2_->hide();
+    if (form2_->isVisible()) form2_->hide();
+    // The window takes the keyboard back from the dialog, so the space bar reaches it again.
+    activateWindow();
     if (after_pager_command) after_pager_command();
 }
 
@@ -346,6 +355,7 @@ void MainWindow::apply_resize() {
         const Rect r = scaled_rect(ref, f, list, list ? w->sizeHint().height() : 0);
         w->setGeometry(r.left, r.top, r.width, r.height);
     }
+    for (const auto& [tab, p] : pages_) p->resized();
     setUpdatesEnabled(true);
 }
 

@@ -4,8 +4,8 @@
 namespace qrv47::editor::testing {
 namespace {
 
-constexpr int kNoPages = 1;      // 0x114, large
-constexpr int kUpOrEscape = 2;   // 0x128, small
+constexpr int kNoPages = 1;     // 0x114, large
+constexpr int kUpOrEscape = 2;  // 0x128, small
 
 std::string record_text(const PagerImage& img, int address) {
     return std::string(img.begin() + address + 2, img.begin() + address + 2 + img[address + 1]);
@@ -43,7 +43,8 @@ TEST_F(EditorTest, NineteenCharactersAreRefused) {
     ed->focus(TextRef::prompt(kUpOrEscape));
     ed->txtPrompt[kUpOrEscape].text = "  ABCDEFGHIJKLMNOPQRS";  // 19 after the spaces
     ed->focus_background();
-    EXPECT_EQ(op.texts(), std::vector<std::string>{"Can not exceed 18 characters exclude left space!"});
+    EXPECT_EQ(op.texts(),
+              std::vector<std::string>{"Can not exceed 18 characters exclude left space!"});
     EXPECT_EQ(ed->image, before);
     EXPECT_EQ(*ed->focused(), TextRef::prompt(kUpOrEscape));
 }
@@ -70,8 +71,10 @@ TEST_F(EditorTest, AlignmentUsesTheBoxLimit) {
         Align align;
         int spaces;
     };
-    const Case cases[] = {{kNoPages, Align::Center, 7},    {kUpOrEscape, Align::Center, 9},
-                          {kNoPages, Align::Right, 14},    {kUpOrEscape, Align::Right, 19},
+    const Case cases[] = {{kNoPages, Align::Center, 7},
+                          {kUpOrEscape, Align::Center, 9},
+                          {kNoPages, Align::Right, 14},
+                          {kUpOrEscape, Align::Right, 19},
                           {kUpOrEscape, Align::Left, 0}};
     for (const Case& c : cases) {
         ed->focus(TextRef::prompt(c.prompt));
@@ -100,6 +103,33 @@ TEST_F(EditorTest, ClearingTheLogoSwitchesItOff) {
     ed->align_logo(Align::Right);
     EXPECT_EQ(ed->current_prompt, 0);
     EXPECT_EQ(ed->txtPrompt[0].text, std::string(12, ' ') + "ACME");
+}
+
+TEST_F(EditorTest, AligningAnEmptyLogoStoresTheSpacesOfTheBoxWidth) {
+    struct Case {
+        int logo_font;  // 0 English(Large): 16 characters; 1 English(Small): 21
+        Align align;
+        int lead;
+        int length;
+        int logo_switch;
+    };
+    // Centred: half the box as leading spaces, one stored space, logo off.  Right: the box
+    // width of spaces, 15 counted and the rest kept as text, so the logo counts as shown.
+    const Case cases[] = {
+        {0, Align::Center, 8, 1, 0}, {1, Align::Center, 10, 1, 0}, {0, Align::Right, 15, 1, 2},
+        {1, Align::Right, 15, 6, 2}, {0, Align::Left, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ed->select_logo_font(c.logo_font);
+        ed->focus(TextRef::prompt(0));
+        ed->txtPrompt[0].text.clear();
+        ed->align_logo(c.align);
+        ed->focus_background();
+        EXPECT_EQ(ed->image[0x100] & 0x0F, c.lead) << c.logo_font << " " << int(c.align);
+        EXPECT_EQ(ed->image[0x101], c.length) << c.logo_font << " " << int(c.align);
+        EXPECT_EQ(record_text(ed->image, 0x100), std::string(c.length, ' '));
+        EXPECT_EQ(ed->image[0x03B] & 3, c.logo_switch) << c.logo_font << " " << int(c.align);
+    }
 }
 
 TEST_F(EditorTest, GermanReplacesEveryPromptAndEnglishRestoresTheLargeFont) {
@@ -171,6 +201,35 @@ TEST_F(EditorTest, RussianKeyboardFillsCellsAndStopsAtColumn17) {
     EXPECT_EQ(ed->image[0x3CA], ed->tables().chirp_table(Language::Russian)[0x3CA - 0x3B0]);
 }
 
+TEST_F(EditorTest, PromptsTabOpensTheKeyboardOnlyForRussianAndStartsAtTheFirstCell) {
+    ed->prompts_tab_selected();
+    EXPECT_FALSE(ed->keyboard_open());
+    EXPECT_FALSE(ed->russian_page_shown());
+
+    ed->select_language(4);
+    ed->prompts_tab_selected();
+    EXPECT_TRUE(ed->keyboard_open());
+    EXPECT_TRUE(ed->russian_page_shown());
+    ed->click_cell(7 * 20 + 5);
+    ed->russian_key(100);
+    EXPECT_EQ(ed->cursor_cell, 7 * 20 + 6);
+    ed->prompts_tab_selected();  // already open: the cursor stays
+    EXPECT_EQ(ed->cursor_cell, 7 * 20 + 6);
+
+    ed->other_tab_selected();
+    EXPECT_FALSE(ed->keyboard_open());
+    EXPECT_EQ(ed->cursor_cell, 7 * 20 + 6) << "the cursor belongs to the editor";
+    ed->prompts_tab_selected();
+    EXPECT_EQ(ed->cursor_cell, 0);
+    ed->russian_key(101);
+    EXPECT_EQ(ed->image[0x116], 101);
+
+    ed->select_language(0);
+    ed->prompts_tab_selected();
+    EXPECT_FALSE(ed->keyboard_open());
+    EXPECT_FALSE(ed->russian_page_shown());
+}
+
 TEST_F(EditorTest, RussianRowCommands) {
     ed->select_language(4);
     ed->click_cell(5 * 20);  // row 5: prompt 6 at 0x178
@@ -180,12 +239,14 @@ TEST_F(EditorTest, RussianRowCommands) {
     ed->image[text + 3] = 'A';
     ed->image[text + 4] = 'B';
     ed->russian_align(Align::Left);
-    EXPECT_EQ(std::string(ed->image.begin() + text, ed->image.begin() + text + 18), "AB" + std::string(16, ' '));
+    EXPECT_EQ(std::string(ed->image.begin() + text, ed->image.begin() + text + 18),
+              "AB" + std::string(16, ' '));
     ed->russian_align(Align::Center);
     EXPECT_EQ(std::string(ed->image.begin() + text, ed->image.begin() + text + 18),
               std::string(8, ' ') + "AB" + std::string(8, ' '));
     ed->russian_align(Align::Right);
-    EXPECT_EQ(std::string(ed->image.begin() + text, ed->image.begin() + text + 18), std::string(16, ' ') + "AB");
+    EXPECT_EQ(std::string(ed->image.begin() + text, ed->image.begin() + text + 18),
+              std::string(16, ' ') + "AB");
     EXPECT_EQ(ed->Image1[5 * 20 + 17], 'B');
     ed->russian_load_default();
     const auto& ru = ed->tables().prompt_table(Language::Russian);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileio/regular_file.h"
 #include "fileio_fixture.h"
 #include "image/default_tables.h"
 #include "registry/registry_access.h"
@@ -85,6 +86,20 @@ TEST_F(BadReads, LinksAreReadThroughAndMemoryFilesAreBounded) {
     const Status s = sim::load_memory_file(path("long.bin"), memory);
     ASSERT_FALSE(s);
     EXPECT_NE(s.message().find("larger than 2048 bytes"), std::string::npos) << s.message();
+}
+
+// The size a file reports only sizes the first buffer: files under /proc say 0 yet hold text,
+// and a file may have grown since.
+TEST_F(BadReads, TheReportedSizeIsNotTrusted) {
+    const FileRead proc = read_regular_file("/proc/self/status", 1 << 16, Bound::Refuse);
+    ASSERT_EQ(proc.outcome, FileRead::Ok) << proc.error;
+    EXPECT_EQ(std::string(proc.bytes.begin(), proc.bytes.begin() + 5), "Name:");
+
+    write_bytes(path("long"), std::vector<std::uint8_t>(5000, 7));
+    const FileRead first = read_regular_file(path("long"), 4096, Bound::FirstBytes);
+    EXPECT_EQ(first.bytes.size(), 4096u);
+    EXPECT_EQ(read_regular_file(path("long"), 4999, Bound::Refuse).outcome, FileRead::TooLarge);
+    EXPECT_EQ(read_regular_file(path("long"), 5000, Bound::Refuse).bytes.size(), 5000u);
 }
 
 }  // namespace

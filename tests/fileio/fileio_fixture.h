@@ -86,11 +86,11 @@ inline bool can_become_nobody() {
     return s.is_ok();
 }
 
-#define SKIP_UNLESS_ROOT()                                                                   \
-    do {                                                                                     \
-        if (!can_become_nobody())                                                            \
+#define SKIP_UNLESS_ROOT()                                                                 \
+    do {                                                                                   \
+        if (!can_become_nobody())                                                          \
             GTEST_SKIP() << "needs root to set up files of two users and drop to nobody; " \
-                            "permission cases are not checked as an ordinary user";         \
+                            "permission cases are not checked as an ordinary user";        \
     } while (0)
 
 class FileTest : public ::testing::Test {

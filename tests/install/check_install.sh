@@ -35,8 +35,9 @@ png_size() {
   echo "$((16#${hex:0:8}))x$((16#${hex:8:8}))"
 }
 
-# Makes a table file with qrv47ctl from PREFIX and reads it back.
-run_qrv47ctl() {
+# Runs the programs installed in BIN: qrv47ctl makes a table file and shows it; both say their
+# version.
+run_programs() {
   local bin=$1 scratch=$2
   local table=$scratch/site.tbl
   rm -f "$table"
@@ -45,8 +46,10 @@ run_qrv47ctl() {
   local shown
   shown=$("$bin/qrv47ctl" show "$table") || fail "qrv47ctl show failed"
   grep -qx 'frequency = 1530000' <<<"$shown" || fail "qrv47ctl show: no default frequency"
-  if "$bin/qrv47ctl" --help 2>&1 | grep -q -- --version; then
-    "$bin/qrv47ctl" --version | grep -q "$version" || fail "qrv47ctl --version does not say $version"
+  "$bin/qrv47ctl" --version | grep -q "$version" || fail "qrv47ctl --version does not say $version"
+  if [ -e "$bin/qrv47" ]; then
+    QT_QPA_PLATFORM=offscreen "$bin/qrv47" --version | grep -q "$version" ||
+      fail "qrv47 --version does not say $version"
   fi
 }
 
@@ -72,7 +75,7 @@ check_tree() {
     [ "$(png_size "$png")" = "${size}x${size}" ] ||
       fail "the ${size}x${size} icon is $(png_size "$png")"
   done
-  run_qrv47ctl "$root/bin" "$root"
+  run_programs "$root/bin" "$root"
 }
 
 check_desktop() {
@@ -151,7 +154,7 @@ check_package() {
   dpkg-deb -f "$deb" Description | grep -q 'dialout' || fail "the description does not explain the groups"
   dpkg-deb -x "$deb" "$work/root"
   [ -f "$work/root/usr/share/applications/$app_id.desktop" ] || fail "the package has no desktop entry"
-  run_qrv47ctl "$work/root/usr/bin" "$work"
+  run_programs "$work/root/usr/bin" "$work"
 }
 
 command=$1

@@ -29,6 +29,7 @@ struct FaultCase {
     Fault fault;
     Command command;
     std::vector<std::string> messages;
+    bool paced_reads = false;  // USB: the fixed pause after each read request
 };
 
 LinkType link_of(const FaultCase& c) {
@@ -44,9 +45,11 @@ constexpr int kUsbCheckFrames = 3;
 constexpr int kUsbImageBlocks = 8;
 // Select bytes the parallel-port checks send: two for each of the 16 bytes read one at a time.
 constexpr int kLptCheckSelects = 32;
-// The longest wait of either link: the USB answer time-out after the read's settling pause,
-// and the parallel port's 500 ms select polling with its 100 ms pause after a failed read.
-constexpr double kUsbLongestWaitMs = 2000 + 300;
+// The longest wait of either link: the USB answer time-out (after the 300 ms pause of paced
+// reads), and the parallel port's 500 ms select polling with its 100 ms pause after a failed
+// read.
+constexpr double kUsbAnswerTimeOutMs = 2000;
+constexpr double kUsbReadPauseMs = 300;
 constexpr double kLptLongestWaitMs = 500 + 100;
 
 // Faults aimed at the middle of the image transfer.  A parallel-port verify addresses the
@@ -145,6 +148,7 @@ protected:
 
 TEST_P(FaultMatrix, FailsWithItsMessageLeavingTheImageAndEndingInTime) {
     const FaultCase& c = GetParam();
+    if (c.paced_reads) usb->set_paced_reads(true);
     // The write marker as a write sets it, so a write changes nothing in this image.
     ed->image[0x3E0] = 1;
     const PagerImage before = ed->image;
@@ -176,8 +180,9 @@ TEST_P(FaultMatrix, FailsWithItsMessageLeavingTheImageAndEndingInTime) {
         ASSERT_FALSE(op.progress_values.empty());
         EXPECT_GT(*std::max_element(op.progress_values.begin(), op.progress_values.end()), 0);
     }
-    EXPECT_LE(faulty_ms, healthy_ms + (lpt() ? kLptLongestWaitMs : kUsbLongestWaitMs))
-        << "healthy " << healthy_ms << " ms";
+    const double longest_wait_ms =
+        lpt() ? kLptLongestWaitMs : kUsbAnswerTimeOutMs + (c.paced_reads ? kUsbReadPauseMs : 0);
+    EXPECT_LE(faulty_ms, healthy_ms + longest_wait_ms) << "healthy " << healthy_ms << " ms";
 }
 
 const char* const kWriteError = "Write error!";
@@ -237,6 +242,19 @@ std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, FaultMatrix, ::testing::ValuesIn(kCases), case_name);
+
+// The USB faults again with paced reads.
+std::vector<FaultCase> paced_usb_cases() {
+    std::vector<FaultCase> cases;
+    for (FaultCase c : kCases) {
+        if (c.link != LinkType::Usb) continue;
+        c.paced_reads = true;
+        cases.push_back(c);
+    }
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(PacedReads, FaultMatrix, ::testing::ValuesIn(paced_usb_cases()),
+                         case_name);
 
 }  // namespace
 }  // namespace qrv47::testing

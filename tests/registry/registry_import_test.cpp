@@ -1,7 +1,5 @@
 // REGEDIT4 import of the registry component.
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -129,13 +127,9 @@ TEST_F(RegistryImport, FailedWriteFailsTheImportYetTheRestIsApplied) {
     EXPECT_FALSE(reg.ValueExists("HKCU\\D", "big"));
 }
 
-// Anything but a regular file fails at once: no exception, no endless read, no wait for a
-// writer.
-TEST_F(RegistryImport, OnlyARegularFileOfBoundedSizeIsRead) {
-    ASSERT_EQ(::mkfifo(dir.file("fifo.reg").c_str(), 0644), 0);
-    for (const std::string& bad : {dir.path(), std::string("/dev/zero"), dir.file("fifo.reg")})
-        EXPECT_EQ(reg.ImportFromReg(bad), 0) << bad;
-
+// A file past the bound is refused whole, not read into memory and half applied.  (Devices,
+// FIFOs and directories: tests/fileio, for every reader alike.)
+TEST_F(RegistryImport, AFileBeyondTheBoundIsRefused) {
     std::string huge = "REGEDIT4\r\n[HKCU\\Huge]\r\n\"x\"=\"1\"\r\n";
     huge.resize((64u << 20) + 1, ';');
     EXPECT_EQ(import(huge), 0);

@@ -36,6 +36,8 @@ public:
     // belong to a page (the on-screen keyboard opens and closes here).
     virtual void selected() {}
     virtual void deselected() {}
+    // After the window has scaled every control (the prompt editors' width rule runs here).
+    virtual void resized() {}
 };
 
 struct PageEntry {

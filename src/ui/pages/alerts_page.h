@@ -1,0 +1,13 @@
+#pragma once
+// The "Alerts and Status" page (picSet2): the pager's menu and alert tone, the alert and
+// status settings with the battery gauge and the contrast slider, manual write with the
+// access code, and the power-up logo with its font, alignment and the prompt language.
+
+#include "ui/pages/page.h"
+
+namespace qrv47::ui {
+
+const DesignTable& alerts_page_design();
+std::unique_ptr<Page> make_alerts_page();
+
+}  // namespace qrv47::ui

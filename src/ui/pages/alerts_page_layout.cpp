@@ -1,0 +1,78 @@
+// Design geometry of the "Alerts and Status" page (twips, relative to the container; fonts
+// in twips, 20 a point; 0: the page's font).
+#include "ui/pages/alerts_page.h"
+
+namespace qrv47::ui {
+
+const DesignTable& alerts_page_design() {
+    using K = DesignItem::Kind;
+    static const DesignTable table{
+        {"fraAlerts", "picSet2", K::Frame, "Alerts and Status", 60, 0, 9165, 3570, 0},
+        {"chkCtl22", "fraAlerts", K::Bound, nullptr, 120, 240, 2850, 270, 0},
+        {"chkCtl18", "fraAlerts", K::Bound, nullptr, 120, 510, 2850, 270, 0},
+        {"chkCtl0", "fraAlerts", K::Bound, nullptr, 120, 780, 2850, 270, 0},
+        {"chkCtl6", "fraAlerts", K::Bound, nullptr, 120, 1050, 2850, 270, 0},
+        {"chkCtl23", "fraAlerts", K::Bound, nullptr, 120, 1320, 2850, 270, 0},
+        {"chkCtl2", "fraAlerts", K::Bound, nullptr, 120, 1590, 2850, 270, 0},
+        {"chkCtl20", "fraAlerts", K::Bound, nullptr, 120, 1860, 2850, 270, 0},
+        {"chkCtl17", "fraAlerts", K::Bound, nullptr, 120, 2130, 2850, 270, 0},
+        {"chkCtl3", "fraAlerts", K::Bound, nullptr, 120, 2400, 2850, 270, 0},
+        {"chkCtl21", "fraAlerts", K::Bound, nullptr, 120, 2670, 2850, 270, 0},
+        {"chkCtl1", "fraAlerts", K::Bound, nullptr, 120, 2940, 2850, 270, 0},
+        {"chkCtl19", "fraAlerts", K::Bound, nullptr, 120, 3210, 2850, 270, 0},
+        {"lbl_cboCtl3", "fraAlerts", K::Label, "Paging Display Mode", 3120, 270, 3000, 210, 0},
+        {"cboCtl3", "fraAlerts", K::Bound, nullptr, 3120, 480, 1650, 300, 0},
+        {"lbl_cboCtl5", "fraAlerts", K::Label, "Polarity", 3120, 810, 3000, 210, 0},
+        {"cboCtl5", "fraAlerts", K::Bound, nullptr, 3120, 1020, 1650, 300, 0},
+        {"lbl_cboCtl4", "fraAlerts", K::Label, "Reminder Duration", 3120, 1350, 3000, 210, 0},
+        {"cboCtl4", "fraAlerts", K::Bound, nullptr, 3120, 1560, 1650, 300, 0},
+        {"lbl_cboCtl2", "fraAlerts", K::Label, "Read Time Out", 3120, 1890, 3000, 210, 0},
+        {"cboCtl2", "fraAlerts", K::Bound, nullptr, 3120, 2100, 1650, 300, 0},
+        {"lbl_cboSLC", "fraAlerts", K::Label, "Sequential Lockout", 3120, 2430, 3000, 210, 0},
+        {"cboSLC", "fraAlerts", K::Bound, nullptr, 3120, 2640, 1650, 300, 0},
+        {"lbl_cboORC", "fraAlerts", K::Label, "Out-of Service", 3120, 2970, 3000, 210, 0},
+        {"cboORC", "fraAlerts", K::Bound, nullptr, 3120, 3180, 1650, 300, 0},
+        {"lbl_cboBatLev2", "fraAlerts", K::Label, "Battery Gauge Level-High", 6300, 270, 2700, 210, 0},
+        {"cboBatLev2", "fraAlerts", K::Bound, nullptr, 6300, 480, 1260, 300, 0},
+        {"lbl_cboBatLev1", "fraAlerts", K::Label, "Battery Gauge Level-Med", 6300, 810, 2700, 210, 0},
+        {"cboBatLev1", "fraAlerts", K::Bound, nullptr, 6300, 1020, 1260, 300, 0},
+        {"lbl_cboBatLev0", "fraAlerts", K::Label, "Battery Gauge Level-Low", 6300, 1350, 2700, 210, 0},
+        {"cboBatLev0", "fraAlerts", K::Bound, nullptr, 6300, 1560, 1260, 300, 0},
+        {"lbl_Slider1", "fraAlerts", K::Label, "Screen Contrast", 6300, 2250, 2700, 210, 0},
+        {"Slider1", "fraAlerts", K::Bound, nullptr, 6300, 2505, 1155, 330, 0},
+        {"lblContrast", "fraAlerts", K::Bound, nullptr, 7530, 2505, 780, 330, 0},
+        {"lblValue", "fraAlerts", K::Bound, nullptr, 8370, 2505, 450, 330, 0},
+        {"fraMenu", "picSet2", K::Frame, "Menu Of Pager", 60, 3630, 2250, 2415, 0},
+        {"chkMenu0", "fraMenu", K::Bound, nullptr, 120, 240, 2040, 255, 0},
+        {"chkMenu1", "fraMenu", K::Bound, nullptr, 120, 495, 2040, 255, 0},
+        {"chkMenu2", "fraMenu", K::Bound, nullptr, 120, 750, 2040, 255, 0},
+        {"chkMenu3", "fraMenu", K::Bound, nullptr, 120, 1005, 2040, 255, 0},
+        {"chkMenu4", "fraMenu", K::Bound, nullptr, 120, 1260, 2040, 255, 0},
+        {"chkMenu5", "fraMenu", K::Bound, nullptr, 120, 1515, 2040, 255, 0},
+        {"chkMenu6", "fraMenu", K::Bound, nullptr, 120, 1770, 2040, 255, 0},
+        {"lbl_cboTone", "fraMenu", K::Bound, nullptr, 120, 2085, 780, 270, 0},
+        {"cboTone", "fraMenu", K::Bound, nullptr, 930, 2055, 1200, 300, 0},
+        {"fraManual", "picSet2", K::Frame, "Manual Write", 2370, 3630, 2850, 2415, 0},
+        {"chkCtl16", "fraManual", K::Bound, nullptr, 120, 240, 2670, 270, 0},
+        {"chkCtl4", "fraManual", K::Bound, nullptr, 120, 525, 2670, 270, 0},
+        {"chkCtl5", "fraManual", K::Bound, nullptr, 120, 810, 2670, 270, 0},
+        {"chkCtl7", "fraManual", K::Bound, nullptr, 120, 1095, 2670, 270, 0},
+        {"lbl_txtPass", "fraManual", K::Label, "Password(4 Dec)", 120, 1470, 1380, 270, 0},
+        {"txtPass", "fraManual", K::Bound, nullptr, 1530, 1440, 900, 300, 180},
+        {"fraPrompts", "picSet2", K::Frame, "Prompts", 5280, 3630, 3945, 2415, 0},
+        {"lbl_cboCtl6", "fraPrompts", K::Label, "Date Display Method", 120, 240, 1950, 270, 0},
+        {"cboCtl6", "fraPrompts", K::Bound, nullptr, 2100, 210, 1350, 300, 0},
+        {"lbl_cboLogo", "fraPrompts", K::Label, "Logo Font", 120, 600, 1950, 270, 0},
+        {"cboLogo", "fraPrompts", K::Bound, nullptr, 2100, 570, 1725, 300, 0},
+        {"lbl_cboLng", "fraPrompts", K::Label, "Prompt Language Type", 120, 960, 1950, 270, 0},
+        {"cboLng", "fraPrompts", K::Bound, nullptr, 2100, 930, 1350, 300, 0},
+        {"lbl_txtPrompt0", "fraPrompts", K::Label, "Power Up Logo", 120, 1320, 1200, 270, 0},
+        {"txtPrompt0", "fraPrompts", K::Bound, nullptr, 1320, 1290, 2520, 300, 180},
+        {"optLogoAlign0", "fraPrompts", K::Bound, nullptr, 120, 1680, 1200, 330, 0},
+        {"optLogoAlign1", "fraPrompts", K::Bound, nullptr, 1365, 1680, 1200, 330, 0},
+        {"optLogoAlign2", "fraPrompts", K::Bound, nullptr, 2610, 1680, 1200, 330, 0},
+    };
+    return table;
+}
+
+}  // namespace qrv47::ui

@@ -1,0 +1,170 @@
+#include "ui/pages/prompt_pages.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+
+#include "image/prompt_record.h"
+#include "ui/prompt_cells_row.h"
+#include "ui/prompt_width.h"
+#include "ui/russian_keyboard.h"
+
+namespace qrv47::ui {
+
+namespace {
+
+constexpr Align kAligns[] = {Align::Left, Align::Center, Align::Right};
+
+QFrame* make_panel(QWidget* background, const char* name, const char* title) {
+    auto* f = new QFrame(background);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setAccessibleName(QString::fromLatin1(title));
+    f->setAutoFillBackground(true);
+    f->setFrameShape(QFrame::StyledPanel);
+    f->setFont(QFont(QStringLiteral("Arial"), 8));
+    return f;
+}
+
+QString prompt_name(int prompt) {
+    return QString::fromLatin1(prompts()[prompt].label);
+}
+
+// A command button that leaves the focus where it is, so the prompt being edited is still
+// the current one when the view-model runs the command.
+QPushButton* command(QWidget* panel, const QString& name, const QString& caption) {
+    auto* button = new QPushButton(caption, panel);
+    button->setObjectName(name);
+    button->setAccessibleName(caption);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+class PromptsPage : public Page {
+public:
+    void build(PageContext& cx) override {
+        ed_ = &cx.ed;
+        fw_ = &cx.binder.forwarder();
+        build_latin(cx);
+        build_russian(cx);
+        build_keyboard(cx);
+    }
+
+    // The Russian panel while Russian is the prompt language.
+    QWidget* front_panel() override {
+        return ed_->cboLng.selected == static_cast<int>(Language::Russian) ? russian_ : latin_;
+    }
+    std::vector<QWidget*> panels() override { return {latin_, russian_}; }
+    void selected() override {
+        fw_->forward([this] { ed_->prompts_tab_selected(); });
+    }
+    void deselected() override {
+        if (ed_->keyboard_open()) fw_->forward([this] { ed_->other_tab_selected(); });
+    }
+    void resized() override { recompute_widths(); }
+
+private:
+    void build_latin(PageContext& cx) {
+        editor::Editor& ed = cx.ed;
+        Binder& b = cx.binder;
+        latin_ = make_panel(cx.background, "picSet5", "Prompts Edit");
+        for (int p = 1; p <= kPromptRows; ++p) {
+            auto* label = new QLabel(prompt_name(p), latin_);
+            label->setObjectName(QStringLiteral("lblPrompt%1").arg(p));
+            label->setAccessibleName(prompt_name(p));
+            b.control(label, ed.lblPrompt[p]);
+            auto* box = new QLineEdit(latin_);
+            box->setObjectName(QStringLiteral("txtPrompt%1").arg(p));
+            box->setAccessibleName(prompt_name(p));
+            b.text(box, editor::TextRef::prompt(p));
+            boxes_[p - 1] = box;
+        }
+        // The width rule after the boxes have their fonts and limits.
+        b.custom(latin_, [this] { recompute_widths(); });
+        b.button(command(latin_, QStringLiteral("optDefault"), QStringLiteral("Load Default")),
+                 ed.optDefault, [&ed] { ed.load_default_prompt(); });
+        static const char* const kCaptions[] = {"Align Left", "Align Center", "Align Right"};
+        for (int i = 0; i < 3; ++i)
+            b.button(command(latin_, QStringLiteral("optAlign%1").arg(i),
+                             QString::fromLatin1(kCaptions[i])),
+                     ed.optAlign[i], [&ed, i] { ed.align_prompt(kAligns[i]); });
+        place_design(latin_, latin_prompts_design());
+    }
+
+    void build_russian(PageContext& cx) {
+        editor::Editor& ed = cx.ed;
+        Binder& b = cx.binder;
+        russian_ = make_panel(cx.background, "picSet6", "Prompts Edit (Russian)");
+        for (int r = 0; r < kPromptRows; ++r) {
+            auto* label = new QLabel(prompt_name(r + 1), russian_);
+            label->setObjectName(QStringLiteral("lblRusPrompt%1").arg(r + 1));
+            label->setAccessibleName(prompt_name(r + 1));
+            b.control(label, ed.lblPrompt[r + 1]);
+            auto* row = new PromptCellsRow(r, russian_);
+            row->setObjectName(QStringLiteral("Image1Row%1").arg(r));
+            row->setAccessibleName(prompt_name(r + 1));
+            QObject::connect(row, &PromptCellsRow::cellClicked, row, [this](int cell) {
+                fw_->forward([this, cell] { ed_->click_cell(cell); });
+            });
+            b.custom(row, [row, r, &ed] {
+                std::array<std::uint8_t, PromptCellsRow::kColumns> codes{};
+                for (int c = 0; c < PromptCellsRow::kColumns; ++c)
+                    codes[c] = ed.Image1[r * PromptCellsRow::kStride + c];
+                const bool here = ed.cursor_cell / PromptCellsRow::kStride == r;
+                row->show_cells(codes, here ? ed.cursor_cell % PromptCellsRow::kStride : -1);
+            });
+        }
+        static const char* const kNames[] = {"optRusD", "optRusL", "optRusC", "optRusR"};
+        static const char* const kCaptions[] = {"Load Default", "Align Left", "Align Center",
+                                                "Align Right"};
+        for (int i = 0; i < 4; ++i)
+            b.button(command(russian_, QString::fromLatin1(kNames[i]),
+                             QString::fromLatin1(kCaptions[i])),
+                     ed.optRus[i], [&ed, i] {
+                         if (i == 0)
+                             ed.russian_load_default();
+                         else
+                             ed.russian_align(kAligns[i - 1]);
+                     });
+        place_design(russian_, russian_prompts_design());
+    }
+
+    void build_keyboard(PageContext& cx) {
+        keyboard_ = new RussianKeyboard(cx.background->window());
+        QObject::connect(keyboard_, &RussianKeyboard::keyPressed, keyboard_, [this](int code) {
+            fw_->forward([this, code] { ed_->russian_key(code); });
+        });
+        QObject::connect(keyboard_, &RussianKeyboard::closed, keyboard_, [this] {
+            // Closed by the operator: the editor forgets it was open.
+            if (ed_->keyboard_open()) fw_->forward([this] { ed_->close_keyboard(); });
+        });
+        cx.binder.custom(keyboard_, [this] {
+            if (ed_->keyboard_open() && !keyboard_->isVisible()) {
+                keyboard_->show();
+                keyboard_->keyArea()->setFocus(Qt::OtherFocusReason);
+            } else if (!ed_->keyboard_open() && keyboard_->isVisible()) {
+                keyboard_->hide();
+            }
+        });
+    }
+
+    void recompute_widths() {
+        for (int p = 1; p <= kPromptRows; ++p) apply_prompt_width(boxes_[p - 1], ed_->txtPrompt[p]);
+    }
+
+    editor::Editor* ed_ = nullptr;
+    Forwarder* fw_ = nullptr;
+    QFrame* latin_ = nullptr;
+    QFrame* russian_ = nullptr;
+    std::array<QLineEdit*, kPromptRows> boxes_{};
+    RussianKeyboard* keyboard_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Page> make_prompts_page() {
+    return std::make_unique<PromptsPage>();
+}
+
+}  // namespace qrv47::ui

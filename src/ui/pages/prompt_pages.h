@@ -1,0 +1,16 @@
+#pragma once
+// The "Prompts Edit" page: the Latin panel (picSet5), one edit box per prompt, or, while the
+// prompt language is Russian, the Russian panel (picSet6), a grid of glyph cells filled from
+// the on-screen Russian keyboard, which this page opens and closes.
+
+#include "ui/pages/page.h"
+
+namespace qrv47::ui {
+
+inline constexpr int kPromptRows = 30;
+
+const DesignTable& latin_prompts_design();
+const DesignTable& russian_prompts_design();
+std::unique_ptr<Page> make_prompts_page();
+
+}  // namespace qrv47::ui

@@ -1,0 +1,42 @@
+#pragma once
+// One row of the Russian prompt grid: 18 cells, each showing the glyph of its byte, the
+// cursor cell with a single-line border.  A click on a cell reports its index (row * 20 +
+// column); the editor moves the cursor.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+namespace qrv47::ui {
+
+class PromptCellsRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 18;
+    static constexpr int kStride = 20;
+    // The row is 18.3 cells wide: the left of column 17 plus 1.3 cells.
+    static constexpr double kWidthInCells = 17 + 1.3;
+
+    PromptCellsRow(int row, QWidget* parent = nullptr);
+
+    int row() const { return row_; }
+    // What the row shows; `cursor_column` is -1 when the cursor is in another row.
+    void show_cells(const std::array<std::uint8_t, kColumns>& codes, int cursor_column);
+    std::uint8_t code(int column) const { return codes_[column]; }
+    int cursor_column() const { return cursor_; }
+    QRectF cell_rect(int column) const;
+
+signals:
+    void cellClicked(int cell);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int row_;
+    std::array<std::uint8_t, kColumns> codes_{};
+    int cursor_ = -1;
+};
+
+}  // namespace qrv47::ui

@@ -1,0 +1,491 @@
+// The "Alerts and Status" and "Prompts Edit" pages and the Russian keyboard, driven through
+// the main window's widgets against a started editor.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "editor/editor.h"
+#include "editor/field_edit.h"
+#include "image/field_table.h"
+#include "ui/background_panel.h"
+#include "ui/controls/slider.h"
+#include "ui/dialogs/function_bit_dialog.h"
+#include "ui/dialogs/mail_drop_dialog.h"
+#include "ui/main_window.h"
+#include "ui/prompt_cells_row.h"
+#include "ui/qt_operator.h"
+#include "ui/russian_keyboard.h"
+
+using namespace qrv47;
+using namespace qrv47::ui;
+using editor::Editor;
+
+namespace {
+
+// Answers without a screen and keeps what was shown.
+struct TestOperator : QtOperator {
+    std::vector<std::string> shown;
+
+protected:
+    void show_message(const std::string& text, Icon) override { shown.push_back(text); }
+    bool show_question(const std::string& text, Icon) override {
+        shown.push_back(text);
+        return false;
+    }
+};
+
+// The main window started as the program starts it, without a programmer link.
+struct Rig {
+    QTemporaryDir folder;
+    TestOperator op;
+    Editor ed{op, Editor::Config{LinkType::Lpt, folder.path().toStdString()}};
+    MainWindow window{ed, op};
+
+    Rig() {
+        window.capture_reference();
+        ed.start_up();
+        window.render();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        op.shown.clear();
+    }
+    template <typename W = QWidget>
+    W* find(const QString& name) {
+        W* w = window.findChild<W*>(name);
+        if (!w) qWarning("no widget %s", qPrintable(name));
+        return w;
+    }
+    RussianKeyboard* keyboard() { return find<RussianKeyboard>("Form3"); }
+    PromptCellsRow* row(int r) {
+        return find<PromptCellsRow>(QStringLiteral("Image1Row%1").arg(r));
+    }
+    QLineEdit* prompt_box(int p) { return find<QLineEdit>(QStringLiteral("txtPrompt%1").arg(p)); }
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void tab(const char* button) { click(find(QString::fromLatin1(button))); }
+    void press_key(int code) { click(keyboard()->key(static_cast<std::uint8_t>(code))); }
+    void choose(const char* list, int entry) {
+        emit find<QComboBox>(QString::fromLatin1(list))->activated(entry);
+    }
+    void russian_prompts() {
+        tab("EMoptStatus");
+        choose("cboLng", 4);
+        tab("EMoptPrompts");
+    }
+    void click_cell(int cell) {
+        PromptCellsRow* r = row(cell / 20);
+        QTest::mouseClick(r, Qt::LeftButton, {}, r->cell_rect(cell % 20).center().toPoint());
+    }
+};
+
+}  // namespace
+
+class PagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void keyboardWritesAtTheCursorsAddress_data();
+    void keyboardWritesAtTheCursorsAddress();
+    void keyboardStaysOnTheLastCellOfItsRow();
+    void keyboardChangesNothingInWriteMode();
+    void keyboardOpensWithThePromptsTabOnlyWhileRussian();
+    void sliderFollowsItsThumbInStepsOf15Twips_data();
+    void sliderFollowsItsThumbInStepsOf15Twips();
+    void sliderDragAndWriteMode();
+    void tooLongPromptIsRefusedAndKeepsTheFocus();
+    void promptWidthsFollowFontClassLanguageAndScale();
+    void alignCommandsActOnTheCurrentPrompt();
+    void everyFieldShowsTheViewModelsValue();
+    void everyWidgetHasAnAccessibleName();
+};
+
+void PagesTest::keyboardWritesAtTheCursorsAddress_data() {
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("next_cell");
+    QTest::newRow("first cell") << 0 << 97 << 0x116 << 1;
+    QTest::newRow("cursor 559") << 559 << 98 << 0x345 << 560;
+    QTest::newRow("cursor 560, first chirp cell") << 560 << 99 << 0x3B2 << 561;
+    QTest::newRow("space") << 41 << 32 << 0x116 + 41 << 42;
+    QTest::newRow("the key showing Њ") << 42 << 0 << 0x116 + 42 << 43;
+    QTest::newRow("last row, last cell") << 597 << 126 << 0x3C6 + 17 << 597;
+}
+
+void PagesTest::keyboardWritesAtTheCursorsAddress() {
+    QFETCH(int, cell);
+    QFETCH(int, key);
+    QFETCH(int, address);
+    QFETCH(int, next_cell);
+    Rig rig;
+    rig.russian_prompts();
+    if (cell % 20 < 18) {
+        rig.click_cell(cell);
+    } else {
+        // Past the 18 cells of a row no click reaches; the address arithmetic still holds.
+        rig.ed.cursor_cell = cell;
+    }
+    QCOMPARE(rig.ed.cursor_cell, cell);
+    rig.press_key(key);
+    QCOMPARE(int(rig.ed.image[address]), key);
+    QCOMPARE(rig.ed.cursor_cell, next_cell);
+    if (cell % 20 < 18) QCOMPARE(int(rig.row(cell / 20)->code(cell % 20)), key);
+    QCOMPARE(rig.keyboard()->focusWidget(), rig.keyboard()->keyArea());
+}
+
+void PagesTest::keyboardStaysOnTheLastCellOfItsRow() {
+    Rig rig;
+    rig.russian_prompts();
+    rig.click_cell(4 * 20 + 16);
+    rig.press_key(100);
+    QCOMPARE(rig.row(4)->cursor_column(), 17);
+    rig.press_key(101);
+    rig.press_key(102);  // overwrites the same byte
+    QCOMPARE(rig.ed.cursor_cell, 4 * 20 + 17);
+    QCOMPARE(int(rig.ed.image[0x116 + 4 * 20 + 17]), 102);
+    QCOMPARE(int(rig.row(4)->code(17)), 102);
+    QCOMPARE(rig.row(5)->cursor_column(), -1);
+}
+
+void PagesTest::keyboardChangesNothingInWriteMode() {
+    Rig rig;
+    rig.russian_prompts();
+    rig.click(rig.find("WriteOpt"));
+    QCOMPARE(rig.ed.mode(), editor::Mode::Write);
+    const PagerImage before = rig.ed.image;
+    const auto cells = rig.ed.Image1;
+    for (int key : {97, 32, 0}) rig.press_key(key);
+    QCOMPARE(rig.ed.image, before);
+    QVERIFY(rig.ed.Image1 == cells);
+    QCOMPARE(rig.ed.cursor_cell, 0);
+    QCOMPARE(rig.keyboard()->focusWidget(), rig.keyboard()->keyArea());
+}
+
+void PagesTest::keyboardOpensWithThePromptsTabOnlyWhileRussian() {
+    Rig rig;
+    RussianKeyboard* kb = rig.keyboard();
+    rig.tab("EMoptPrompts");
+    QVERIFY(rig.find("picSet5")->isVisible());
+    QVERIFY(!kb->isVisible());
+
+    rig.russian_prompts();
+    QVERIFY(kb->isVisible());
+    QVERIFY(rig.find("picSet6")->isVisible());
+    QVERIFY(!rig.find("picSet5")->isVisible());
+    QCOMPARE(rig.row(0)->cursor_column(), 0);  // the first cell carries the marker
+    rig.tab("EMoptStatus");
+    QVERIFY(!kb->isVisible());
+    rig.tab("EMoptPrompts");
+    QVERIFY(kb->isVisible());
+    rig.tab("EMoptCode");
+    QVERIFY(!kb->isVisible());
+
+    // Closed by the operator, it opens again with the next visit to the tab.
+    rig.tab("EMoptPrompts");
+    kb->close();
+    QVERIFY(!rig.ed.keyboard_open());
+    rig.tab("EMoptCode");
+    rig.tab("EMoptPrompts");
+    QVERIFY(kb->isVisible());
+}
+
+void PagesTest::sliderFollowsItsThumbInStepsOf15Twips_data() {
+    // The slider is 77 pixels (1155 twips) wide with a 150-twip thumb, 1 to 8.
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("value");
+    QTest::newRow("left end") << 0 << 1;
+    QTest::newRow("one step") << 7 << 1;
+    QTest::newRow("middle") << 47 << 5;
+    QTest::newRow("right end") << 74 << 8;
+}
+
+void PagesTest::sliderFollowsItsThumbInStepsOf15Twips() {
+    QFETCH(int, x);
+    QFETCH(int, value);
+    Rig rig;
+    rig.tab("EMoptStatus");
+    auto* slider = rig.find<Slider>("Slider1");
+    QCOMPARE(slider->width() * 15, 1155);
+    rig.ed.set_slider(value == 1 ? 8 : 1);  // start away from the target
+    rig.window.render();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+    QCOMPARE(slider->model().thumb_edge() % 15, 0);
+    QCOMPARE(rig.ed.Slider1.value, value);
+    QCOMPARE(int(rig.ed.image[0x0E9]), value);
+    QCOMPARE(rig.find<QLabel>("lblValue")->text(), QString::number(value));
+    QVERIFY(rig.ed.state.SliderChanged);
+}
+
+void PagesTest::sliderDragAndWriteMode() {
+    Rig rig;
+    rig.tab("EMoptStatus");
+    auto* slider = rig.find<Slider>("Slider1");
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->model().thumb_edge() / 15 + 5, y));
+    QCOMPARE(rig.ed.Slider1.value, 4);  // picking the thumb up changes nothing
+    QMouseEvent move(QEvent::MouseMove, QPointF(74, y), slider->mapToGlobal(QPointF(74, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(slider, &move);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(74, y));
+    QCOMPARE(rig.ed.Slider1.value, 8);
+    QCOMPARE(int(rig.ed.image[0x0E9]), 8);
+
+    rig.click(rig.find("WriteOpt"));
+    QVERIFY(!slider->isVisible());
+    for (const char* name :
+         {"chkCtl22", "cboSLC", "chkMenu0", "txtPass", "optLogoAlign0", "cboLng"})
+        QVERIFY2(!rig.find(QString::fromLatin1(name))->isEnabled(), name);
+    rig.click(rig.find("ModifyOpt"));
+    QVERIFY(slider->isVisible());
+}
+
+void PagesTest::tooLongPromptIsRefusedAndKeepsTheFocus() {
+    Rig rig;
+    rig.tab("EMoptPrompts");
+    QLineEdit* box = rig.prompt_box(2);  // small font: 21 may be typed
+    const PagerImage before = rig.ed.image;
+    rig.click(box);
+    QVERIFY(box->hasFocus());
+    box->selectAll();
+    QTest::keyClicks(box, "ABCDEFGHIJKLMNOPQRS");  // 19 visible characters
+    rig.click(rig.prompt_box(3));                  // the operator moves on
+    QCOMPARE(rig.op.shown,
+             std::vector<std::string>{"Can not exceed 18 characters exclude left space!"});
+    QCOMPARE(rig.ed.image, before);
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(box->text(), QString("ABCDEFGHIJKLMNOPQRS"));
+
+    // Corrected, the entry is taken when Enter moves the focus on.
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(rig.op.shown.size(), std::size_t{1});
+    QCOMPARE(int(rig.ed.image[0x128 + 1]), 18);
+}
+
+void PagesTest::promptWidthsFollowFontClassLanguageAndScale() {
+    Rig rig;
+    rig.tab("EMoptPrompts");
+    QLineEdit* large = rig.prompt_box(1);  // NO PAGES
+    QLineEdit* small = rig.prompt_box(2);  // UP OR ESCAPE
+    QVERIFY(large->font().bold() && !small->font().bold());
+    QVERIFY(large->width() < small->width());
+    QCOMPARE(large->maxLength(), 16);
+    QCOMPARE(small->maxLength(), 21);
+
+    // Twice as wide and one and a half times as high: the fonts grow by 1.5, and so do the
+    // boxes, which are as wide as their spaces rather than twice their design width.
+    const int width = small->width();
+    QWidget* client = rig.window.background();
+    const QSize design = client->size();
+    rig.window.resize(rig.window.width() + design.width(),
+                      rig.window.height() + design.height() / 2);
+    QTRY_COMPARE(client->size(), QSize(design.width() * 2, design.height() * 3 / 2));
+    QVERIFY2(small->width() > width * 13 / 10 && small->width() < width * 17 / 10,
+             qPrintable(QStringLiteral("%1 -> %2").arg(width).arg(small->width())));
+
+    rig.tab("EMoptStatus");
+    rig.choose("cboLng", 3);  // German: every prompt in the regular font
+    QVERIFY(!large->font().bold());
+    QCOMPARE(large->width(), small->width());
+    QCOMPARE(large->maxLength(), 21);
+}
+
+void PagesTest::alignCommandsActOnTheCurrentPrompt() {
+    Rig rig;
+    rig.tab("EMoptPrompts");
+    QLineEdit* box = rig.prompt_box(1);  // large: 16 characters
+    rig.click(box);
+    box->selectAll();
+    QTest::keyClicks(box, "AB");
+    rig.click(rig.find("optAlign1"));
+    QCOMPARE(box->text(), QString(7, ' ') + "AB");
+    QTRY_VERIFY(box->hasFocus());  // committed when the focus moves on
+    rig.click(rig.prompt_box(2));
+    QCOMPARE(int(rig.ed.image[0x114] & 0x0F), 7);
+
+    // The logo's own buttons act on the logo, whatever prompt was current.
+    rig.tab("EMoptStatus");
+    rig.click(rig.find("optLogoAlign2"));
+    QCOMPARE(rig.find<QLineEdit>("txtPrompt0")->text(), QString(10, ' ') + "MORVAN");
+}
+
+namespace {
+
+// What a widget shows, against what the view-model's control holds.
+bool shows(QWidget* w, const editor::Control* c, QString* why) {
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        const auto* m = static_cast<const editor::CheckBox*>(c);
+        *why = QStringLiteral("checked %1, model %2").arg(box->isChecked()).arg(m->checked);
+        return box->isChecked() == m->checked;
+    }
+    if (auto* list = qobject_cast<QComboBox*>(w)) {
+        const auto* m = static_cast<const editor::ComboBox*>(c);
+        *why = QStringLiteral("entry %1, model %2").arg(list->currentIndex()).arg(m->selected);
+        return list->currentIndex() == m->selected;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        const auto* m = static_cast<const editor::TextBox*>(c);
+        *why = QStringLiteral("'%1', model '%2'").arg(edit->text(), from_pc(m->text));
+        return edit->text() == from_pc(m->text);
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        const auto* m = static_cast<const editor::Label*>(c);
+        *why = QStringLiteral("'%1', model '%2'").arg(label->text(), from_pc(m->text));
+        return label->text() == from_pc(m->text);
+    }
+    if (auto* slider = qobject_cast<Slider*>(w)) {
+        const auto* m = static_cast<const editor::Slider*>(c);
+        *why = QStringLiteral("%1, model %2").arg(slider->value()).arg(m->value);
+        return slider->value() == m->value;
+    }
+    *why = QStringLiteral("a widget of an unexpected kind");
+    return false;
+}
+
+// The view-model control a field's control name and index stand for.
+const editor::Control* model_of(Editor& ed, std::string_view name, int i, bool in_dialog) {
+    auto at = [i](auto& array) -> const editor::Control* {
+        return &array.at(static_cast<std::size_t>(i));
+    };
+    if (name == "chkCtl") return at(ed.chkCtl);
+    if (name == "cboCtl") return at(ed.cboCtl);
+    if (name == "cboDft") return &ed.cboDft;
+    if (name == "cboLogo") return &ed.cboLogo;
+    if (name == "cboLng") return &ed.cboLng;
+    if (name == "cboType") return in_dialog ? at(ed.form5.cboType) : at(ed.cboType);
+    if (name == "txtFreq") return &ed.txtFreq;
+    if (name == "txtAddr") return at(ed.txtAddr);
+    if (name == "txtPass") return &ed.txtPass;
+    if (name == "txtPrompt") return at(ed.txtPrompt);
+    if (name == "lblCHANNEL") return at(ed.lblCHANNEL);
+    if (name == "lblPLLR") return &ed.lblPLLR;
+    if (name == "lblPLLN") return &ed.lblPLLN;
+    if (name == "Slider1") return &ed.Slider1;
+    if (name == "cboTone") return &ed.cboTone;
+    if (name == "chkMenu") return at(ed.chkMenu);
+    if (name == "cboSLC") return &ed.cboSLC;
+    if (name == "cboORC") return &ed.cboORC;
+    if (name == "cboBatLev") return at(ed.cboBatLev);
+    if (name == "chkFunEn") return at(ed.form5.chkFunEn);
+    if (name == "chkPri") return at(ed.form5.chkPri);
+    if (name == "cboDisp") return at(ed.form5.cboDisp);
+    if (name == "cboMem") return at(ed.form6.cboMem);
+    if (name == "cboHis") return at(ed.form6.cboHis);
+    if (name == "cboMailAler") return at(ed.form6.cboMailAler);
+    if (name == "cboPersonal") return &ed.form6.cboPersonal;
+    return nullptr;
+}
+
+QString widget_name(const FieldDef& f) {
+    QString name = QString::fromLatin1(f.control.data(), int(f.control.size()));
+    return f.index >= 0 ? name + QString::number(f.index) : name;
+}
+
+// Function bits of capcodes 1-4 ("capcode1.A.enable") live in their dialog.
+bool function_bit_field(const FieldDef& f) {
+    return f.name.find('.') != f.name.rfind('.');
+}
+
+bool store_field(const FieldDef& f) {
+    return f.control == "cboMem" || f.control == "cboHis" || f.control == "cboMailAler" ||
+           f.control == "cboPersonal";
+}
+
+}  // namespace
+
+void PagesTest::everyFieldShowsTheViewModelsValue() {
+    Rig rig;
+    Editor& ed = rig.ed;
+    const PagerImage defaults = ed.image;
+    // A non-default image: every field that takes a value takes another one, as edits would.
+    int changed = 0;
+    for (const FieldDef& f : field_table()) {
+        std::string value;
+        if (!f.entries.empty()) {
+            const std::string shown = decode_field(ed.image, f);
+            std::size_t next = 1;
+            for (std::size_t e = 0; e < f.entries.size(); ++e)
+                if (std::string(f.entries[e]) == shown) next = (e + 1) % f.entries.size();
+            value = std::string(f.entries[next]);
+        } else if (f.kind == FieldKind::Chk || f.kind == FieldKind::ChkN ||
+                   f.kind == FieldKind::MenuItem) {
+            value = decode_field(ed.image, f) == "on" ? "off" : "on";
+        } else if (f.kind == FieldKind::Capcode) {
+            value = std::to_string(1000 + f.index * 111);
+        } else if (f.kind == FieldKind::Prompt) {
+            value = f.index == 0 ? "ACME" : "P" + std::to_string(f.index);
+        } else if (f.name == "access-code") {
+            value = "4321";
+        } else if (f.name == "contrast") {
+            value = "6";
+        } else {
+            continue;
+        }
+        if (editor::edit_field(ed, f, value).applied()) ++changed;
+    }
+    QVERIFY2(changed > 150, qPrintable(QString::number(changed)));
+    QVERIFY(ed.image != defaults);
+    rig.window.forward([&ed] { ed.init_ctl(); });
+
+    int checked = 0;
+    for (const FieldDef& f : field_table()) {
+        if (f.control.empty()) continue;  // kept in the image, shown nowhere
+        const bool function_bit = function_bit_field(f);
+        const bool store = store_field(f);
+        const QString name = widget_name(f);
+        const QString label =
+            QString::fromLatin1(f.name.data(), int(f.name.size())) + " (" + name + ")";
+        // A dialog's field is looked for in the dialog as the window opens it.
+        std::unique_ptr<QDialog> dialog;
+        if (function_bit) {
+            const int capcode = f.name[7] - '0';
+            ed.click_function_bits(capcode == 1 ? 3 : capcode - 2);
+            auto* d = new FunctionBitDialog(ed, rig.window, &rig.window);
+            d->render();
+            dialog.reset(d);
+        } else if (store) {
+            ed.open_mail_drops();
+            auto* d = new MailDropDialog(ed, rig.window, &rig.window);
+            d->render();
+            dialog.reset(d);
+        }
+        QWidget* root = dialog ? static_cast<QWidget*>(dialog.get()) : &rig.window;
+        QWidget* w = root->findChild<QWidget*>(name);
+        QVERIFY2(w, qPrintable("no control for " + label));
+        const editor::Control* c = model_of(ed, f.control, f.index, function_bit);
+        QVERIFY2(c, qPrintable("no model for " + label));
+        QString why;
+        QVERIFY2(shows(w, c, &why), qPrintable(label + ": " + why));
+        ++checked;
+        if (function_bit) ed.close_function_bits();
+        if (store) ed.close_mail_drops();
+    }
+    QVERIFY(checked > 150);
+}
+
+void PagesTest::everyWidgetHasAnAccessibleName() {
+    Rig rig;
+    // The pages and windows of this part of the program (the shell's own are checked with it).
+    QList<QWidget*> widgets;
+    for (const char* root : {"picSet2", "picSet5", "picSet6", "Form3"}) {
+        QWidget* w = rig.find(QString::fromLatin1(root));
+        widgets << w << w->findChildren<QWidget*>();
+    }
+    int named = 0;
+    QStringList unnamed;
+    for (QWidget* w : widgets) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+        ++named;
+        if (w->accessibleName().isEmpty()) unnamed << w->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(' ')));
+    QVERIFY(named > 250);  // the pages and the keyboard were walked
+}
+
+QTEST_MAIN(PagesTest)
+#include "pages_test.moc"

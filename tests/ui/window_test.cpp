@@ -1,0 +1,349 @@
+// The window on the offscreen platform: resizing, the modes, the space bar, the Pager
+// commands end to end on a simulated pager of each link, and File>Save at first start.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "programming/operations.h"
+#include "qt_app.h"
+#include "ui/application.h"
+#include "ui/background_panel.h"
+#include "ui/controls/ncommand.h"
+#include "ui/dialogs/programming_dialog.h"
+
+namespace qrv47::ui {
+namespace {
+
+// Answers every box itself: messages are kept, questions answered Yes.
+class ScriptedQtOperator : public QtOperator {
+public:
+    std::vector<std::string> messages;
+    std::optional<std::string> save_as;
+
+protected:
+    void show_message(const std::string& text, Icon) override { messages.push_back(text); }
+    bool show_question(const std::string& text, Icon) override {
+        messages.push_back(text);
+        return true;
+    }
+
+public:
+    std::optional<std::string> choose_save_file(const FileDialogRequest&) override {
+        return save_as;
+    }
+    std::optional<std::string> choose_open_file(const FileDialogRequest&) override {
+        return std::nullopt;
+    }
+};
+
+class WindowTest : public ::testing::TestWithParam<LinkType> {
+protected:
+    void SetUp() override {
+        testing::qt_app();
+        char tmpl[] = "/tmp/qrv47-window-XXXXXX";
+        folder = mkdtemp(tmpl);
+        AppOptions options;
+        options.link.link = GetParam();
+        options.link.simulate = true;
+        app = std::make_unique<Application>(op, options, folder);
+        app->start_up();
+        win().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&win()));
+        win().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&win()));
+    }
+    void TearDown() override {
+        app.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    MainWindow& win() { return app->window(); }
+    editor::Editor& ed() { return app->editor(); }
+    template <typename T = QWidget>
+    T* widget(const char* name) {
+        T* w = win().findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void trigger(const char* action) {
+        QAction* a = win().findChild<QAction*>(QString::fromLatin1(action));
+        ASSERT_NE(a, nullptr) << action;
+        a->trigger();
+    }
+    // Every control of the window's client area that the resizing moves.
+    std::vector<QWidget*> controls() {
+        std::vector<QWidget*> out;
+        for (QWidget* w : win().background()->findChildren<QWidget*>())
+            if (win().reference_of(w)) out.push_back(w);
+        return out;
+    }
+    void type_into(const char* box, const QString& text) {
+        auto* w = widget<QLineEdit>(box);
+        w->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Backspace);
+        QTest::keyClicks(w, text);
+    }
+
+    ScriptedQtOperator op;
+    std::string folder;
+    std::unique_ptr<Application> app;
+};
+
+using LptWindowTest = WindowTest;
+
+TEST_P(LptWindowTest, StartsWithoutDefaultTableQuietlyAndSaveCreatesIt) {
+    EXPECT_TRUE(op.messages.empty()) << op.messages.front();
+    EXPECT_EQ(win().windowTitle(), "Morvane QRV47B V05.00");
+    EXPECT_EQ(win().background()->size(), QSize(634, 450));
+    const std::string table = folder + "/default.tbl";
+    ASSERT_FALSE(std::filesystem::exists(table));
+    trigger("mnuSBTF");
+    EXPECT_TRUE(std::filesystem::exists(table));
+    EXPECT_EQ(std::filesystem::file_size(table), 1024u);
+}
+
+TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
+    const auto all = controls();
+    ASSERT_GT(all.size(), 100u);
+    std::map<QWidget*, std::pair<QRect, double>> start;
+    for (QWidget* w : all) start[w] = {w->geometry(), w->font().pointSizeF()};
+
+    win().background()->resize(634 * 2, 675);
+    for (QWidget* w : all) {
+        const Reference& r = *win().reference_of(w);
+        const QString name = w->objectName();
+        EXPECT_EQ(w->x(), std::lround(2.0 * r.rect.left)) << name.toStdString();
+        // The prompt editors' widths follow their font and language, recomputed after scaling.
+        if (!name.startsWith("txtPrompt"))
+            EXPECT_EQ(w->width(), std::lround(2.0 * r.rect.width)) << name.toStdString();
+        EXPECT_EQ(w->y(), std::lround(1.5 * r.rect.top)) << name.toStdString();
+        if (name.startsWith("cbo"))
+            EXPECT_EQ(w->height(), w->sizeHint().height()) << name.toStdString();
+        else
+            EXPECT_EQ(w->height(), std::lround(1.5 * r.rect.height)) << name.toStdString();
+        EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 1.5 * r.font_points) << name.toStdString();
+    }
+    // A list's height follows its font, not the window's height.
+    auto* band = widget<QComboBox>("cboDft");
+    EXPECT_LT(band->height(), std::lround(1.5 * win().reference_of(band)->rect.height) + 1);
+
+    win().background()->resize(300, 200);
+    win().background()->resize(634, 450);
+    for (QWidget* w : all) {
+        EXPECT_EQ(w->geometry(), start[w].first) << w->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(w->font().pointSizeF(), start[w].second) << w->objectName().toStdString();
+    }
+}
+
+TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
+    widget<QRadioButton>("WriteOpt")->click();
+    EXPECT_EQ(ed().mode(), editor::Mode::Write);
+    int locked = 0;
+    for (QWidget* w : win().background()->findChildren<QWidget*>()) {
+        const QString prefix = w->objectName().left(3);
+        if (prefix == "txt" || prefix == "opt" || prefix == "cbo" || prefix == "chk" ||
+            prefix == "cmd") {
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+            ++locked;
+        }
+        if (prefix == "Sli") {
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(locked, 20);
+    widget<QPushButton>("EMoptStatus")->click();
+    EXPECT_EQ(win().selected_tab(), Tab::Status);
+    EXPECT_TRUE(widget("picSet2")->isVisible());
+    EXPECT_FALSE(widget("EMoptStatus")->isVisible());
+    EXPECT_TRUE(widget("Label15")->isVisible());
+    widget<QPushButton>("EMoptCode")->click();
+    EXPECT_TRUE(widget("picSet1")->isVisible());
+    EXPECT_TRUE(win().findChild<QAction*>("mnuEB")->isEnabled());
+
+    widget<QRadioButton>("ModifyOpt")->click();
+    EXPECT_TRUE(widget("txtFreq")->isEnabled());
+    EXPECT_TRUE(widget("cmdAlert")->isEnabled());
+}
+
+TEST_P(LptWindowTest, InvalidFrequencyCancelsTheWriteAndTheNextOneRuns) {
+    type_into("txtFreq", "1900000");
+    trigger("mnuEB");
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0], "Frequency setting error(1300000 < = Frequency < =1800000 )");
+    EXPECT_FALSE(win().programming_dialog()->isVisible());
+    EXPECT_EQ(op.last_status, "");
+    EXPECT_EQ(QApplication::focusWidget(), widget("txtFreq"));
+    // Corrected, the entry is taken and the next command runs.
+    op.messages.clear();
+    type_into("txtFreq", "1530000");
+    trigger("mnuEB");
+    EXPECT_EQ(op.messages, std::vector<std::string>{"Verify Success!"});
+}
+
+TEST_P(LptWindowTest, SpaceBarOnTheWriteModeOptionWritesAndKeepsTheFocus) {
+    auto* write = widget<QRadioButton>("WriteOpt");
+    write->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), write);
+    QTest::keyClick(write, Qt::Key_Space);
+    EXPECT_EQ(op.messages, std::vector<std::string>{"Verify Success!"});
+    // The window is active again once the programming dialog has gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == write; }, 2000));
+
+    // In Write Mode the space bar writes from anywhere in the window.
+    write->click();
+    op.messages.clear();
+    auto* tab = widget("EMoptStatus");
+    tab->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tab; }, 2000));
+    QTest::keyClick(tab, Qt::Key_Space);
+    EXPECT_EQ(op.messages, std::vector<std::string>{"Verify Success!"});
+}
+
+TEST_P(LptWindowTest, EveryControlHasAnAccessibleName) {
+    for (QWidget* w : win().findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QProgressBar*>(w) ||
+                             qobject_cast<Ncommand*>(w);
+        if (control) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
+    }
+}
+
+// The function-bit dialog renders the view-model's dialog and its changes reach the summary.
+TEST_P(LptWindowTest, FunctionBitDialogEditsCapcodeOne) {
+    ASSERT_EQ(widget<QLabel>("tlblFunEn3")->text(), "vvvv");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->objectName(), "Form5");
+        EXPECT_EQ(dialog->windowTitle(), "Capcode Function Bit Setting");
+        auto* enable = dialog->findChild<QCheckBox*>("chkFunEn0");
+        ASSERT_NE(enable, nullptr);
+        EXPECT_TRUE(enable->isChecked());
+        enable->click();
+        EXPECT_FALSE(enable->isChecked());
+        QTest::mouseClick(dialog->findChild<Ncommand*>("Command1"), Qt::LeftButton);
+    });
+    widget<QPushButton>("cmdFunc3")->click();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(ed().form5.open);
+    EXPECT_EQ(widget<QLabel>("tlblFunEn3")->text(), "-vvv");
+}
+
+// A batch: Write Mode, then the space bar once per pager, the capcodes advancing; each pager
+// gets a line in the production log.
+TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
+    app.reset();
+    AppOptions options;
+    options.link.simulate = true;
+    options.link.log = folder + "/run.csv";
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_up();
+    win().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win()));
+
+    widget<QCheckBox>("optAuto1")->click();
+    auto* write = widget<QRadioButton>("WriteOpt");
+    write->click();
+    write->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> labels;
+    // Once the dialog waits for its first pager, seat pagers and press the space bar.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible) return;
+        poll.stop();
+        for (int pager = 0; pager < 2; ++pager) {
+            QWidget* button = QApplication::focusWidget();
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->objectName(), "cmdWrite");
+            QTest::keyClick(button, Qt::Key_Space);
+            labels.push_back(dialog->findChild<QLabel*>("lblAuto1")->text().toStdString());
+        }
+        dialog->findChild<QPushButton*>("cmdExit")->click();
+    });
+    poll.start();
+    QTest::keyClick(write, Qt::Key_Space);
+    EXPECT_FALSE(poll.isActive());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{" 1st capcode : 1234567", " 1st capcode : 1234568"}));
+    EXPECT_EQ(op.messages, (std::vector<std::string>{"Verify Success!", "Verify Success!"}));
+    EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1234569");
+    EXPECT_FALSE(ed().form2.open);
+
+    std::ifstream log(options.link.log);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(log, line)) lines.push_back(line);
+    // The production log's own format, the same as qrv47ctl's: a header row, then a row per
+    // pager with its capcodes as text cells and the message last.
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("time,pager,capcode1,capcode2,outcome,", 0), 0u) << lines[0];
+    EXPECT_NE(lines[1].find(",1,=\"1234567\",=\"1234560\",ok,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",lpt-simulated,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",\"Verify Success!\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",2,=\"1234568\",=\"1234560\",ok,"), std::string::npos) << lines[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(Lpt, LptWindowTest, ::testing::Values(LinkType::Lpt));
+
+// Typed entries go through the window into the pager, and a verify finds them there.
+TEST_P(WindowTest, WriteAndVerifyThroughTheWindow) {
+    type_into("txtAddr0", "1000008");
+    widget("picTabBack")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(ed().txtAddr[0].text, "1000008");
+    trigger("mnuEB");
+    EXPECT_EQ(op.messages, std::vector<std::string>{"Verify Success!"});
+    const sim::PagerMemory* pager = app->session().simulated_memory();
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->image(), pager_bytes(ed().image));
+    EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1000008");
+    EXPECT_FALSE(win().programming_dialog()->isVisible());
+    op.messages.clear();
+    trigger("mnuEB1");
+    EXPECT_EQ(op.messages, std::vector<std::string>{"Verify Success!"});
+}
+
+// The USB build shows the board's state below the pages, kept up by the connection timer.
+TEST_P(WindowTest, UsbConnectionLineAndTimer) {
+    auto* status = widget<QLabel>("lblMsg");
+    if (GetParam() == LinkType::Lpt) {
+        EXPECT_FALSE(status->isVisible());
+        EXPECT_FALSE(win().connection_timer()->isActive());
+        return;
+    }
+    EXPECT_EQ(win().windowTitle(), "Morvane USB QRV47B V05.00");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(win().connection_timer()->isActive());
+    EXPECT_EQ(win().connection_timer()->interval(), 1000);
+    QTest::qWait(1100);
+    EXPECT_EQ(status->text(), "  The Programmed Board Connect !");
+    EXPECT_TRUE(win().findChild<QMenu*>("mnuPager")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, WindowTest, ::testing::Values(LinkType::Lpt, LinkType::Usb),
+                         [](const ::testing::TestParamInfo<LinkType>& i) {
+                             return std::string(i.param == LinkType::Lpt ? "Lpt" : "Usb");
+                         });
+
+}  // namespace
+}  // namespace qrv47::ui
