@@ -131,7 +131,7 @@ std::string overview_text() {
     s += kForceOption;
     s += kDryRunOption;
     s += kVerbosityOption;
-    s += "  --version             print the version\n"
+    s += "  --version                      print the version\n"
          "'qrv47ctl help VERB' shows a verb's usage and options.\n"
          "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
          "             2 usage error (diff: also when the comparison could not be made)\n";

@@ -9,20 +9,7 @@
 namespace qrv47::cli::testing {
 namespace {
 
-constexpr int kMemorySize = 2048;
-constexpr int kCapcode1 = 0x360;
-
-class StationCommandsTest : public CliTest, public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        CliTest::SetUp();
-        mem = path("pager.bin");
-    }
-    Outcome pager(const std::string& command, const std::string& more = "") {
-        return run(command + " --link " + GetParam() + " --simulate=" + mem + " " + more);
-    }
-    std::string mem;
-};
+using StationCommandsTest = SimulatedPagerTest;
 
 // Everything up to the first byte, then a stop that changes nothing anywhere.
 TEST_P(StationCommandsTest, DryRunStopsBeforeTheFirstByteOfEachVerb) {
