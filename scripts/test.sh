@@ -18,6 +18,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     -DQRV47_BUILD_BENCH=OFF
   export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 else
   build=${BUILD_DIR:-$here/build}
   "$here/scripts/setup.sh" "$build"
