@@ -116,6 +116,25 @@ TEST_P(LptWindowTest, StartsWithoutDefaultTableQuietlyAndSaveCreatesIt) {
     EXPECT_EQ(std::filesystem::file_size(table), 1024u);
 }
 
+// A table named on the command line (a desktop's double-click) is opened after start-up.
+TEST_P(LptWindowTest, OpensTheTableNamedOnTheCommandLine) {
+    type_into("txtAddr0", "1000008");
+    widget("picTabBack")->setFocus(Qt::MouseFocusReason);
+    trigger("mnuSBTF");
+    const std::string table = folder + "/site.tbl";
+    std::filesystem::rename(folder + "/default.tbl", table);
+
+    app.reset();
+    AppOptions options;
+    options.link.simulate = true;
+    options.file = table;
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_up();
+    EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1000008");
+    EXPECT_EQ(ed().state.current_file, table);
+    EXPECT_TRUE(win().windowTitle().contains("site.tbl")) << win().windowTitle().toStdString();
+}
+
 TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
     const auto all = controls();
     ASSERT_GT(all.size(), 100u);
