@@ -135,6 +135,16 @@ TEST_P(LptWindowTest, OpensTheTableNamedOnTheCommandLine) {
     EXPECT_TRUE(win().windowTitle().contains("site.tbl")) << win().windowTitle().toStdString();
 }
 
+// The mouse moving over the background takes the focus: the box being typed in validates.
+TEST_P(LptWindowTest, MouseOverTheBackgroundCommitsTheEntry) {
+    type_into("txtAddr0", "1000008");
+    ASSERT_EQ(ed().focused(), editor::TextRef::addr(0));
+    // Below the pages, where only the background lies.
+    QTest::mouseMove(win().background(), QPoint(5, 445));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ed().focused().has_value(); }, 1000));
+    EXPECT_EQ(ed().image[0x362], 1000008 & 0xFF);
+}
+
 TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
     const auto all = controls();
     ASSERT_GT(all.size(), 100u);
