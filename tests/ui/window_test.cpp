@@ -117,6 +117,35 @@ TEST_P(LptWindowTest, StartsWithoutDefaultTableQuietlyAndSaveCreatesIt) {
     EXPECT_EQ(std::filesystem::file_size(table), 1024u);
 }
 
+// A table named on the command line (a desktop's double-click) is opened after start-up.
+TEST_P(LptWindowTest, OpensTheTableNamedOnTheCommandLine) {
+    type_into("txtAddr0", "1000008");
+    widget("picTabBack")->setFocus(Qt::MouseFocusReason);
+    trigger("mnuSBTF");
+    const std::string table = folder + "/site.tbl";
+    std::filesystem::rename(folder + "/default.tbl", table);
+
+    app.reset();
+    AppOptions options;
+    options.link.simulate = true;
+    options.file = table;
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_up();
+    EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1000008");
+    EXPECT_EQ(ed().state.current_file, table);
+    EXPECT_TRUE(win().windowTitle().contains("site.tbl")) << win().windowTitle().toStdString();
+}
+
+// The mouse moving over the background takes the focus: the box being typed in validates.
+TEST_P(LptWindowTest, MouseOverTheBackgroundCommitsTheEntry) {
+    type_into("txtAddr0", "1000008");
+    ASSERT_EQ(ed().focused(), editor::TextRef::addr(0));
+    // Below the pages, where only the background lies.
+    QTest::mouseMove(win().background(), QPoint(5, 445));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ed().focused().has_value(); }, 1000));
+    EXPECT_EQ(ed().image[0x362], 1000008 & 0xFF);
+}
+
 TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
     const auto all = controls();
     ASSERT_GT(all.size(), 100u);
