@@ -11,15 +11,22 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 
+#include "image/pc_text.h"
 #include "ui/controls/ncommand.h"
 
 namespace qrv47::ui {
 
+// The view-model's texts are PC characters (code page 1252, the euro sign at 0x80 and so on);
+// the conversion is the one the command-line tool uses too.
 QString from_pc(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromStdString(pc_to_utf8(bytes));
 }
 
 std::string to_pc(const QString& text) {
+    const PcText pc = utf8_to_pc(text.toStdString());
+    if (pc.ok()) return pc.bytes;
+    // Keystrokes the set cannot hold are refused before they reach a box; anything else
+    // (a paste) keeps what Latin-1 can say.
     const QByteArray b = text.toLatin1();
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
@@ -66,6 +73,12 @@ protected:
             }
             case QEvent::KeyPress: {
                 auto* k = static_cast<QKeyEvent*>(e);
+                if (outside_pc_set(k)) {
+                    // A character the image cannot hold: said so, and not typed.
+                    const std::string typed = k->text().toStdString();
+                    fw_.forward([&] { (void)ed_.accept_unicode(typed); });
+                    return true;
+                }
                 const int code = key_code(k);
                 if (code < 0) break;
                 bool swallowed = false;
@@ -110,8 +123,14 @@ private:
                 break;
         }
         const QString t = k->text();
-        if (t.isEmpty() || t.at(0).unicode() > 0xFF || !t.at(0).isPrint()) return -1;
-        return t.at(0).unicode();
+        if (t.isEmpty() || !t.at(0).isPrint()) return -1;
+        return unicode_to_pc(t.at(0).unicode());
+    }
+    // A printable keystroke whose character the PC set has not (a Cyrillic letter, say).
+    static bool outside_pc_set(const QKeyEvent* k) {
+        const QString t = k->text();
+        if (t.isEmpty() || !(t.at(0).isPrint() || t.at(0).isSurrogate())) return false;
+        return !utf8_to_pc(t.toStdString()).ok();
     }
 
     QLineEdit* w_;
