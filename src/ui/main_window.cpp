@@ -81,6 +81,7 @@ void MainWindow::build_menus() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("mnuFile"));
+    file->setAccessibleName(file->title());
     action(file, "Open", "mnuLBFF", [this] { forward([this] { ed_.file_open(); }); });
     action(file, "Save", "mnuSBTF", [this] { forward([this] { ed_.file_save(); }); });
     action(file, "Save As...", "mnuSA", [this] { forward([this] { ed_.file_save_as(); }); });
@@ -88,11 +89,13 @@ void MainWindow::build_menus() {
     action(file, "Exit", "mnuExit", [this] { close(); });
     pager_menu_ = menuBar()->addMenu(QStringLiteral("Pager"));
     pager_menu_->setObjectName(QStringLiteral("mnuPager"));
+    pager_menu_->setAccessibleName(pager_menu_->title());
     action(pager_menu_, "Read", "mnuEntire", [this] { pager_read(); });
     action(pager_menu_, "Write", "mnuEB", [this] { pager_write(); });
     action(pager_menu_, "Verfy", "mnuEB1", [this] { pager_verify(); });
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
+    help->setAccessibleName(help->title());
     action(help, "About", "mnuAbout", [this] {
         AboutWindow about(ed_.link(), this);
         about.exec();
@@ -113,6 +116,7 @@ void MainWindow::build_shell() {
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
+        label->setAccessibleName(QString::fromLatin1(t.caption));
         tab_labels_[t.tab] = label;
         auto* button = new QPushButton(QString::fromLatin1(t.caption), background_);
         button->setObjectName(QString::fromLatin1(t.button));
@@ -193,7 +197,10 @@ void MainWindow::render() {
         write_->setChecked(ed_.mode() == editor::Mode::Write);
     }
     const QString title = from_pc(ed_.caption);
-    if (windowTitle() != title) setWindowTitle(title);
+    if (windowTitle() != title) {
+        setWindowTitle(title);
+        setAccessibleName(title);
+    }
     for (auto* d : findChildren<FunctionBitDialog*>()) d->render();
     for (auto* d : findChildren<MailDropDialog*>()) d->render();
     if (ed_.form2.open) {

@@ -498,12 +498,15 @@ void PagesTest::everyFieldShowsTheViewModelsValue() {
 
 void PagesTest::everyWidgetHasAnAccessibleName() {
     Rig rig;
-    // The pages and windows of this part of the program (the shell's own are checked with it).
-    QList<QWidget*> widgets;
-    for (const char* root : {"picSet2", "picSet5", "picSet6", "Form3"}) {
-        QWidget* w = rig.find(QString::fromLatin1(root));
-        widgets << w << w->findChildren<QWidget*>();
-    }
+    // The window, its pages and dialogs, and the keyboard (a window of its own, owned by it).
+    rig.ed.click_function_bits(3);
+    (new FunctionBitDialog(rig.ed, rig.window, &rig.window))->render();
+    rig.ed.close_function_bits();
+    rig.ed.open_mail_drops();
+    (new MailDropDialog(rig.ed, rig.window, &rig.window))->render();
+    rig.ed.close_mail_drops();
+    QList<QWidget*> widgets{&rig.window};
+    widgets << rig.window.findChildren<QWidget*>();
     int named = 0;
     QStringList unnamed;
     for (QWidget* w : widgets) {
@@ -512,7 +515,7 @@ void PagesTest::everyWidgetHasAnAccessibleName() {
         if (w->accessibleName().isEmpty()) unnamed << w->objectName();
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(' ')));
-    QVERIFY(named > 250);  // the pages and the keyboard were walked
+    QVERIFY(named > 400);  // every page and the keyboard were walked
 }
 
 QTEST_MAIN(PagesTest)
