@@ -27,7 +27,7 @@ bool open_named(editor::Editor& ed, CliOperator& op, const std::string& path) {
 }
 
 int unknown_field(const std::string& name, const std::vector<std::string>& names) {
-    std::cerr << "qrv47ctl: " << no_such_field(name, names) << "\n"
+    std::cerr << "qrv47ctl: " << terminal_safe(no_such_field(name, names)) << "\n"
               << "try 'qrv47ctl fields'\n";
     return kUsage;
 }
@@ -109,7 +109,7 @@ int cmd_set(const Args& a, CliOperator& op) {
         if (!outcome.applied()) {
             op.set_echo(true);
             std::cerr << "qrv47ctl: " << e.field->name << ": " << one_line(outcome.explanation())
-                      << " \u2014 " << file << " not changed\n";
+                      << " \u2014 " << terminal_safe(file) << " not changed\n";
             return kFailed;
         }
         if (!outcome.messages.empty())

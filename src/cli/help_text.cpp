@@ -1,5 +1,6 @@
 #include "cli/help_text.h"
 
+#include "cli/cli_operator.h"
 #include "station/link_options.h"
 
 #ifndef QRV47_VERSION
@@ -130,7 +131,7 @@ std::string overview_text() {
     s += kForceOption;
     s += kDryRunOption;
     s += kVerbosityOption;
-    s += "  --version             print the version\n"
+    s += "  --version                      print the version\n"
          "'qrv47ctl help VERB' shows a verb's usage and options.\n"
          "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
          "             2 usage error (diff: also when the comparison could not be made)\n";
@@ -155,7 +156,7 @@ std::string version_text() {
 }
 
 std::string usage_error_text(const std::string& error, std::string_view verb) {
-    std::string s = "qrv47ctl: " + error + "\n";
+    std::string s = "qrv47ctl: " + terminal_safe(error) + "\n";
     if (is_verb(verb) && verb != "help")
         s += "try 'qrv47ctl help " + std::string(verb) + "'\n";
     else

@@ -43,8 +43,7 @@ LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::siz
 // What no single option can tell: an empty string when the options fit together.
 std::string check_link_options(const LinkOptions& options);
 
-// One line per option, for a usage text: the link, then the production log and the backup
-// (which apply only where pagers are written).
+// One line per option, for a usage text.
 extern const char* const kLinkOptionsHelp;
 extern const char* const kLogOptionHelp;
 extern const char* const kBackupOptionHelp;

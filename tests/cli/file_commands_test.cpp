@@ -194,6 +194,20 @@ TEST_F(FileCommandsTest, GetAndSetUsage) {
                   "(no terminal to ask)\n");
 }
 
+// A name from outside never drives the terminal, in a refusal or a usage error either.
+TEST_F(FileCommandsTest, NamesAreShownEscaped) {
+    const std::string file = path("e\x1b[2J.tbl");
+    ASSERT_EQ(run("new '" + file + "'").status, 0);
+    const Outcome refused = run("set '" + file + "' capcode2=2097152");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(path("e\\x1B[2J.tbl") + " not changed\n"), std::string::npos)
+        << refused.err;
+    const Outcome unknown = run("set '" + file + "' 'x\x1b[2J=1'");
+    EXPECT_EQ(unknown.status, 2);
+    for (const Outcome* r : {&refused, &unknown})
+        EXPECT_EQ(r->err.find('\x1b'), std::string::npos) << r->err;
+}
+
 TEST_F(FileCommandsTest, DiffNamesFieldsThenOtherBytes) {
     const std::string a = new_table("a.tbl");
     const std::string b = new_table("b.tbl");

@@ -19,6 +19,7 @@
 
 #include "programming/operations.h"
 #include "qt_app.h"
+#include "station/batch_log.h"
 #include "ui/application.h"
 #include "ui/background_panel.h"
 #include "ui/controls/ncommand.h"
@@ -355,10 +356,12 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     std::string line;
     std::vector<std::string> lines;
     while (std::getline(log, line)) lines.push_back(line);
+    // The header row, then one row per pager, capcodes kept as text for spreadsheets.
     ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], station::batch_log_header());
     EXPECT_NE(lines[1].find(",1,=\"1234567\",=\"1234560\",ok,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",\"Verify Success!\""), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find(",2,=\"1234568\",=\"1234560\",ok,"), std::string::npos) << lines[2];
-    EXPECT_NE(lines[2].find("Verify Success!"), std::string::npos) << lines[2];
 }
 
 INSTANTIATE_TEST_SUITE_P(Lpt, LptWindowTest, ::testing::Values(LinkType::Lpt));
