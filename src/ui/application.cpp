@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <ctime>
+#include <iostream>
 
 #include "station/batch_log.h"
 #include "station/pager_outcome.h"
@@ -16,7 +17,9 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
     // The hidden pages are built once the window is on the screen (start_link), so the
     // window paints sooner.
     window_ = std::make_unique<MainWindow>(*ed_, op_, nullptr, true);
-    session_ = std::make_unique<station::LinkSession>(*ed_, op_, options_.link);
+    // --trace: every bus transaction or frame on standard error, as qrv47ctl prints them.
+    session_ = std::make_unique<station::LinkSession>(
+        *ed_, op_, options_.link, [](const std::string& line) { std::cerr << line << '\n'; });
 }
 
 Application::~Application() {
