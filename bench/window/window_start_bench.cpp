@@ -78,7 +78,7 @@ int child(bool window, int fd) {
     session.start_editor();
     session.window().background()->installEventFilter(&report);
     session.window().show();
-    QTimer::singleShot(0, &session.window(), [&session] { session.start_link(); });
+    session.start_link_after_first_paint();
     const int status = app.exec();
     std::filesystem::remove_all(folder);
     return status;
@@ -136,11 +136,13 @@ int main(int argc, char** argv) {
     }
     const double bm = median(bare_ms), wm = median(window_ms);
     const double bk = median(bare_kb), wk = median(window_kb);
-    std::printf("start to first paint (median of %d): bare Qt window %.1f ms, qrv47 %.1f ms, "
-                "ratio %.2f (target <= 1.5)\n",
-                runs, bm, wm, wm / bm);
-    std::printf("peak memory (median): bare Qt window %.0f KiB, qrv47 %.0f KiB, ratio %.2f "
-                "(target <= 1.3)\n",
-                bk, wk, wk / bk);
+    std::printf(
+        "start to first paint (median of %d): bare Qt window %.1f ms, qrv47 %.1f ms, "
+        "ratio %.2f (target <= 1.5)\n",
+        runs, bm, wm, wm / bm);
+    std::printf(
+        "peak memory (median): bare Qt window %.0f KiB, qrv47 %.0f KiB, ratio %.2f "
+        "(target <= 1.3)\n",
+        bk, wk, wk / bk);
     return 0;
 }

@@ -39,12 +39,12 @@ const TabInfo kTabs[] = {
 
 }  // namespace
 
-MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent)
+MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent, bool defer_hidden_pages)
     : QMainWindow(parent), ed_(ed), op_(op), binder_(ed, *this) {
     setObjectName(QStringLiteral("Form1"));
     setFont(QFont(QStringLiteral("Courier New"), 8));
     build_menus();
-    build_shell();
+    build_shell(defer_hidden_pages);
 
     op_.hooks.parent = [this] { return static_cast<QWidget*>(this); };
     op_.hooks.progress = [this] { programming_progress(); };
@@ -102,7 +102,7 @@ void MainWindow::build_menus() {
     });
 }
 
-void MainWindow::build_shell() {
+void MainWindow::build_shell(bool defer_hidden_pages) {
     background_ = new BackgroundPanel(this);
     setCentralWidget(background_);
 
@@ -139,6 +139,7 @@ void MainWindow::build_shell() {
 
     PageContext context{ed_, binder_, background_};
     for (const PageEntry& entry : page_registry()) {
+        if (defer_hidden_pages && entry.tab != Tab::Code) continue;
         std::unique_ptr<Page> p = entry.make();
         p->build(context);
         pages_.emplace_back(entry.tab, std::move(p));
@@ -166,6 +167,34 @@ void MainWindow::build_shell() {
     resize(to_pixels(kClientWidthTwips),
            to_pixels(kClientHeightTwips) + menuBar()->sizeHint().height());
     select_tab(Tab::Code);
+}
+
+void MainWindow::build_pages() {
+    PageContext context{ed_, binder_, background_};
+    std::vector<QWidget*> panels;
+    for (const PageEntry& entry : page_registry()) {
+        if (page(entry.tab)) continue;
+        std::unique_ptr<Page> p = entry.make();
+        p->build(context);
+        for (QWidget* panel : p->panels()) panels.push_back(panel);
+        pages_.emplace_back(entry.tab, std::move(p));
+    }
+    if (panels.empty()) return;
+    // The new panels take their design places; their controls are at design scale, which is
+    // what the reference holds, and then follow the window's present size.
+    DesignTable places;
+    for (const DesignItem& item : window_design())
+        for (QWidget* panel : panels)
+            if (panel->objectName() == QString::fromLatin1(item.name)) places.push_back(item);
+    place_design(background_, places);
+    Page* front_page = page(tab_);
+    QWidget* front = front_page ? front_page->front_panel() : nullptr;
+    for (QWidget* panel : panels) {
+        panel->setVisible(panel == front);
+        if (!reference_.empty()) capture(panel);
+    }
+    if (!reference_.empty()) apply_resize();
+    render();
 }
 
 Page* MainWindow::page(Tab tab) const {
@@ -241,6 +270,7 @@ void MainWindow::open_dialogs() {
 // ---- Tabs ---------------------------------------------------------------------------------
 
 void MainWindow::select_tab(Tab tab) {
+    if (!page(tab)) build_pages();
     tab_ = tab;
     for (const TabInfo& t : kTabs) tab_buttons_[t.tab]->setVisible(t.tab != tab);
     Page* selected = page(tab);
@@ -322,6 +352,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (handle_space(watched, static_cast<QKeyEvent*>(event))) return true;
     } else if (watched == background_ && event->type() == QEvent::Resize) {
         apply_resize();
+    } else if (watched == background_ && event->type() == QEvent::Paint && first_paint) {
+        // Once only; what it starts runs after this paint has finished.
+        auto then = std::move(first_paint);
+        first_paint = nullptr;
+        QTimer::singleShot(0, this, then);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -330,7 +365,13 @@ void MainWindow::capture_reference() {
     reference_width_ = background_->width();
     reference_height_ = background_->height();
     reference_.clear();
-    for (QWidget* w : background_->findChildren<QWidget*>()) {
+    for (QWidget* w : background_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) capture(w);
+}
+
+void MainWindow::capture(QWidget* root) {
+    std::vector<QWidget*> all{root};
+    for (QWidget* w : root->findChildren<QWidget*>()) all.push_back(w);
+    for (QWidget* w : all) {
         if (w->isWindow() || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
             continue;
         // A drop-down list's height is the one its font gives it.

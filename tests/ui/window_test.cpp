@@ -180,6 +180,34 @@ TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
     }
 }
 
+// The pages behind the first tab are built after the window has painted; built into a
+// resized window, they take the window's scale like everything else.
+TEST_P(LptWindowTest, PagesBuiltLaterFollowTheWindowsScale) {
+    app.reset();
+    AppOptions options;
+    options.link.simulate = true;
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_editor();
+    win().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win()));
+    EXPECT_EQ(win().page(Tab::Status), nullptr);
+    win().background()->resize(634 * 2, 675);
+    app->start_link();
+    ASSERT_NE(win().page(Tab::Status), nullptr);
+    QWidget* panel = widget("picSet2");
+    int checked = 0;
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        const Reference* r = win().reference_of(w);
+        if (!r) continue;
+        EXPECT_EQ(w->x(), std::lround(2.0 * r->rect.left)) << w->objectName().toStdString();
+        EXPECT_EQ(w->y(), std::lround(1.5 * r->rect.top)) << w->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_EQ(panel->x(), std::lround(2.0 * win().reference_of(panel)->rect.left));
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
     widget<QRadioButton>("WriteOpt")->click();
     EXPECT_EQ(ed().mode(), editor::Mode::Write);
