@@ -9,6 +9,7 @@
 #include "cli/editor_setup.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
+#include "station/pager_outcome.h"
 
 namespace qrv47::cli {
 
@@ -19,30 +20,12 @@ namespace {
 const char* const kSeatNext = "Seat the next pager and press Enter";
 
 // What became of one pager, from what the operator was shown while it was programmed.
-struct PagerResult {
-    std::string outcome;
-    std::string message;
-};
-
-PagerResult classify(const editor::Editor& ed, const CliOperator& op, std::size_t shown_before,
-                     const std::string& mismatch) {
-    PagerResult r;
-    bool declined = false;
-    const auto& shown = op.shown();
-    for (std::size_t i = shown_before; i < shown.size(); ++i) {
-        if (!r.message.empty()) r.message += "; ";
-        r.message += shown[i].text;
-        if (shown[i].question) {
-            r.message += shown[i].answer ? " Yes" : " No";
-            declined = declined || !shown[i].answer;
-        }
-    }
-    if (!mismatch.empty()) r.message += "; " + mismatch;
-    // The verify sets its status line before it touches the link: whatever failed after that
-    // failed in the verify.
-    r.outcome = station::pager_outcome(ed.transfer.operation_failed, declined,
-                                       op.status() == kVerifyingNow);
-    return r;
+station::PagerOutcome classify(const editor::Editor& ed, const CliOperator& op,
+                               std::size_t shown_before, const std::string& mismatch) {
+    std::vector<station::ShownText> shown;
+    for (std::size_t i = shown_before; i < op.shown().size(); ++i)
+        shown.push_back({op.shown()[i].text, op.shown()[i].question, op.shown()[i].answer});
+    return station::classify_pager(ed.transfer.operation_failed, shown, op.status(), mismatch);
 }
 
 // The next run starts where this one stopped: the advanced capcodes go back into FILE, and
@@ -123,7 +106,7 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
             break;
         }
         const std::string mismatch = report_mismatch(session, op);
-        const PagerResult result = classify(*ed, op, before, mismatch);
+        const station::PagerOutcome result = classify(*ed, op, before, mismatch);
         record.time = std::time(nullptr);
         record.outcome = result.outcome;
         record.message = result.message;

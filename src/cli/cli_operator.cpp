@@ -115,21 +115,20 @@ bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
         return yes;
     }
     clear_bar();
-    const bool yes = answer(printed(question));
+    const bool yes = answer(printed(question), is_pager_check(text));
     shown_.push_back({question, icon, true, yes});
     return yes;
 }
 
 std::string CliOperator::printed(const std::string& text) const {
-    if (subject_.empty()) return text;
-    // The text is shown with control characters escaped; so is the name put before it.
-    const std::string name = terminal_safe(subject_);
-    if (text.find(name) != std::string::npos) return text;
-    return name + ": " + text;
+    // The text is already shown escaped; the name is matched and printed the same way.
+    const std::string subject = terminal_safe(subject_);
+    if (subject.empty() || text.find(subject) != std::string::npos) return text;
+    return subject + ": " + text;
 }
 
-bool CliOperator::answer(const std::string& question) {
-    if (is_pager_check(question) && preset_ != false) {
+bool CliOperator::answer(const std::string& question, bool pager_check) {
+    if (pager_check && preset_ != false) {
         if (force_) {
             std::cerr << question << " [y/N] yes (--force)" << std::endl;
             return true;

@@ -81,7 +81,8 @@ public:
 
 private:
     void clear_bar();
-    bool answer(const std::string& question);
+    // `shown`: the question as printed; `pager_check`: one of the checks on the pager.
+    bool answer(const std::string& shown, bool pager_check);
 
     std::optional<bool> preset_;
     bool force_ = false;

@@ -23,11 +23,13 @@ const char* const kAnswerOptions =
     "                                 terminal, else No)\n";
 
 // The options of the verbs that program pagers.
-const char* const kPagerOptions =
+const char* const kForceOption =
     "  --force                        write, batch: answer Yes to the checks on the pager\n"
-    "                                 (empty, not a QRV47, GP / Non GP)\n"
+    "                                 (empty, not a QRV47, GP / Non GP)\n";
+const char* const kDryRunOption =
     "  -n, --dry-run                  read, write, batch: open, probe and check the pager,\n"
-    "                                 then stop before the first byte, say what would be done\n"
+    "                                 then stop before the first byte, say what would be done\n";
+const char* const kVerbosityOption =
     "  -v | -q                        what is tried (ports, addresses, answers) | errors only\n";
 
 const Verb kVerbs[] = {
@@ -60,20 +62,27 @@ const Verb kVerbs[] = {
      "explains.  With --pager, compares FILE with the pager's memory.  Exit status as\n"
      "diff(1): 0 equal, 1 different, 2 when the comparison could not be made.\n"},
     {"read", "read FILE [LINK OPTIONS]", "read the pager into a table file",
-     "Reads the pager and saves it to FILE (an existing FILE is replaced only after a Yes).\n"},
+     "Reads the pager and saves it to FILE.  An existing FILE is replaced only after a Yes,\n"
+     "asked before the transfer.\n"},
     {"write", "write FILE [LINK OPTIONS]", "write a table file into the pager and verify it",
-     "Writes FILE into the pager, reads it back and verifies it.\n"},
+     "Writes FILE into the pager, reads it back and verifies it.  After \"Verify Error!\" every\n"
+     "differing byte is named by its field.\n"},
     {"verify", "verify FILE [LINK OPTIONS]", "compare the pager with a table file",
-     "Compares the pager with FILE; names the field of the first difference.\n"},
+     "Compares the pager with FILE; after \"Verify Error!\" names the field of every differing\n"
+     "byte (up to 16, then how many more).\n"},
     {"batch", "batch FILE --increase 1|2|1,2 [--count N] [--log CSV] [LINK OPTIONS]",
      "write pager after pager, increasing capcode 1 and/or 2",
      "Writes and verifies one pager per round, increasing the chosen capcodes after each good\n"
-     "pager and saving them back into FILE.\n"
+     "pager and saving them back into FILE before the log line (with --simulate or -n FILE\n"
+     "is not changed; the run says where it would continue).\n"
      "  --increase 1|2|1,2             the capcodes to increase\n"
      "  --count N                      stop after N pagers\n"
-     "  --log CSV                      append one line per pager to CSV\n"},
-    {"ports", "ports", "serial ports as COMn with their devices",
-     "Lists the serial ports the USB programmer board may be on, named like COM ports.\n"},
+     "  --log CSV                      append one line per pager to CSV (header row when created,\n"
+     "                                 pager numbers continued across runs)\n"},
+    {"ports", "ports", "serial and parallel ports, and why one cannot be used",
+     "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
+     "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"
+     "with the reason and the mend.\n"},
     {"help", "help [VERB]", "this overview, or a verb's usage and options",
      "Prints the overview, or the usage and options of VERB.\n"},
 };
@@ -119,7 +128,9 @@ std::string overview_text() {
     s += station::kLinkOptionsHelp;
     s += station::kBackupOptionHelp;
     s += kAnswerOptions;
-    s += kPagerOptions;
+    s += kForceOption;
+    s += kDryRunOption;
+    s += kVerbosityOption;
     s += "  --version                      print the version\n"
          "'qrv47ctl help VERB' shows a verb's usage and options.\n"
          "exit status: 0 success, 1 failed, refused or declined (diff: different),\n"
@@ -132,8 +143,10 @@ std::string verb_text(std::string_view verb) {
     if (!v) return {};
     std::string s = std::string("usage: qrv47ctl ") + v->synopsis + "\n" + v->more;
     if (takes_answers(verb)) s += kAnswerOptions;
-    if (verb == "read" || verb == "write" || verb == "batch") s += kPagerOptions;
+    if (verb == "write" || verb == "batch") s += kForceOption;
+    if (verb == "read" || verb == "write" || verb == "batch") s += kDryRunOption;
     if (verb == "write" || verb == "batch") s += station::kBackupOptionHelp;
+    if (verb != "help") s += kVerbosityOption;
     if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
     return s;
 }

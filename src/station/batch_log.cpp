@@ -13,12 +13,6 @@
 
 namespace qrv47::station {
 
-std::string pager_outcome(bool failed, bool declined, bool in_verify) {
-    if (!failed) return "ok";
-    if (declined) return "declined";
-    return in_verify ? "verify-error" : "write-error";
-}
-
 std::string iso8601_local(std::time_t time) {
     std::tm local{};
     localtime_r(&time, &local);
@@ -110,10 +104,19 @@ Status write_line(const std::string& path, const std::string& line) {
 
 }  // namespace
 
+Status check_appendable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Status::error(path + " is a folder, not a log file");
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
+    return Status::ok();
+}
+
 Status ProductionLog::open(const std::string& path, LogContext context) {
+    if (Status s = check_appendable(path); !s) return s;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return Status::error(path + " is a folder, not a log file");
     // A regular log that already holds rows continues their numbering; anything else (a new
     // file, an empty one, /dev/null) starts at 1 with a header row where one can be written.
     const bool has_rows = exists && S_ISREG(st.st_mode) && st.st_size > 0;
@@ -132,9 +135,6 @@ Status ProductionLog::open(const std::string& path, LogContext context) {
             return Status::error("cannot write to " + path + ": " + std::strerror(errno));
     } else if (!exists || S_ISREG(st.st_mode)) {
         if (Status s = write_line(path, batch_log_header()); !s) return s;
-    } else {
-        std::ofstream out(path, std::ios::app | std::ios::binary);
-        if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
     }
     path_ = path;
     context_ = std::move(context);

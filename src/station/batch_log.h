@@ -40,10 +40,6 @@ struct BatchRecord {
     std::string message;  // what the operator was shown about that pager
 };
 
-// The outcome column: `failed` is OperationFailed after the pager; `declined` when a question
-// about the pager was answered No; `in_verify` when the failure came after the verify began.
-std::string pager_outcome(bool failed, bool declined, bool in_verify);
-
 // Local time as ISO 8601 with its offset: "2024-05-01T14:03:07+02:00".
 std::string iso8601_local(std::time_t time);
 // Always quoted, inner quotes doubled.
@@ -59,6 +55,10 @@ std::string batch_log_line(const BatchRecord& record, const LogContext& context)
 std::string station_host();
 std::string station_user();
 
+// Whether `path` can take log lines, without writing any: for a front end that refuses to
+// start without its log.
+Status check_appendable(const std::string& path);
+
 class ProductionLog {
 public:
     // Checked before the first pager, so a run never programs pagers it cannot log: creates
@@ -68,6 +68,9 @@ public:
     const std::string& path() const { return path_; }
     // The number the next record gets.
     int next_pager() const { return next_pager_; }
+    // The window may open another table or find the board on another port between pagers.
+    void set_context(LogContext context) { context_ = std::move(context); }
+    const LogContext& context() const { return context_; }
     // Numbers the record and appends it.  A failure (a full disk) is returned, never dropped.
     Status append(BatchRecord& record);
 

@@ -45,7 +45,6 @@ std::string check_link_options(const LinkOptions& options);
 
 // One line per option, for a usage text.
 extern const char* const kLinkOptionsHelp;
-// The options of the commands that program pagers one after another.
 extern const char* const kLogOptionHelp;
 extern const char* const kBackupOptionHelp;
 

@@ -21,14 +21,16 @@ Application::~Application() {
     window_.reset();
 }
 
-void Application::start_up() {
+void Application::start_editor() {
     if (load_started) load_started();
     window_->capture_reference();
     // Defaults, the first band, every control bound, the start-up logo; then the caption.
     ed_->start_up();
     window_->render();
     window_->show_link_state();
+}
 
+void Application::start_link() {
     // The probe (with the link's timing calibrated first).  A board that does not answer is
     // reported; the editor stays usable and the Pager commands try again when used.
     op_.hooks.pump = [this] { session_->pump(); };
@@ -48,7 +50,12 @@ void Application::start_up() {
         if (options_.link.simulate && !options_.link.memfile.empty()) session_->finish();
     };
     if (!options_.link.log.empty()) {
+        // Opened before the first pager, as qrv47ctl opens it: a log that cannot be written is
+        // said at once, not after a pager has been programmed.
+        if (Status s = log_.open(options_.link.log, log_context()); !s)
+            op_.message(s.message(), Icon::Error);
         window_->before_pager = [this] {
+            session_->forget_last_transfer();
             op_.start_recording();
             capcode1_ = ed_->txtAddr[0].text;
             capcode2_ = ed_->txtAddr[1].text;
@@ -75,10 +82,11 @@ void Application::log_pager() {
     record.outcome = outcome.outcome;
     record.backup = session_->last_backup();
     record.message = outcome.message;
-    // Reopened for every pager: the table may have changed since, and another program may
-    // have appended to the same log meanwhile, so the pager number is taken from the file.
-    Status s = log_.open(options_.link.log, log_context());
-    if (s) s = log_.append(record);
+    Status s = log_.is_open() ? Status::ok() : log_.open(options_.link.log, log_context());
+    if (s) {
+        log_.set_context(log_context());
+        s = log_.append(record);
+    }
     if (!s) op_.message(s.message(), Icon::Error);
 }
 

@@ -20,8 +20,15 @@ public:
     Application(QtOperator& op, AppOptions options, std::string program_folder);
     ~Application();
 
-    // The load step; afterwards the window is ready to show.
-    void start_up();
+    // The load step, in two halves: the editor with its defaults bound (before the window is
+    // first shown), then the probe of the programmer and default.tbl (with the window on the
+    // screen, so that their messages have a window and the window paints at once).
+    void start_editor();
+    void start_link();
+    void start_up() {
+        start_editor();
+        start_link();
+    }
     // Told when the load step starts (the splash's closing timer starts then) and ends.
     std::function<void()> load_started, load_finished;
 

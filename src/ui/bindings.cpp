@@ -12,23 +12,16 @@
 #include <QSignalBlocker>
 
 #include "image/pc_text.h"
-#include "ui/controls/ncommand.h"
+#include "ui/controls/press_button.h"
 
 namespace qrv47::ui {
 
-// The view-model's texts are PC characters (code page 1252, the euro sign at 0x80 and so on);
-// the conversion is the one the command-line tool uses too.
 QString from_pc(const std::string& bytes) {
     return QString::fromStdString(pc_to_utf8(bytes));
 }
 
-std::string to_pc(const QString& text) {
-    const PcText pc = utf8_to_pc(text.toStdString());
-    if (pc.ok()) return pc.bytes;
-    // Keystrokes the set cannot hold are refused before they reach a box; anything else
-    // (a paste) keeps what Latin-1 can say.
-    const QByteArray b = text.toLatin1();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+PcText to_pc(const QString& text) {
+    return utf8_to_pc(text.toStdString());
 }
 
 namespace {
@@ -73,13 +66,14 @@ protected:
             }
             case QEvent::KeyPress: {
                 auto* k = static_cast<QKeyEvent*>(e);
-                if (outside_pc_set(k)) {
-                    // A character the image cannot hold: said so, and not typed.
-                    const std::string typed = k->text().toStdString();
-                    fw_.forward([&] { (void)ed_.accept_unicode(typed); });
+                const int code = key_code(k);
+                if (code == kNotInCharacterSet) {
+                    // Refused with a message that names the character; nothing is typed.
+                    fw_.forward([&] { ed_.type_unicode(box_, k->text().toStdString()); });
                     return true;
                 }
-                const int code = key_code(k);
+                // Cursor keys and shortcuts are the box's own; what they change arrives as an
+                // edit of its text.
                 if (code < 0) break;
                 bool swallowed = false;
                 fw_.forward([&] {
@@ -87,11 +81,8 @@ protected:
                     swallowed = ed_.key_pressed(box_, code);
                 });
                 if (swallowed || ed_.focused() != box_) return true;
-                // Let the box insert the character, then hand its text to the view-model.
-                const QString before = w_->text();
-                w_->event(e);
-                if (w_->text() != before) ed_.text_box(box_).text = to_pc(w_->text());
-                return true;
+                // The box inserts the character; its edit hands the text to the view-model.
+                break;
             }
             case QEvent::KeyRelease: {
                 auto* k = static_cast<QKeyEvent*>(e);
@@ -108,8 +99,9 @@ protected:
     }
 
 private:
-    // The character a key types, as the view-model's key events count them; -1 for keys
-    // that only move the cursor.
+    static constexpr int kNotInCharacterSet = -2;
+    // The character a key types, as the view-model's key events count them (its PC character
+    // code); -1 for keys that type nothing.
     static int key_code(const QKeyEvent* k) {
         switch (k->key()) {
             case Qt::Key_Return:
@@ -124,13 +116,8 @@ private:
         }
         const QString t = k->text();
         if (t.isEmpty() || !t.at(0).isPrint()) return -1;
-        return unicode_to_pc(t.at(0).unicode());
-    }
-    // A printable keystroke whose character the PC set has not (a Cyrillic letter, say).
-    static bool outside_pc_set(const QKeyEvent* k) {
-        const QString t = k->text();
-        if (t.isEmpty() || !(t.at(0).isPrint() || t.at(0).isSurrogate())) return false;
-        return !utf8_to_pc(t.toStdString()).ok();
+        const int pc = unicode_to_pc(t.at(0).unicode());
+        return pc < 0 ? kNotInCharacterSet : pc;
     }
 
     QLineEdit* w_;
@@ -186,6 +173,16 @@ void Binder::combo(QComboBox* w, const editor::ComboBox& c, std::function<void(i
 
 void Binder::text(QLineEdit* w, editor::TextRef box) {
     w->installEventFilter(new TextBoxEvents(w, ed_, fw_, box));
+    // Whatever changed the box's text (a key, a paste, an undo), the view-model's box holds
+    // it before anything else runs; text the character set cannot hold is refused.
+    QObject::connect(w, &QLineEdit::textEdited, w, [this, box](const QString& text) {
+        if (ed_.busy()) return;
+        const PcText pc = to_pc(text);
+        if (pc.ok())
+            ed_.text_box(box).text = pc.bytes;
+        else
+            fw_.forward([&] { ed_.type_unicode(box, text.toStdString()); });
+    });
     texts_.emplace_back(box, w);
     const editor::TextBox& c = ed_.text_box(box);
     add(w, [w, &c] {
@@ -206,8 +203,8 @@ void Binder::control(QWidget* w, const editor::Control& c) {
 void Binder::button(QWidget* w, const editor::Control& c, std::function<void()> click) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         QObject::connect(b, &QAbstractButton::clicked, w, [this, click] { fw_.forward(click); });
-    else if (auto* n = qobject_cast<Ncommand*>(w))
-        QObject::connect(n, &Ncommand::clicked, w, [this, click] { fw_.forward(click); });
+    else if (auto* p = qobject_cast<PressButton*>(w))
+        QObject::connect(p, &PressButton::clicked, w, [this, click] { fw_.forward(click); });
     control(w, c);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "image/pc_text.h"
 
 class QCheckBox;
 class QComboBox;
@@ -52,8 +53,8 @@ private:
     std::vector<std::pair<editor::TextRef, QLineEdit*>> texts_;
 };
 
-// Latin-1 bytes of the view-model, shown as text.
+// The view-model's single-byte PC characters (code page 1252) as text, and back.
 QString from_pc(const std::string& bytes);
-std::string to_pc(const QString& text);
+PcText to_pc(const QString& text);
 
 }  // namespace qrv47::ui

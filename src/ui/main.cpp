@@ -12,6 +12,18 @@
 #include "ui/splash_window.h"
 
 int main(int argc, char** argv) {
+    // Help and version are answered without a display, before Qt looks for one.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::cout << qrv47::ui::usage_text();
+            return 0;
+        }
+        if (word == "--version") {
+            std::cout << "qrv47 " << QRV47_VERSION << "\n";
+            return 0;
+        }
+    }
     // Qt takes its own options (-platform ...) out of argv first.
     QApplication app(argc, argv);
     std::vector<std::string> words(argv + 1, argv + argc);
@@ -46,11 +58,13 @@ int main(int argc, char** argv) {
     qrv47::ui::QtOperator op;
     qrv47::ui::Application session(op, parsed.options, folder);
     // The splash first; half a second later the main window, whose load step starts the
-    // splash's closing timer.
+    // splash's closing timer.  The editor's half of the load step runs before the window is
+    // first painted, the rest (the probe, default.tbl) with the window on the screen, so its
+    // messages have a window.
     qrv47::ui::SplashWindow splash(parsed.options.link.link, [&session] {
+        session.start_editor();
         session.window().show();
-        // The load step runs with the window on the screen, so its messages have a window.
-        QTimer::singleShot(0, &session.window(), [&session] { session.start_up(); });
+        QTimer::singleShot(0, &session.window(), [&session] { session.start_link(); });
     });
     session.load_started = [&splash] { splash.load_started(); };
     session.load_finished = [&splash] { splash.load_finished(); };

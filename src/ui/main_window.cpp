@@ -149,7 +149,14 @@ void MainWindow::build_shell() {
     place_design(background_, window_design());
     background_->installEventFilter(this);
 
-    form2_ = new ProgrammingDialog(ed_, *this, this);
+    form2_ = new ProgrammingDialog(
+        ed_, *this,
+        [this] {
+            if (before_pager) before_pager();
+            ed_.programming_write();
+            if (after_pager) after_pager();
+        },
+        this);
     // The client area opens at its design size.
     background_->resize(to_pixels(kClientWidthTwips), to_pixels(kClientHeightTwips));
     resize(to_pixels(kClientWidthTwips),
@@ -264,6 +271,7 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
     if (batch) {
         // Batch mode: the dialog stays until Exit, one pager per press of its Write.
         form2_->render_now();
+        form2_->activateWindow();
         form2_->exec();
         if (ed_.form2.open) forward([this] { ed_.programming_exit(); });
     }
@@ -275,7 +283,10 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
 
 void MainWindow::programming_progress() {
     if (!ed_.form2.open) return;
-    if (!form2_->isVisible()) form2_->show();
+    if (!form2_->isVisible()) {
+        form2_->show();
+        form2_->activateWindow();
+    }
     form2_->render_now();
 }
 

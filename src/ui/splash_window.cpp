@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSysInfo>
 
 #include "editor/product_texts.h"
@@ -69,9 +70,15 @@ SplashWindow::~SplashWindow() {
 void SplashWindow::start() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busy_pointer_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     show();
     raise();
-    show_timer_->start(kShowMainMs, [this] { show_main_(); });
+    show_timer_->start(kShowMainMs, [this] {
+        show_main_();
+        // The main window opens beneath it: the splash stays in front until it closes.
+        raise();
+    });
 }
 
 void SplashWindow::load_started() {

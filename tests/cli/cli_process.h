@@ -83,4 +83,22 @@ protected:
     std::string dir;
 };
 
+// A Pager command run against a simulated pager on the link given as the test's parameter
+// ("lpt" or "usb"), its memory kept in `mem` between runs as a seated pager keeps it.
+class SimulatedPagerTest : public CliTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static constexpr int kMemorySize = 2048;
+
+    void SetUp() override {
+        CliTest::SetUp();
+        mem = path("pager.bin");
+    }
+    Outcome pager(const std::string& command, const std::string& more = "") {
+        return run(command + " --link " + GetParam() + " --simulate=" + mem + " " + more);
+    }
+    bool lpt() const { return std::string(GetParam()) == "lpt"; }
+
+    std::string mem;
+};
+
 }  // namespace qrv47::cli::testing

@@ -140,6 +140,9 @@ TEST(OneLine, BoxTextOnOneLine) {
               "This pager is not QRV47 ! It is ABC12 ( PCB X, Software Y )");
     EXPECT_EQ(one_line("The program data is empty ! \r\nAre you sure overwrite it?"),
               "The program data is empty ! Are you sure overwrite it?");
+    // Anything else that could drive the terminal is shown escaped; other text stays as is.
+    EXPECT_EQ(one_line("evil\x1b[2Jname\t\x7F.tbl \xC3\xBC"),
+              "evil\\x1B[2Jname\\t\\x7F.tbl \xC3\xBC");
 }
 
 }  // namespace

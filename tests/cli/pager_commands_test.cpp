@@ -7,25 +7,11 @@
 namespace qrv47::cli::testing {
 namespace {
 
-constexpr int kMemorySize = 2048;
 constexpr int kCapcode1 = 0x360;
 constexpr int kPrompt1Text = 0x116;
 constexpr int kIdentity = 0x3E1;
 
-class PagerCommandsTest : public CliTest, public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        CliTest::SetUp();
-        mem = path("pager.bin");
-    }
-    // A Pager command against the simulated pager whose memory is in `mem`.
-    Outcome pager(const std::string& command, const std::string& more = "") {
-        return run(command + " --link " + GetParam() + " --simulate=" + mem + " " + more);
-    }
-    bool lpt() const { return std::string(GetParam()) == "lpt"; }
-
-    std::string mem;
-};
+using PagerCommandsTest = SimulatedPagerTest;
 
 TEST_P(PagerCommandsTest, WriteThenVerifyAndTheFirstDifference) {
     const std::string file = new_table("t.tbl");

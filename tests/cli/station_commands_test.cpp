@@ -9,20 +9,7 @@
 namespace qrv47::cli::testing {
 namespace {
 
-constexpr int kMemorySize = 2048;
-constexpr int kCapcode1 = 0x360;
-
-class StationCommandsTest : public CliTest, public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        CliTest::SetUp();
-        mem = path("pager.bin");
-    }
-    Outcome pager(const std::string& command, const std::string& more = "") {
-        return run(command + " --link " + GetParam() + " --simulate=" + mem + " " + more);
-    }
-    std::string mem;
-};
+using StationCommandsTest = SimulatedPagerTest;
 
 // Everything up to the first byte, then a stop that changes nothing anywhere.
 TEST_P(StationCommandsTest, DryRunStopsBeforeTheFirstByteOfEachVerb) {
@@ -137,6 +124,17 @@ TEST_P(StationCommandsTest, QuietPrintsOnlyProblemsAndVerboseWhatIsTried) {
     EXPECT_NE(r.err.find("trying "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("board answered on "), std::string::npos) << r.err;
     EXPECT_EQ(run("verify " + file + " -q -v").status, 2);
+}
+
+// A log that cannot take its line stops the batch with the reason, after the pager it could
+// not log; nothing is lost silently.
+TEST_P(StationCommandsTest, ABatchStopsWhenItsLogIsFull) {
+    const std::string file = new_table("t.tbl");
+    const Outcome b = pager("batch " + file, "--increase 1 --count 3 --log /dev/full");
+    EXPECT_EQ(b.status, 1) << b.all();
+    EXPECT_NE(b.err.find("cannot write to /dev/full"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("; the batch stops"), std::string::npos) << b.err;
+    EXPECT_EQ(b.err.find("Pager 2:"), std::string::npos) << "stopped after the first: " << b.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, StationCommandsTest, ::testing::Values("lpt", "usb"),

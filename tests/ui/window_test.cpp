@@ -7,16 +7,19 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "programming/operations.h"
 #include "qt_app.h"
+#include "station/batch_log.h"
 #include "ui/application.h"
 #include "ui/background_panel.h"
 #include "ui/controls/ncommand.h"
@@ -125,7 +128,10 @@ TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
         const Reference& r = *win().reference_of(w);
         const QString name = w->objectName();
         EXPECT_EQ(w->x(), std::lround(2.0 * r.rect.left)) << name.toStdString();
-        EXPECT_EQ(w->width(), std::lround(2.0 * r.rect.width)) << name.toStdString();
+        // The prompt editors' widths follow their font and language, recomputed after scaling.
+        if (!name.startsWith("txtPrompt")) {
+            EXPECT_EQ(w->width(), std::lround(2.0 * r.rect.width)) << name.toStdString();
+        }
         EXPECT_EQ(w->y(), std::lround(1.5 * r.rect.top)) << name.toStdString();
         if (name.startsWith("cbo"))
             EXPECT_EQ(w->height(), w->sizeHint().height()) << name.toStdString();
@@ -244,6 +250,63 @@ TEST_P(LptWindowTest, FunctionBitDialogEditsCapcodeOne) {
     EXPECT_EQ(widget<QLabel>("tlblFunEn3")->text(), "-vvv");
 }
 
+// A batch: Write Mode, then the space bar once per pager, the capcodes advancing; each pager
+// gets a line in the production log.
+TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
+    app.reset();
+    AppOptions options;
+    options.link.simulate = true;
+    options.link.log = folder + "/run.csv";
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_up();
+    win().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win()));
+
+    widget<QCheckBox>("optAuto1")->click();
+    auto* write = widget<QRadioButton>("WriteOpt");
+    write->click();
+    write->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> labels;
+    // Once the dialog waits for its first pager, seat pagers and press the space bar.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible) return;
+        // The dialog has the keyboard once it is the active window.
+        if (QApplication::activeWindow() != dialog) return;
+        poll.stop();
+        for (int pager = 0; pager < 2; ++pager) {
+            QWidget* button = QApplication::focusWidget();
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->objectName(), "cmdWrite");
+            QTest::keyClick(button, Qt::Key_Space);
+            labels.push_back(dialog->findChild<QLabel*>("lblAuto1")->text().toStdString());
+        }
+        dialog->findChild<QPushButton*>("cmdExit")->click();
+    });
+    poll.start();
+    QTest::keyClick(write, Qt::Key_Space);
+    EXPECT_FALSE(poll.isActive());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{" 1st capcode : 1234567", " 1st capcode : 1234568"}));
+    EXPECT_EQ(op.messages, (std::vector<std::string>{"Verify Success!", "Verify Success!"}));
+    EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1234569");
+    EXPECT_FALSE(ed().form2.open);
+
+    // The header row, then a line per pager: its number and the capcodes it received.
+    std::ifstream log(options.link.log);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(log, line)) lines.push_back(line);
+    // The header row, then one row per pager, capcodes kept as text for spreadsheets.
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], station::batch_log_header());
+    EXPECT_NE(lines[1].find(",1,=\"1234567\",=\"1234560\",ok,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",\"Verify Success!\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",2,=\"1234568\",=\"1234560\",ok,"), std::string::npos) << lines[2];
+}
+
 INSTANTIATE_TEST_SUITE_P(Lpt, LptWindowTest, ::testing::Values(LinkType::Lpt));
 
 // Typed entries go through the window into the pager, and a verify finds them there.
@@ -261,6 +324,23 @@ TEST_P(WindowTest, WriteAndVerifyThroughTheWindow) {
     op.messages.clear();
     trigger("mnuEB1");
     EXPECT_EQ(op.messages, std::vector<std::string>{"Verify Success!"});
+}
+
+// The USB build shows the board's state below the pages, kept up by the connection timer.
+TEST_P(WindowTest, UsbConnectionLineAndTimer) {
+    auto* status = widget<QLabel>("lblMsg");
+    if (GetParam() == LinkType::Lpt) {
+        EXPECT_FALSE(status->isVisible());
+        EXPECT_FALSE(win().connection_timer()->isActive());
+        return;
+    }
+    EXPECT_EQ(win().windowTitle(), "Morvane USB QRV47B V05.00");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(win().connection_timer()->isActive());
+    EXPECT_EQ(win().connection_timer()->interval(), 1000);
+    QTest::qWait(1100);
+    EXPECT_EQ(status->text(), "  The Programmed Board Connect !");
+    EXPECT_TRUE(win().findChild<QMenu*>("mnuPager")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, WindowTest, ::testing::Values(LinkType::Lpt, LinkType::Usb),

@@ -1,19 +1,15 @@
 #include "ui/controls/close_button.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/controls/button_metrics.h"
 
 namespace qrv47::ui {
 
-CloseButton::CloseButton(QWidget* parent) : QWidget(parent) {
+CloseButton::CloseButton(QWidget* parent) : PressButton(parent) {
     setObjectName(QStringLiteral("Close1"));
     setToolTip(QStringLiteral("Close"));
     setAccessibleName(QStringLiteral("Close"));
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
     setFixedSize(kCloseWidthPixels, kCloseHeightPixels);
 }
 
@@ -31,7 +27,7 @@ void CloseButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(pressed_ ? QColor(90, 140, 220) : QColor(30, 80, 180));
+    p.setBrush(pressed() ? QColor(90, 140, 220) : QColor(30, 80, 180));
     p.setPen(QPen(QColor(200, 215, 240), 1));
     p.drawEllipse(r);
     p.setPen(QPen(Qt::white, 2));
@@ -39,27 +35,6 @@ void CloseButton::paintEvent(QPaintEvent*) {
     const double d = 3.5;
     p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
     p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
-}
-
-void CloseButton::mousePressEvent(QMouseEvent*) {
-    pressed_ = true;
-    update();
-}
-
-void CloseButton::mouseReleaseEvent(QMouseEvent* e) {
-    const bool was = pressed_;
-    pressed_ = false;
-    update();
-    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        emit clicked();
-}
-
-void CloseButton::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        emit clicked();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 }  // namespace qrv47::ui

@@ -1,8 +1,6 @@
 #include "ui/controls/ncommand.h"
 
-#include <QKeyEvent>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/controls/button_metrics.h"
@@ -14,10 +12,8 @@ QColor from_bgr(std::uint32_t c) {
 }
 
 Ncommand::Ncommand(const QString& caption, QWidget* parent)
-    : QWidget(parent), caption_(caption), up_(kDefaultUpColour), down_(kDefaultDownColour) {
-    setFocusPolicy(Qt::TabFocus);
+    : PressButton(parent), caption_(caption), up_(kDefaultUpColour), down_(kDefaultDownColour) {
     setAccessibleName(caption);
-    setCursor(Qt::PointingHandCursor);
 }
 
 void Ncommand::setCaption(const QString& caption) {
@@ -32,7 +28,7 @@ void Ncommand::setUpColor(std::uint32_t colour) {
 }
 
 std::uint32_t Ncommand::captionColour() const {
-    return caption_colour(isEnabled(), pressed_, up_, down_);
+    return caption_colour(isEnabled(), pressed(), up_, down_);
 }
 
 QRect Ncommand::captionRect() const {
@@ -51,7 +47,7 @@ void Ncommand::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor base = pressed_ ? QColor(110, 160, 215) : QColor(60, 100, 150);
+    const QColor base = pressed() ? QColor(110, 160, 215) : QColor(60, 100, 150);
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, base.lighter(130));
     g.setColorAt(1, base.darker(115));
@@ -66,36 +62,6 @@ void Ncommand::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 2, 2);
     }
-}
-
-void Ncommand::mousePressEvent(QMouseEvent*) {
-    pressed_ = true;
-    update();
-}
-
-void Ncommand::mouseReleaseEvent(QMouseEvent* e) {
-    const bool was = pressed_;
-    pressed_ = false;
-    update();
-    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        emit clicked();
-}
-
-void Ncommand::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        emit clicked();
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
-void Ncommand::changeEvent(QEvent* e) {
-    // A disabled widget gets no mouse events, so it keeps its released face.
-    if (e->type() == QEvent::EnabledChange) {
-        pressed_ = false;
-        update();
-    }
-    QWidget::changeEvent(e);
 }
 
 }  // namespace qrv47::ui

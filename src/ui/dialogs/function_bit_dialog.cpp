@@ -15,7 +15,7 @@ FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget*
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Capcode Function Bit Setting"));
     setModal(true);
-    setFixedSize(500, 300);
+    setFixedSize(610, 320);
 
     auto* title = new QLabel(QStringLiteral("Capcode   Function Bit"), this);
     title->setObjectName(QStringLiteral("Label1"));
@@ -25,7 +25,7 @@ FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget*
     which->setGeometry(204, 12, 40, 18);
     binder_.label(which, ed.form5.capcode_label);
 
-    const int col0 = 150, col = 84;
+    const int col0 = 160, col = 110;
     for (int j = 0; j < 4; ++j) {
         auto* head = new QLabel(QStringLiteral("Fun. Bit %1").arg(QChar('A' + j)), this);
         head->setObjectName(QStringLiteral("lblFunBit%1").arg(j));
@@ -34,49 +34,40 @@ FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget*
     }
     const char* const frames[] = {"Enable Control", "Priority Alert Control", "Message Display",
                                   "Message Type"};
-    const int tops[] = {60, 106, 152, 200};
-    const int heights[] = {42, 42, 44, 44};
+    const int tops[] = {60, 110, 162, 216};
+    const int heights[] = {46, 48, 50, 50};
     for (int f = 0; f < 4; ++f) {
         auto* g = new QGroupBox(QString::fromLatin1(frames[f]), this);
         g->setObjectName(QStringLiteral("fraFunBit%1").arg(f));
-        g->setGeometry(8, tops[f], 484, heights[f]);
+        g->setGeometry(8, tops[f], 594, heights[f]);
         for (int j = 0; j < 4; ++j) {
             const QString function = QStringLiteral(" of function %1").arg(QChar('A' + j));
-            const QRect cell(col0 - 8 + col * j, 16, col - 8, 22);
-            switch (f) {
-                case 0: {
-                    auto* c = new QCheckBox(g);
-                    c->setObjectName(QStringLiteral("chkFunEn%1").arg(j));
-                    c->setAccessibleName("Enable" + function);
-                    c->setGeometry(cell.adjusted(30, 0, 0, 0));
+            const QRect cell(col0 - 8 + col * j, 18, col - 8, 24);
+            auto place = [&](QWidget* w, const char* name, const char* what, QRect at) {
+                w->setObjectName(QString::fromLatin1(name) + QString::number(j));
+                w->setAccessibleName(QString::fromLatin1(what) + function);
+                w->setGeometry(at);
+            };
+            const QRect box = cell.adjusted(44, 0, 0, 0);
+            if (f < 2) {
+                auto* c = new QCheckBox(g);
+                if (f == 0) {
+                    place(c, "chkFunEn", "Enable", box);
                     binder_.check(c, ed.form5.chkFunEn[j], [&ed, j] { ed.fb_click_enable(j); });
-                    break;
-                }
-                case 1: {
-                    auto* c = new QCheckBox(g);
-                    c->setObjectName(QStringLiteral("chkPri%1").arg(j));
-                    c->setAccessibleName("Priority alert" + function);
-                    c->setGeometry(cell.adjusted(30, 0, 0, 0));
+                } else {
+                    place(c, "chkPri", "Priority alert", box);
                     binder_.check(c, ed.form5.chkPri[j], [&ed, j] { ed.fb_click_priority(j); });
-                    break;
                 }
-                case 2: {
-                    auto* c = new QComboBox(g);
-                    c->setObjectName(QStringLiteral("cboDisp%1").arg(j));
-                    c->setAccessibleName("Message display" + function);
-                    c->setGeometry(cell);
+            } else {
+                auto* c = new QComboBox(g);
+                if (f == 2) {
+                    place(c, "cboDisp", "Message display", cell);
                     binder_.combo(c, ed.form5.cboDisp[j],
                                   [&ed, j](int e) { ed.fb_select_display(j, e); });
-                    break;
-                }
-                default: {
-                    auto* c = new QComboBox(g);
-                    c->setObjectName(QStringLiteral("cboType%1").arg(j));
-                    c->setAccessibleName("Message type" + function);
-                    c->setGeometry(cell);
+                } else {
+                    place(c, "cboType", "Message type", cell);
                     binder_.combo(c, ed.form5.cboType[j],
                                   [&ed, j](int e) { ed.fb_select_type(j, e); });
-                    break;
                 }
             }
         }
@@ -84,7 +75,7 @@ FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget*
     auto* ok = new Ncommand(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setFont(QFont(QStringLiteral("Arial"), 9));
-    ok->setGeometry(210, 258, 80, 26);
+    ok->setGeometry(265, 280, 80, 26);
     connect(ok, &Ncommand::clicked, this, &QDialog::accept);
     auto* close = new CloseButton(this);
     close->move(width() - 26, 8);

@@ -8,7 +8,8 @@
 
 namespace qrv47::ui {
 
-ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw, QWidget* parent)
+ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
+                                     std::function<void()> write_pager, QWidget* parent)
     : QDialog(parent), ed_(ed), fw_(fw), binder_(ed, fw) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Pager Program"));
@@ -50,7 +51,8 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw, QWidget*
     write->setObjectName(QStringLiteral("cmdWrite"));
     write->setAccessibleName(QStringLiteral("Write"));
     write->setGeometry(90, 148, 90, 28);
-    binder_.button(write, ed.form2.cmdWrite, [&ed] { ed.programming_write(); });
+    binder_.button(write, ed.form2.cmdWrite, std::move(write_pager));
+    write_ = write;
     auto* exit = new QPushButton(QStringLiteral("Exit"), this);
     exit->setObjectName(QStringLiteral("cmdExit"));
     exit->setAccessibleName(QStringLiteral("Exit"));
@@ -69,6 +71,9 @@ void ProgrammingDialog::render_now() {
     p.setColor(QPalette::Highlight, c == kHighlightColour ? palette().color(QPalette::Highlight)
                                                           : QColor(c.r, c.g, c.b));
     bar_->setPalette(p);
+    // Between pagers the Write button has the keyboard, so the space bar programs the next.
+    if (write_->isVisible() && write_->isEnabled() && !write_->hasFocus())
+        write_->setFocus(Qt::OtherFocusReason);
     if (isVisible()) repaint();
 }
 

@@ -3,6 +3,7 @@
 // the Write and Exit buttons with the capcodes the pager receives.
 
 #include <QDialog>
+#include <functional>
 
 #include "ui/bindings.h"
 
@@ -13,7 +14,9 @@ namespace qrv47::ui {
 class ProgrammingDialog : public QDialog {
     Q_OBJECT
 public:
-    ProgrammingDialog(editor::Editor& ed, Forwarder& fw, QWidget* parent);
+    // `write`: what the batch's Write button runs (one pager).
+    ProgrammingDialog(editor::Editor& ed, Forwarder& fw, std::function<void()> write,
+                      QWidget* parent);
     // Renders the dialog from the view-model and paints it at once: a parallel-port write
     // does not pump events between its pages.
     void render_now();
@@ -26,6 +29,7 @@ private:
     Forwarder& fw_;
     Binder binder_;
     QProgressBar* bar_;
+    QWidget* write_ = nullptr;
 };
 
 }  // namespace qrv47::ui

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <array>
 
 #include "image/prompt_record.h"
@@ -141,12 +143,31 @@ private:
         });
         cx.binder.custom(keyboard_, [this] {
             if (ed_->keyboard_open() && !keyboard_->isVisible()) {
+                if (!placed_) place_keyboard();
                 keyboard_->show();
                 keyboard_->keyArea()->setFocus(Qt::OtherFocusReason);
             } else if (!ed_->keyboard_open() && keyboard_->isVisible()) {
                 keyboard_->hide();
             }
         });
+    }
+
+    // First opening: beside the main window, or below it where the screen has no room on
+    // the right, so it covers none of the prompts.  Afterwards it stays where the operator
+    // puts it.
+    void place_keyboard() {
+        placed_ = true;
+        QWidget* window = keyboard_->parentWidget();
+        const QScreen* screen = window->screen();
+        if (!screen) return;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        QPoint at(frame.right() + 8, frame.top());
+        if (at.x() + keyboard_->width() > room.right())
+            at = QPoint(frame.right() - keyboard_->width(), frame.bottom() + 8);
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - keyboard_->width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - keyboard_->height())));
+        keyboard_->move(at);
     }
 
     void recompute_widths() {
@@ -159,6 +180,7 @@ private:
     QFrame* russian_ = nullptr;
     std::array<QLineEdit*, kPromptRows> boxes_{};
     RussianKeyboard* keyboard_ = nullptr;
+    bool placed_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// What the picture-faced buttons share: pressed between button-down and button-up wherever
+// the pointer is, `clicked` for a complete left click over the button (or Enter or Space
+// while it has the keyboard).
+
+#include <QWidget>
+
+namespace qrv47::ui {
+
+class PressButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit PressButton(QWidget* parent = nullptr);
+    bool pressed() const { return pressed_; }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    bool pressed_ = false;
+};
+
+}  // namespace qrv47::ui
