@@ -17,8 +17,6 @@
 
 namespace qrv47::ui {
 
-// The view-model's texts are PC characters (code page 1252, the euro sign at 0x80 and so on);
-// the conversion is the one the command-line tool uses too.
 QString from_pc(const std::string& bytes) {
     return QString::fromStdString(pc_to_utf8(bytes));
 }
