@@ -219,9 +219,6 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
             ++locked;
         }
-        if (prefix == "Sli") {
-            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-        }
     }
     EXPECT_GT(locked, 20);
     widget<QPushButton>("EMoptStatus")->click();
@@ -229,6 +226,10 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
     EXPECT_TRUE(widget("picSet2")->isVisible());
     EXPECT_FALSE(widget("EMoptStatus")->isVisible());
     EXPECT_TRUE(widget("Label15")->isVisible());
+    // The contrast slider is hidden, not merely locked, on its own page while it is shown.
+    QWidget* slider = widget("Slider1");
+    EXPECT_TRUE(slider->parentWidget()->isVisible());
+    EXPECT_FALSE(slider->isVisible());
     widget<QPushButton>("EMoptCode")->click();
     EXPECT_TRUE(widget("picSet1")->isVisible());
     EXPECT_TRUE(win().findChild<QAction*>("mnuEB")->isEnabled());
@@ -236,6 +237,9 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
     widget<QRadioButton>("ModifyOpt")->click();
     EXPECT_TRUE(widget("txtFreq")->isEnabled());
     EXPECT_TRUE(widget("cmdAlert")->isEnabled());
+    widget<QPushButton>("EMoptStatus")->click();
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_TRUE(slider->isEnabled());
 }
 
 TEST_P(LptWindowTest, InvalidFrequencyCancelsTheWriteAndTheNextOneRuns) {
