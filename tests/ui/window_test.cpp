@@ -311,6 +311,20 @@ TEST_P(LptWindowTest, FunctionBitDialogEditsCapcodeOne) {
     EXPECT_EQ(widget<QLabel>("tlblFunEn3")->text(), "-vvv");
 }
 
+// A log that cannot be written is said once, at start-up, before any pager is programmed.
+TEST_P(LptWindowTest, UnwritableLogIsSaidOnceAtStartUp) {
+    app.reset();
+    op.messages.clear();
+    AppOptions options;
+    options.link.simulate = true;
+    options.link.log = folder;  // a folder, not a file
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_up();
+    int said = 0;
+    for (const std::string& m : op.messages) said += m.find("not a log file") != std::string::npos;
+    EXPECT_EQ(said, 1);
+}
+
 // A batch: Write Mode, then the space bar once per pager, the capcodes advancing; each pager
 // gets a line in the production log.
 TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
