@@ -51,10 +51,6 @@ void Application::start_link() {
     op_.hooks.pump = [this] { session_->pump(); };
     window_->connection_tick = [this] { session_->connection_check(); };
     session_->start();
-    // A log that cannot be written is said at once, before the first pager is programmed.
-    if (!options_.link.log.empty())
-        if (Status s = log_.open(options_.link.log, log_context()); !s)
-            op_.message(s.message(), Icon::Error);
 
     ed_->load_default_table();
     window_->render();

@@ -351,7 +351,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         if (handle_space(watched, static_cast<QKeyEvent*>(event))) return true;
     } else if (watched == background_ && event->type() == QEvent::Resize) {
-        apply_resize();
+        // Showing the window resizes the background to the size it already has.
+        if (background_->size() != applied_size_) apply_resize();
     } else if (watched == background_ && event->type() == QEvent::Paint && first_paint) {
         // Once only; what it starts runs after this paint has finished.
         auto then = std::move(first_paint);
@@ -364,6 +365,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::capture_reference() {
     reference_width_ = background_->width();
     reference_height_ = background_->height();
+    applied_size_ = background_->size();
     reference_.clear();
     for (QWidget* w : background_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) capture(w);
 }
@@ -391,6 +393,7 @@ const Reference* MainWindow::reference_of(const QWidget* w) const {
 
 void MainWindow::apply_resize() {
     if (reference_.empty()) return;
+    applied_size_ = background_->size();
     const Factors f = resize_factors(reference_width_, reference_height_, background_->width(),
                                      background_->height());
     // Hiding each control while it moves (as a repaint-saving measure elsewhere) would move

@@ -99,6 +99,8 @@ private:
     int depth_ = 0;
 
     int reference_width_ = 0, reference_height_ = 0;
+    // The size the controls were last laid out for; a resize to that size changes nothing.
+    QSize applied_size_;
     std::map<const QWidget*, Reference> reference_;
 };
 

@@ -219,9 +219,6 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
             ++locked;
         }
-        if (prefix == "Sli") {
-            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-        }
     }
     EXPECT_GT(locked, 20);
     widget<QPushButton>("EMoptStatus")->click();
@@ -229,6 +226,10 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
     EXPECT_TRUE(widget("picSet2")->isVisible());
     EXPECT_FALSE(widget("EMoptStatus")->isVisible());
     EXPECT_TRUE(widget("Label15")->isVisible());
+    // The contrast slider is hidden, not merely locked, on its own page while it is shown.
+    QWidget* slider = widget("Slider1");
+    EXPECT_TRUE(slider->parentWidget()->isVisible());
+    EXPECT_FALSE(slider->isVisible());
     widget<QPushButton>("EMoptCode")->click();
     EXPECT_TRUE(widget("picSet1")->isVisible());
     EXPECT_TRUE(win().findChild<QAction*>("mnuEB")->isEnabled());
@@ -236,6 +237,9 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
     widget<QRadioButton>("ModifyOpt")->click();
     EXPECT_TRUE(widget("txtFreq")->isEnabled());
     EXPECT_TRUE(widget("cmdAlert")->isEnabled());
+    widget<QPushButton>("EMoptStatus")->click();
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_TRUE(slider->isEnabled());
 }
 
 TEST_P(LptWindowTest, InvalidFrequencyCancelsTheWriteAndTheNextOneRuns) {
@@ -305,6 +309,20 @@ TEST_P(LptWindowTest, FunctionBitDialogEditsCapcodeOne) {
     EXPECT_TRUE(seen);
     EXPECT_FALSE(ed().form5.open);
     EXPECT_EQ(widget<QLabel>("tlblFunEn3")->text(), "-vvv");
+}
+
+// A log that cannot be written is said once, at start-up, before any pager is programmed.
+TEST_P(LptWindowTest, UnwritableLogIsSaidOnceAtStartUp) {
+    app.reset();
+    op.messages.clear();
+    AppOptions options;
+    options.link.simulate = true;
+    options.link.log = folder;  // a folder, not a file
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_up();
+    int said = 0;
+    for (const std::string& m : op.messages) said += m.find("not a log file") != std::string::npos;
+    EXPECT_EQ(said, 1);
 }
 
 // A batch: Write Mode, then the space bar once per pager, the capcodes advancing; each pager
