@@ -10,19 +10,7 @@ out=$here/docs/screenshots
 bash "$here/scripts/install-packages.sh" xvfb imagemagick xdotool
 mkdir -p "$out"
 
-tmp=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 2700x1500x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export DISPLAY=$display XDG_DATA_HOME=$tmp/data XDG_RUNTIME_DIR=$tmp
-sleep 1
+source "$here/scripts/virtual-display.sh" 2700x1500
 
 "$build/src/cli/qrv47ctl" new "$tmp/russian.tbl" --yes >/dev/null
 "$build/src/cli/qrv47ctl" set "$tmp/russian.tbl" prompt-language=Russian

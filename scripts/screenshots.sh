@@ -10,19 +10,7 @@ bash "$here/scripts/install-packages.sh" xvfb xdotool imagemagick x11-utils
 "$here/scripts/setup.sh" "$build" >/dev/null
 mkdir -p "$out"
 
-tmp=$(mktemp -d)
-display=:$((200 + RANDOM % 300))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export DISPLAY=$display XDG_DATA_HOME=$tmp/data
-sleep 1
+source "$here/scripts/virtual-display.sh" 1600x1200
 
 "$build/src/ui/qrv47" --simulate="$tmp/pager.bin" &
 app=$!
@@ -50,3 +38,9 @@ sleep 0.5
 
 xdotool windowsize "$win" $((634 * 2)) $((450 * 3 / 2 + menu))
 shot "$win" window-2x1.5.png
+
+# The alerts and prompt pages and the Russian keyboard, each at every size.
+kill "$app"
+wait "$app" 2>/dev/null || true
+app=""
+bash "$here/scripts/screenshots-pages.sh"

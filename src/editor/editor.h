@@ -167,6 +167,9 @@ public:
     // character that set has not is refused with a message and nothing is typed; returns
     // whether the text was typed.
     bool type_unicode(TextRef box, const std::string& utf8);
+    // Whether text typed in Unicode can be stored; when not, says why (a message) and the
+    // window drops the keystroke.
+    bool accept_unicode(const std::string& utf8);
     void press_enter(TextRef box);
     std::optional<TextRef> focused() const { return focus_; }
 

@@ -4,13 +4,15 @@
 
 namespace qrv47::editor {
 
-bool Editor::type_unicode(TextRef box, const std::string& utf8) {
+bool Editor::accept_unicode(const std::string& utf8) {
     const PcText pc = utf8_to_pc(utf8);
-    if (!pc.ok()) {
-        op_.message("Cannot type this text: " + pc.error + ".", Icon::Warning);
-        return false;
-    }
-    type_text(box, pc.bytes);
+    if (!pc.ok()) op_.message("Cannot type this text: " + pc.error + ".", Icon::Warning);
+    return pc.ok();
+}
+
+bool Editor::type_unicode(TextRef box, const std::string& utf8) {
+    if (!accept_unicode(utf8)) return false;
+    type_text(box, utf8_to_pc(utf8).bytes);
     return true;
 }
 

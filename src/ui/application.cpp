@@ -1,6 +1,8 @@
 #include "ui/application.h"
 
+#include <QTimer>
 #include <ctime>
+#include <iostream>
 
 #include "station/batch_log.h"
 #include "station/pager_outcome.h"
@@ -12,8 +14,12 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
     ed_ = std::make_unique<editor::Editor>(
         op_, editor::Editor::Config{options_.link.link, std::move(program_folder)});
     // The window is built at its design size; its geometry is the reference for resizing.
-    window_ = std::make_unique<MainWindow>(*ed_, op_);
-    session_ = std::make_unique<station::LinkSession>(*ed_, op_, options_.link);
+    // The hidden pages are built once the window is on the screen (start_link), so the
+    // window paints sooner.
+    window_ = std::make_unique<MainWindow>(*ed_, op_, nullptr, true);
+    // --trace: every bus transaction or frame on standard error, as qrv47ctl prints them.
+    session_ = std::make_unique<station::LinkSession>(
+        *ed_, op_, options_.link, [](const std::string& line) { std::cerr << line << '\n'; });
 }
 
 Application::~Application() {
@@ -30,16 +36,21 @@ void Application::start_editor() {
     window_->show_link_state();
 }
 
+void Application::start_link_after_first_paint() {
+    window_->first_paint = [this] { start_link(); };
+    QTimer::singleShot(500, window_.get(), [this] { start_link(); });
+}
+
 void Application::start_link() {
+    if (link_started_) return;
+    link_started_ = true;
+    window_->first_paint = nullptr;
+    window_->build_pages();
     // The probe (with the link's timing calibrated first).  A board that does not answer is
     // reported; the editor stays usable and the Pager commands try again when used.
     op_.hooks.pump = [this] { session_->pump(); };
     window_->connection_tick = [this] { session_->connection_check(); };
     session_->start();
-    // A log that cannot be written is said at once, before the first pager is programmed.
-    if (!options_.link.log.empty())
-        if (Status s = log_.open(options_.link.log, log_context()); !s)
-            op_.message(s.message(), Icon::Error);
 
     ed_->load_default_table();
     window_->render();

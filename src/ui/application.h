@@ -25,6 +25,9 @@ public:
     // screen, so that their messages have a window and the window paints at once).
     void start_editor();
     void start_link();
+    // start_link once the window has painted itself, or half a second after this call if it
+    // has not (a window that is never exposed still probes and loads default.tbl).
+    void start_link_after_first_paint();
     void start_up() {
         start_editor();
         start_link();
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<station::LinkSession> session_;
     station::ProductionLog log_;
+    bool link_started_ = false;
     std::string capcode1_, capcode2_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/background_panel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace qrv47::ui {
@@ -25,11 +26,11 @@ BackgroundPanel::BackgroundPanel(QWidget* parent) : QWidget(parent), tile_(make_
     setMouseTracking(true);
 }
 
-void BackgroundPanel::paintEvent(QPaintEvent*) {
+void BackgroundPanel::paintEvent(QPaintEvent* event) {
+    // One tiled fill of the damaged area (tiles anchored at the panel's origin), rather than a
+    // pixmap per tile over the whole panel.
     QPainter p(this);
-    const int w = tile_.width(), h = tile_.height();
-    for (int col = 0; col <= width() / w; ++col)
-        for (int row = 0; row <= height() / h; ++row) p.drawPixmap(col * w, row * h, tile_);
+    p.drawTiledPixmap(event->rect(), tile_, event->rect().topLeft());
 }
 
 void BackgroundPanel::mouseMoveEvent(QMouseEvent*) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,11 +130,13 @@ private:
 }  // namespace
 
 void Binder::label(QLabel* w, const editor::Label& c) {
-    add(w, [w, &c] {
+    // A label is heard as its text; while empty, as what it shows (the name it was given).
+    const QString what = w->accessibleName();
+    add(w, [w, &c, what] {
         render_common(w, c);
         const QString t = from_pc(c.text);
         if (w->text() != t) w->setText(t);
-        w->setAccessibleName(t);
+        w->setAccessibleName(t.isEmpty() ? what : t);
         if (c.colour != Rgb{}) {
             QPalette p = w->palette();
             p.setColor(QPalette::WindowText, QColor(c.colour.r, c.colour.g, c.colour.b));
@@ -234,6 +237,23 @@ QLineEdit* Binder::text_widget(editor::TextRef box) const {
     for (const auto& [ref, w] : texts_)
         if (ref == box) return w;
     return nullptr;
+}
+
+void name_for_accessibility(QWidget* root) {
+    QList<QWidget*> widgets{root};
+    widgets << root->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w->objectName().isEmpty() || !w->accessibleName().isEmpty()) continue;
+        QString name;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            name = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            name = g->title();
+        else if (w->isWindow())
+            name = w->windowTitle();
+        name = name.simplified().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (!name.isEmpty()) w->setAccessibleName(name);
+    }
 }
 
 }  // namespace qrv47::ui

@@ -53,6 +53,10 @@ private:
     std::vector<std::pair<editor::TextRef, QLineEdit*>> texts_;
 };
 
+// Gives every named widget under `root` (and `root`) that has no accessible name the text
+// it shows: a label its text, a frame its title, a window its title.
+void name_for_accessibility(QWidget* root);
+
 // The view-model's single-byte PC characters (code page 1252) as text, and back.
 QString from_pc(const std::string& bytes);
 PcText to_pc(const QString& text);

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     qrv47::ui::SplashWindow splash(parsed.options.link.link, [&session] {
         session.start_editor();
         session.window().show();
-        QTimer::singleShot(0, &session.window(), [&session] { session.start_link(); });
+        session.start_link_after_first_paint();
     });
     session.load_started = [&splash] { splash.load_started(); };
     session.load_finished = [&splash] { splash.load_finished(); };

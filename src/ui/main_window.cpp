@@ -39,12 +39,12 @@ const TabInfo kTabs[] = {
 
 }  // namespace
 
-MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent)
+MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent, bool defer_hidden_pages)
     : QMainWindow(parent), ed_(ed), op_(op), binder_(ed, *this) {
     setObjectName(QStringLiteral("Form1"));
     setFont(QFont(QStringLiteral("Courier New"), 8));
     build_menus();
-    build_shell();
+    build_shell(defer_hidden_pages);
 
     op_.hooks.parent = [this] { return static_cast<QWidget*>(this); };
     op_.hooks.progress = [this] { programming_progress(); };
@@ -81,6 +81,7 @@ void MainWindow::build_menus() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("mnuFile"));
+    file->setAccessibleName(file->title());
     action(file, "Open", "mnuLBFF", [this] { forward([this] { ed_.file_open(); }); });
     action(file, "Save", "mnuSBTF", [this] { forward([this] { ed_.file_save(); }); });
     action(file, "Save As...", "mnuSA", [this] { forward([this] { ed_.file_save_as(); }); });
@@ -88,18 +89,20 @@ void MainWindow::build_menus() {
     action(file, "Exit", "mnuExit", [this] { close(); });
     pager_menu_ = menuBar()->addMenu(QStringLiteral("Pager"));
     pager_menu_->setObjectName(QStringLiteral("mnuPager"));
+    pager_menu_->setAccessibleName(pager_menu_->title());
     action(pager_menu_, "Read", "mnuEntire", [this] { pager_read(); });
     action(pager_menu_, "Write", "mnuEB", [this] { pager_write(); });
     action(pager_menu_, "Verfy", "mnuEB1", [this] { pager_verify(); });
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
+    help->setAccessibleName(help->title());
     action(help, "About", "mnuAbout", [this] {
         AboutWindow about(ed_.link(), this);
         about.exec();
     });
 }
 
-void MainWindow::build_shell() {
+void MainWindow::build_shell(bool defer_hidden_pages) {
     background_ = new BackgroundPanel(this);
     setCentralWidget(background_);
 
@@ -113,6 +116,7 @@ void MainWindow::build_shell() {
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
+        label->setAccessibleName(QString::fromLatin1(t.caption));
         tab_labels_[t.tab] = label;
         auto* button = new QPushButton(QString::fromLatin1(t.caption), background_);
         button->setObjectName(QString::fromLatin1(t.button));
@@ -135,6 +139,7 @@ void MainWindow::build_shell() {
 
     PageContext context{ed_, binder_, background_};
     for (const PageEntry& entry : page_registry()) {
+        if (defer_hidden_pages && entry.tab != Tab::Code) continue;
         std::unique_ptr<Page> p = entry.make();
         p->build(context);
         pages_.emplace_back(entry.tab, std::move(p));
@@ -162,6 +167,34 @@ void MainWindow::build_shell() {
     resize(to_pixels(kClientWidthTwips),
            to_pixels(kClientHeightTwips) + menuBar()->sizeHint().height());
     select_tab(Tab::Code);
+}
+
+void MainWindow::build_pages() {
+    PageContext context{ed_, binder_, background_};
+    std::vector<QWidget*> panels;
+    for (const PageEntry& entry : page_registry()) {
+        if (page(entry.tab)) continue;
+        std::unique_ptr<Page> p = entry.make();
+        p->build(context);
+        for (QWidget* panel : p->panels()) panels.push_back(panel);
+        pages_.emplace_back(entry.tab, std::move(p));
+    }
+    if (panels.empty()) return;
+    // The new panels take their design places; their controls are at design scale, which is
+    // what the reference holds, and then follow the window's present size.
+    DesignTable places;
+    for (const DesignItem& item : window_design())
+        for (QWidget* panel : panels)
+            if (panel->objectName() == QString::fromLatin1(item.name)) places.push_back(item);
+    place_design(background_, places);
+    Page* front_page = page(tab_);
+    QWidget* front = front_page ? front_page->front_panel() : nullptr;
+    for (QWidget* panel : panels) {
+        panel->setVisible(panel == front);
+        if (!reference_.empty()) capture(panel);
+    }
+    if (!reference_.empty()) apply_resize();
+    render();
 }
 
 Page* MainWindow::page(Tab tab) const {
@@ -193,7 +226,10 @@ void MainWindow::render() {
         write_->setChecked(ed_.mode() == editor::Mode::Write);
     }
     const QString title = from_pc(ed_.caption);
-    if (windowTitle() != title) setWindowTitle(title);
+    if (windowTitle() != title) {
+        setWindowTitle(title);
+        setAccessibleName(title);
+    }
     for (auto* d : findChildren<FunctionBitDialog*>()) d->render();
     for (auto* d : findChildren<MailDropDialog*>()) d->render();
     if (ed_.form2.open) {
@@ -234,6 +270,7 @@ void MainWindow::open_dialogs() {
 // ---- Tabs ---------------------------------------------------------------------------------
 
 void MainWindow::select_tab(Tab tab) {
+    if (!page(tab)) build_pages();
     tab_ = tab;
     for (const TabInfo& t : kTabs) tab_buttons_[t.tab]->setVisible(t.tab != tab);
     Page* selected = page(tab);
@@ -314,7 +351,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         if (handle_space(watched, static_cast<QKeyEvent*>(event))) return true;
     } else if (watched == background_ && event->type() == QEvent::Resize) {
-        apply_resize();
+        // Showing the window resizes the background to the size it already has.
+        if (background_->size() != applied_size_) apply_resize();
+    } else if (watched == background_ && event->type() == QEvent::Paint && first_paint) {
+        // Once only; what it starts runs after this paint has finished.
+        auto then = std::move(first_paint);
+        first_paint = nullptr;
+        QTimer::singleShot(0, this, then);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -322,8 +365,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::capture_reference() {
     reference_width_ = background_->width();
     reference_height_ = background_->height();
+    applied_size_ = background_->size();
     reference_.clear();
-    for (QWidget* w : background_->findChildren<QWidget*>()) {
+    for (QWidget* w : background_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) capture(w);
+}
+
+void MainWindow::capture(QWidget* root) {
+    std::vector<QWidget*> all{root};
+    for (QWidget* w : root->findChildren<QWidget*>()) all.push_back(w);
+    for (QWidget* w : all) {
         if (w->isWindow() || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
             continue;
         // A drop-down list's height is the one its font gives it.
@@ -343,6 +393,7 @@ const Reference* MainWindow::reference_of(const QWidget* w) const {
 
 void MainWindow::apply_resize() {
     if (reference_.empty()) return;
+    applied_size_ = background_->size();
     const Factors f = resize_factors(reference_width_, reference_height_, background_->width(),
                                      background_->height());
     // Hiding each control while it moves (as a repaint-saving measure elsewhere) would move

@@ -30,7 +30,12 @@ class QtOperator;
 class MainWindow : public QMainWindow, public Forwarder {
     Q_OBJECT
 public:
-    MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent = nullptr);
+    // `defer_hidden_pages`: build only the page in front now and the others with
+    // build_pages(), so the window paints sooner.
+    MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent = nullptr,
+               bool defer_hidden_pages = false);
+    // Builds the pages not built yet, placed and scaled like the rest.
+    void build_pages();
     ~MainWindow() override;
 
     void forward(const std::function<void()>& event) override;
@@ -52,6 +57,8 @@ public:
     std::function<void()> after_pager_command;
     // Called for every pager a Write programs (one, or each of a batch), after it.
     std::function<void()> before_pager, after_pager;
+    // Runs once, just after the window's first paint.
+    std::function<void()> first_paint;
     // The USB connection check, run by the connection timer.
     std::function<void()> connection_tick;
 
@@ -66,7 +73,8 @@ protected:
 
 private:
     void build_menus();
-    void build_shell();
+    void build_shell(bool defer_hidden_pages);
+    void capture(QWidget* w);
     void apply_resize();
     void open_dialogs();
     void programming_progress();
@@ -91,6 +99,8 @@ private:
     int depth_ = 0;
 
     int reference_width_ = 0, reference_height_ = 0;
+    // The size the controls were last laid out for; a resize to that size changes nothing.
+    QSize applied_size_;
     std::map<const QWidget*, Reference> reference_;
 };
 

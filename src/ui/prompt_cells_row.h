@@ -23,7 +23,7 @@ public:
     // What the row shows; `cursor_column` is -1 when the cursor is in another row.
     void show_cells(const std::array<std::uint8_t, kColumns>& codes, int cursor_column);
     std::uint8_t code(int column) const { return codes_[column]; }
-    int cursor_column() const { return cursor_; }
+    int cursor_column() const { return cursor_ < 0 ? -1 : cursor_; }
     QRectF cell_rect(int column) const;
 
 signals:
@@ -36,7 +36,7 @@ protected:
 private:
     int row_;
     std::array<std::uint8_t, kColumns> codes_{};
-    int cursor_ = -1;
+    int cursor_ = -2;  // nothing shown yet: the first show_cells always applies
 };
 
 }  // namespace qrv47::ui

@@ -47,4 +47,7 @@ expect "qrv47ctl set f.tbl capcode1.A.e" "capcode1.A.enable= "
 expect "qrv47ctl get f.tbl alert-t" "alert-tone "
 expect "qrv47ctl help wr" "write "
 expect "qrv47ctl show f.tbl --j" "--json "
+expect "qrv47ctl write f.tbl --dr" "--dry-run "
+expect "qrv47ctl batch f.tbl --ba" "--backup "
+expect "qrv47ctl set f.tbl --" "--help --no --yes "
 exit $status

@@ -113,7 +113,9 @@ TEST_F(TermiosPorts, VanishedDeviceAnswersNegativeButStaysToBeClosed) {
     EXPECT_LT(ports.sio_flush(1, kFlushBoth), 0);
     EXPECT_GE(ports.sio_lstatus(1), 0) << "still open, so the link closes it";
     EXPECT_EQ(ports.sio_close(1), 0);
-    EXPECT_LT(ports.sio_open(1), 0);
+    // The device node goes with its master; another test running at the same time may be
+    // given the same pty number at once, so only a node that is really gone is checked.
+    if (::access(pty.slave_path().c_str(), F_OK) != 0) EXPECT_LT(ports.sio_open(1), 0);
 }
 
 }  // namespace

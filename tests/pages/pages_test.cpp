@@ -1,7 +1,9 @@
 // The "Alerts and Status" and "Prompts Edit" pages and the Russian keyboard, driven through
 // the main window's widgets against a started editor.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +100,7 @@ private slots:
     void sliderFollowsItsThumbInStepsOf15Twips();
     void sliderDragAndWriteMode();
     void tooLongPromptIsRefusedAndKeepsTheFocus();
+    void promptTakesPcCharactersOnly();
     void promptWidthsFollowFontClassLanguageAndScale();
     void alignCommandsActOnTheCurrentPrompt();
     void everyFieldShowsTheViewModelsValue();
@@ -265,6 +268,31 @@ void PagesTest::tooLongPromptIsRefusedAndKeepsTheFocus() {
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(rig.op.shown.size(), std::size_t{1});
     QCOMPARE(int(rig.ed.image[0x128 + 1]), 18);
+}
+
+// Typed Unicode goes into the image as the PC's single-byte characters; a character that set
+// has not is refused with a message and never reaches the box.
+void PagesTest::promptTakesPcCharactersOnly() {
+    Rig rig;
+    rig.tab("EMoptPrompts");
+    QLineEdit* box = rig.prompt_box(2);
+    rig.click(box);
+    box->selectAll();
+    // Keys as a keyboard layout with these letters sends them (QTest types ASCII only).
+    for (const QChar c : QString::fromUtf8("Men\u00fc\u20ac\u0416")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
+    QCOMPARE(rig.op.shown.size(), std::size_t{1});
+    QVERIFY(rig.op.shown[0].find("U+0416") != std::string::npos);
+    QCOMPARE(box->text(), QString::fromUtf8("Men\u00fc\u20ac"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(int(rig.ed.image[0x128 + 1]), 5);  // five characters, one byte each
+    QCOMPARE(int(rig.ed.image[0x128 + 2 + 3]), 0xFC);
+    QCOMPARE(int(rig.ed.image[0x128 + 2 + 4]), 0x80);
+    QCOMPARE(box->text(), QString::fromUtf8("Men\u00fc\u20ac"));
 }
 
 void PagesTest::promptWidthsFollowFontClassLanguageAndScale() {
@@ -470,12 +498,15 @@ void PagesTest::everyFieldShowsTheViewModelsValue() {
 
 void PagesTest::everyWidgetHasAnAccessibleName() {
     Rig rig;
-    // The pages and windows of this part of the program (the shell's own are checked with it).
-    QList<QWidget*> widgets;
-    for (const char* root : {"picSet2", "picSet5", "picSet6", "Form3"}) {
-        QWidget* w = rig.find(QString::fromLatin1(root));
-        widgets << w << w->findChildren<QWidget*>();
-    }
+    // The window, its pages and dialogs, and the keyboard (a window of its own, owned by it).
+    rig.ed.click_function_bits(3);
+    (new FunctionBitDialog(rig.ed, rig.window, &rig.window))->render();
+    rig.ed.close_function_bits();
+    rig.ed.open_mail_drops();
+    (new MailDropDialog(rig.ed, rig.window, &rig.window))->render();
+    rig.ed.close_mail_drops();
+    QList<QWidget*> widgets{&rig.window};
+    widgets << rig.window.findChildren<QWidget*>();
     int named = 0;
     QStringList unnamed;
     for (QWidget* w : widgets) {
@@ -484,7 +515,7 @@ void PagesTest::everyWidgetHasAnAccessibleName() {
         if (w->accessibleName().isEmpty()) unnamed << w->objectName();
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(' ')));
-    QVERIFY(named > 250);  // the pages and the keyboard were walked
+    QVERIFY(named > 400);  // every page and the keyboard were walked
 }
 
 QTEST_MAIN(PagesTest)

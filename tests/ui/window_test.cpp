@@ -117,6 +117,35 @@ TEST_P(LptWindowTest, StartsWithoutDefaultTableQuietlyAndSaveCreatesIt) {
     EXPECT_EQ(std::filesystem::file_size(table), 1024u);
 }
 
+// A table named on the command line (a desktop's double-click) is opened after start-up.
+TEST_P(LptWindowTest, OpensTheTableNamedOnTheCommandLine) {
+    type_into("txtAddr0", "1000008");
+    widget("picTabBack")->setFocus(Qt::MouseFocusReason);
+    trigger("mnuSBTF");
+    const std::string table = folder + "/site.tbl";
+    std::filesystem::rename(folder + "/default.tbl", table);
+
+    app.reset();
+    AppOptions options;
+    options.link.simulate = true;
+    options.file = table;
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_up();
+    EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1000008");
+    EXPECT_EQ(ed().state.current_file, table);
+    EXPECT_TRUE(win().windowTitle().contains("site.tbl")) << win().windowTitle().toStdString();
+}
+
+// The mouse moving over the background takes the focus: the box being typed in validates.
+TEST_P(LptWindowTest, MouseOverTheBackgroundCommitsTheEntry) {
+    type_into("txtAddr0", "1000008");
+    ASSERT_EQ(ed().focused(), editor::TextRef::addr(0));
+    // Below the pages, where only the background lies.
+    QTest::mouseMove(win().background(), QPoint(5, 445));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ed().focused().has_value(); }, 1000));
+    EXPECT_EQ(ed().image[0x362], 1000008 & 0xFF);
+}
+
 TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
     const auto all = controls();
     ASSERT_GT(all.size(), 100u);
@@ -151,6 +180,34 @@ TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {
     }
 }
 
+// The pages behind the first tab are built after the window has painted; built into a
+// resized window, they take the window's scale like everything else.
+TEST_P(LptWindowTest, PagesBuiltLaterFollowTheWindowsScale) {
+    app.reset();
+    AppOptions options;
+    options.link.simulate = true;
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_editor();
+    win().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win()));
+    EXPECT_EQ(win().page(Tab::Status), nullptr);
+    win().background()->resize(634 * 2, 675);
+    app->start_link();
+    ASSERT_NE(win().page(Tab::Status), nullptr);
+    QWidget* panel = widget("picSet2");
+    int checked = 0;
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        const Reference* r = win().reference_of(w);
+        if (!r) continue;
+        EXPECT_EQ(w->x(), std::lround(2.0 * r->rect.left)) << w->objectName().toStdString();
+        EXPECT_EQ(w->y(), std::lround(1.5 * r->rect.top)) << w->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_EQ(panel->x(), std::lround(2.0 * win().reference_of(panel)->rect.left));
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
     widget<QRadioButton>("WriteOpt")->click();
     EXPECT_EQ(ed().mode(), editor::Mode::Write);
@@ -162,9 +219,6 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
             ++locked;
         }
-        if (prefix == "Sli") {
-            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-        }
     }
     EXPECT_GT(locked, 20);
     widget<QPushButton>("EMoptStatus")->click();
@@ -172,6 +226,10 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
     EXPECT_TRUE(widget("picSet2")->isVisible());
     EXPECT_FALSE(widget("EMoptStatus")->isVisible());
     EXPECT_TRUE(widget("Label15")->isVisible());
+    // The contrast slider is hidden, not merely locked, on its own page while it is shown.
+    QWidget* slider = widget("Slider1");
+    EXPECT_TRUE(slider->parentWidget()->isVisible());
+    EXPECT_FALSE(slider->isVisible());
     widget<QPushButton>("EMoptCode")->click();
     EXPECT_TRUE(widget("picSet1")->isVisible());
     EXPECT_TRUE(win().findChild<QAction*>("mnuEB")->isEnabled());
@@ -179,6 +237,9 @@ TEST_P(LptWindowTest, WriteModeLocksThePagesButNotTabsModesOrMenus) {
     widget<QRadioButton>("ModifyOpt")->click();
     EXPECT_TRUE(widget("txtFreq")->isEnabled());
     EXPECT_TRUE(widget("cmdAlert")->isEnabled());
+    widget<QPushButton>("EMoptStatus")->click();
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_TRUE(slider->isEnabled());
 }
 
 TEST_P(LptWindowTest, InvalidFrequencyCancelsTheWriteAndTheNextOneRuns) {
@@ -248,6 +309,20 @@ TEST_P(LptWindowTest, FunctionBitDialogEditsCapcodeOne) {
     EXPECT_TRUE(seen);
     EXPECT_FALSE(ed().form5.open);
     EXPECT_EQ(widget<QLabel>("tlblFunEn3")->text(), "-vvv");
+}
+
+// A log that cannot be written is said once, at start-up, before any pager is programmed.
+TEST_P(LptWindowTest, UnwritableLogIsSaidOnceAtStartUp) {
+    app.reset();
+    op.messages.clear();
+    AppOptions options;
+    options.link.simulate = true;
+    options.link.log = folder;  // a folder, not a file
+    app = std::make_unique<Application>(op, options, folder);
+    app->start_up();
+    int said = 0;
+    for (const std::string& m : op.messages) said += m.find("not a log file") != std::string::npos;
+    EXPECT_EQ(said, 1);
 }
 
 // A batch: Write Mode, then the space bar once per pager, the capcodes advancing; each pager

@@ -51,8 +51,7 @@ void Slider::setMaximum(int m) {
 
 void Slider::setValue(int v) {
     model_.set_value(v);
-    update();
-    emit changed();
+    moved();
 }
 
 void Slider::setSliderWidth(int twips) {
@@ -128,19 +127,24 @@ void Slider::mousePressEvent(QMouseEvent* event) {
         return;
     }
     model_.press(at);
-    update();
-    emit changed();
+    moved();
 }
 
 void Slider::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_ || event->buttons() != Qt::LeftButton) return;
     model_.press(along_track(event->position()));
-    update();
-    emit changed();
+    moved();
 }
 
 void Slider::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = false;
+}
+
+void Slider::moved() {
+    // A screen reader hears the value the thumb now stands for.
+    setAccessibleDescription(QString::number(value()));
+    update();
+    emit changed();
 }
 
 }  // namespace qrv47::ui

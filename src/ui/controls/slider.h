@@ -46,6 +46,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // After every press, drag step and assignment: repaint and raise changed().
+    void moved();
     double along_track(const QPointF& p) const;
     QRectF thumb_rect() const;
 

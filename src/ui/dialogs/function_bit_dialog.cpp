@@ -80,6 +80,7 @@ FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget*
     auto* close = new CloseButton(this);
     close->move(width() - 26, 8);
     connect(close, &CloseButton::clicked, this, &QDialog::accept);
+    name_for_accessibility(this);
 }
 
 void FunctionBitDialog::reject() {

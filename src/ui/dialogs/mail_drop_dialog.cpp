@@ -92,6 +92,7 @@ MailDropDialog::MailDropDialog(editor::Editor& ed, Forwarder& fw, QWidget* paren
     ok->setFont(QFont(QStringLiteral("Arial"), 9));
     ok->setGeometry(480, 330, 90, 28);
     connect(ok, &Ncommand::clicked, this, &QDialog::accept);
+    name_for_accessibility(this);
 }
 
 }  // namespace qrv47::ui

@@ -13,12 +13,14 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
     : QDialog(parent), ed_(ed), fw_(fw), binder_(ed, fw) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Pager Program"));
+    setAccessibleName(windowTitle());
     setModal(true);
     setFixedSize(380, 190);
     const QFont courier(QStringLiteral("Courier New"), 10);
 
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("Label2"));
+    title->setAccessibleName(QStringLiteral("Operation"));
     QFont bold = courier;
     bold.setBold(true);
     bold.setPointSize(12);
@@ -29,6 +31,7 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
 
     auto* status = new QLabel(this);
     status->setObjectName(QStringLiteral("Label1"));
+    status->setAccessibleName(QStringLiteral("Transfer status"));
     status->setFont(courier);
     status->setGeometry(20, 44, 340, 20);
     binder_.label(status, ed.form2.Label1);
@@ -43,6 +46,7 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
     for (int i = 0; i < 2; ++i) {
         auto* l = new QLabel(this);
         l->setObjectName(QStringLiteral("lblAuto%1").arg(i + 1));
+        l->setAccessibleName(QStringLiteral("Capcode %1 auto increase").arg(i + 1));
         l->setFont(courier);
         l->setGeometry(20, 98 + i * 20, 340, 20);
         binder_.label(l, i == 0 ? ed.form2.lblAuto1 : ed.form2.lblAuto2);
