@@ -10,7 +10,7 @@ set(QRV47_APP_ID internal.qrv47.Qrv47)
 
 set(QRV47_SCREENSHOT_URL ""
     CACHE STRING
-    "Web address where docs/screenshots/code-and-features.png is published; the AppStream \
+    "Web address where docs/screenshots/window.png is published; the AppStream \
 metainfo lists it as the screenshot.  Empty: no screenshot entry, since software centres \
 only take web addresses.")
 
