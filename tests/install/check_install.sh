@@ -148,10 +148,14 @@ check_package() {
   for lib in libc6 libstdc++6; do
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
   done
-  if dpkg-deb -c "$deb" | grep -q '/usr/bin/qrv47$'; then
+  # Whole outputs first: grep -q leaves a pipe early, and dpkg-deb then dies of SIGPIPE.
+  local contents description
+  contents=$(dpkg-deb -c "$deb")
+  description=$(dpkg-deb -f "$deb" Description)
+  if grep -q '/usr/bin/qrv47$' <<<"$contents"; then
     grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks the Qt widgets library"
   fi
-  dpkg-deb -f "$deb" Description | grep -q 'dialout' || fail "the description does not explain the groups"
+  grep -q 'dialout' <<<"$description" || fail "the description does not explain the groups"
   dpkg-deb -x "$deb" "$work/root"
   [ -f "$work/root/usr/share/applications/$app_id.desktop" ] || fail "the package has no desktop entry"
   run_programs "$work/root/usr/bin" "$work"
