@@ -302,7 +302,10 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
     if (ed_.busy() || !pager_menu_->isEnabled()) return;
     const bool write = command == &editor::Editor::pager_write;
     if (write && before_pager) before_pager();
-    forward([this, command] { (ed_.*command)(); });
+    // The editor by reference, not through a captured this: GCC's vptr check takes the
+    // closure for the window there and reports a false finding in the sanitized build.
+    editor::Editor& ed = ed_;
+    forward([&ed, command] { (ed.*command)(); });
     const bool batch = ed_.form2.open;
     if (write && !batch && after_pager) after_pager();
     if (batch) {
