@@ -7,7 +7,7 @@
 namespace qrv47::ui {
 
 std::string program_folder_path(const std::string& xdg_data_home, const std::string& home) {
-    // The base directory specification ignores relative paths.
+    // XDG_DATA_HOME counts only when it is an absolute path; a relative one is ignored.
     if (!xdg_data_home.empty() && xdg_data_home[0] == '/') return xdg_data_home + "/qrv47";
     const std::string base = home.empty() ? std::string(".") : home;
     return base + "/.local/share/qrv47";
