@@ -24,11 +24,8 @@ public:
     void build(PageContext& cx) override {
         editor::Editor& ed = cx.ed;
         Binder& b = cx.binder;
-        panel_ = new QFrame(cx.background);
-        panel_->setObjectName(QStringLiteral("picSet2"));
-        panel_->setAccessibleName(QStringLiteral("Alerts and Status"));
-        panel_->setAutoFillBackground(true);
-        panel_->setFrameShape(QFrame::StyledPanel);
+        panel_ = make_page_panel(cx.background, QStringLiteral("picSet2"),
+                                 QStringLiteral("Alerts and Status"));
         // A narrow sans face keeps the page's many captions whole at the design size.
         panel_->setFont(QFont(QStringLiteral("Arial"), 8));
 

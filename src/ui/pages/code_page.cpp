@@ -18,11 +18,8 @@ public:
     void build(PageContext& cx) override {
         editor::Editor& ed = cx.ed;
         Binder& b = cx.binder;
-        panel_ = new QFrame(cx.background);
-        panel_->setObjectName(QStringLiteral("picSet1"));
-        panel_->setAccessibleName(QStringLiteral("Code and Features"));
-        panel_->setAutoFillBackground(true);
-        panel_->setFrameShape(QFrame::StyledPanel);
+        panel_ = make_page_panel(cx.background, QStringLiteral("picSet1"),
+                                 QStringLiteral("Code and Features"));
 
         auto named = [this](QWidget* w, const QString& name, const QString& accessible) {
             w->setObjectName(name);

@@ -10,6 +10,7 @@
 #include "ui/bindings.h"
 #include "ui/layout/design.h"
 
+class QFrame;
 class QWidget;
 
 namespace qrv47::ui {
@@ -46,6 +47,9 @@ struct PageEntry {
 };
 // The pages in tab order of registration.
 const std::vector<PageEntry>& page_registry();
+
+// A page's panel on the background: named as the window names it, opaque and framed.
+QFrame* make_page_panel(QWidget* background, const QString& name, const QString& accessible);
 
 // Builds the containers and fixed captions of a design table under `root` (the table's
 // parents are looked up by objectName) and places every item, the bound ones too, which the

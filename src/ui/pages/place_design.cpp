@@ -74,4 +74,13 @@ bool place_design(QWidget* root, const DesignTable& table, QString* missing) {
     return all;
 }
 
+QFrame* make_page_panel(QWidget* background, const QString& name, const QString& accessible) {
+    auto* panel = new QFrame(background);
+    panel->setObjectName(name);
+    panel->setAccessibleName(accessible);
+    panel->setAutoFillBackground(true);
+    panel->setFrameShape(QFrame::StyledPanel);
+    return panel;
+}
+
 }  // namespace qrv47::ui

@@ -19,12 +19,9 @@ namespace {
 
 constexpr Align kAligns[] = {Align::Left, Align::Center, Align::Right};
 
+// The prompt pages' captions in the narrow sans face the alerts page uses.
 QFrame* make_panel(QWidget* background, const char* name, const char* title) {
-    auto* f = new QFrame(background);
-    f->setObjectName(QString::fromLatin1(name));
-    f->setAccessibleName(QString::fromLatin1(title));
-    f->setAutoFillBackground(true);
-    f->setFrameShape(QFrame::StyledPanel);
+    QFrame* f = make_page_panel(background, QString::fromLatin1(name), QString::fromLatin1(title));
     f->setFont(QFont(QStringLiteral("Arial"), 8));
     return f;
 }
@@ -165,8 +162,10 @@ private:
         QPoint at(frame.right() + 8, frame.top());
         if (at.x() + keyboard_->width() > room.right())
             at = QPoint(frame.right() - keyboard_->width(), frame.bottom() + 8);
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - keyboard_->width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - keyboard_->height())));
+        at.setX(std::clamp(at.x(), room.left(),
+                           std::max(room.left(), room.right() - keyboard_->width())));
+        at.setY(std::clamp(at.y(), room.top(),
+                           std::max(room.top(), room.bottom() - keyboard_->height())));
         keyboard_->move(at);
     }
 
