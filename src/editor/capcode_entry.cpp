@@ -39,12 +39,12 @@ void Editor::pass_key_released() {
         read_pass();
         return_focus(TextRef::pass());
     };
-    if (!value) return refuse("Please insert a decimal numeric!");
+    if (!value) return refuse(kNotDecimal);
     if (t.size() > 4 || *value > 9999 || *value < 0)
         return refuse("Please insert a number between 0000 to 9999");
     // A sign, decimal point or exponent cannot be stored as four digits.
     const std::string digits = trim(t);
-    if (!is_plain_digits(digits)) return refuse("Please insert a decimal numeric!");
+    if (!is_plain_digits(digits)) return refuse(kNotDecimal);
     store_access_code(image, digits);
 }
 

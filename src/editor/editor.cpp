@@ -1,11 +1,11 @@
 #include "editor/editor.h"
 
+#include "editor/numeric_text.h"
 #include "image/addresses.h"
 #include "image/alert_settings.h"
 #include "image/capcode.h"
 #include "image/frequency.h"
 #include "image/function_bits.h"
-#include "editor/numeric_text.h"
 
 namespace qrv47::editor {
 
@@ -31,8 +31,9 @@ constexpr int kChkDirectShowLamp = 20;
 constexpr int kChkFirstCapcodeEnable = 10;
 constexpr int kCboPagingDisplayMode = 3;
 
-const char* const kNotes[] = {" Note:Capcode #2 will be disable", " Note:Capcode #3 will be disable",
-                              " Note:Capcode #4 will be disable", " Note:Capcode #1 will be disable"};
+const char* const kNotes[] = {
+    " Note:Capcode #2 will be disable", " Note:Capcode #3 will be disable",
+    " Note:Capcode #4 will be disable", " Note:Capcode #1 will be disable"};
 
 }  // namespace
 
@@ -83,16 +84,16 @@ Editor::Editor(Operator& op, Config config)
         for (const char* name : display_names()) form5.cboDisp[j].entries.emplace_back(name);
         for (const std::string& name : type_names()) form5.cboType[j].entries.push_back(name);
     }
-    caption = std::string(config_.link == LinkType::Usb ? "Morvane USB " : "Morvane ") +
-              kCaptionProduct;
+    caption =
+        std::string(config_.link == LinkType::Usb ? "Morvane USB " : "Morvane ") + kCaptionProduct;
     set_up_settings_controls();
 }
 
 void Editor::set_up_settings_controls() {
     for (int i = 0; i < kPromptCount; ++i) lblPrompt[i].text = prompts()[i].label;
     cboTone.entries = {"Tone 1", "Tone 2", "Tone 3", "Tone 4", "Vibration"};
-    static const char* menu[] = {"Set Alert Disable",  "Pager Off Disable", "Auto Sleep Disable",
-                                 "Set Alarm Disable",  "Set Time Disable",  "Set Scroll Disable",
+    static const char* menu[] = {"Set Alert Disable", "Pager Off Disable", "Auto Sleep Disable",
+                                 "Set Alarm Disable", "Set Time Disable",  "Set Scroll Disable",
                                  "Zoom In Disable"};
     for (int i = 0; i < 7; ++i) chkMenu[i].caption = menu[i];
     cboSLC.entries = {"disable",     "30 seconds",  "60 seconds",
@@ -116,10 +117,12 @@ void Editor::set_up_settings_controls() {
 
     for (int d = 0; d < kMailDrops; ++d) {
         form6.cboMem[d].entries = {"0.5KB", "1.0KB", "1.5KB", "2.0KB", "2.5KB", "3.0KB"};
-        for (int h = 0; h < kHistoryEntries; ++h) form6.cboHis[d].entries.push_back(std::to_string(h));
+        for (int h = 0; h < kHistoryEntries; ++h)
+            form6.cboHis[d].entries.push_back(std::to_string(h));
         form6.cboMailAler[d].entries = {"Disable", "Beep", "1 sec", "16 sec"};
     }
-    for (int kb = 3; kb <= 15; ++kb) form6.cboMem[kMailDrops].entries.push_back(std::to_string(kb) + "KB");
+    for (int kb = 3; kb <= 15; ++kb)
+        form6.cboMem[kMailDrops].entries.push_back(std::to_string(kb) + "KB");
     form6.cboPersonal.entries = {"2 sec", "8 sec", "16 sec", "32 sec", "continuos"};
     form6.pbMem.maximum = kMemoryLimit;
     form6.pbTotal.maximum = kHistoryLimit;
@@ -140,10 +143,14 @@ void Editor::start_up() {
 
 TextBox& Editor::text_box(TextRef box) {
     switch (box.kind) {
-        case TextRef::Freq: return txtFreq;
-        case TextRef::Addr: return txtAddr.at(box.index);
-        case TextRef::Pass: return txtPass;
-        case TextRef::Prompt: return txtPrompt.at(box.index);
+        case TextRef::Freq:
+            return txtFreq;
+        case TextRef::Addr:
+            return txtAddr.at(box.index);
+        case TextRef::Pass:
+            return txtPass;
+        case TextRef::Prompt:
+            return txtPrompt.at(box.index);
     }
     return txtFreq;
 }
@@ -166,7 +173,8 @@ void Editor::init_ctl() {
     if (const int e = logo_entries[read_field(image, addr::kLogoLanguage, 0, 4)]; e >= 0)
         set_logo_font(e);
     // 7. Prompt language, without loading that language's prompts over the image's own.
-    static const int language_entries[16] = {0, -1, -1, 4, -1, 1, 2, -1, 3, -1, -1, -1, -1, -1, -1, -1};
+    static const int language_entries[16] = {0, -1, -1, 4,  -1, 1,  2,  -1,
+                                             3, -1, -1, -1, -1, -1, -1, -1};
     state.SuppressDefaults = true;
     if (const int e = language_entries[read_field(image, addr::kPromptLanguage, 0, 4)]; e >= 0)
         set_language(e);
@@ -184,8 +192,10 @@ void Editor::init_ctl() {
         const int entry = type_entry_of_code(code);
         // A code outside the list (1, 2, 17-254) selects nothing and is kept as stored.
         const bool listed = code == 0 || code == 255 || (code >= 3 && code <= 16);
-        if (listed) set_type(i, entry);
-        else cboType[i].selected = -1;
+        if (listed)
+            set_type(i, entry);
+        else
+            cboType[i].selected = -1;
     }
     // 11. Alert tone.
     set_tone(tone_entry(image[addr::kAlertTone]));
@@ -209,11 +219,20 @@ void Editor::bind_tagged_controls() {
         if (!f.is_tagged() || f.kind == FieldKind::Lng) continue;
         const int v = read_bit_field(image, f);
         switch (f.kind) {
-            case FieldKind::Chk: set_check(f.index, v == 1); break;
-            case FieldKind::ChkN: set_check(f.index, v == 0); break;
-            case FieldKind::Cbo: set_combo(f.index, v); break;
-            case FieldKind::CboBaud: set_combo(f.index, v - 1); break;
-            default: break;
+            case FieldKind::Chk:
+                set_check(f.index, v == 1);
+                break;
+            case FieldKind::ChkN:
+                set_check(f.index, v == 0);
+                break;
+            case FieldKind::Cbo:
+                set_combo(f.index, v);
+                break;
+            case FieldKind::CboBaud:
+                set_combo(f.index, v - 1);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -237,7 +256,9 @@ void Editor::read_pll() {
     for (auto& l : lblCHANNEL) l.text = format_spacing(state.ChannelSpacing);
 }
 
-void Editor::read_pass() { txtPass.text = access_code_text(image); }
+void Editor::read_pass() {
+    txtPass.text = access_code_text(image);
+}
 
 void Editor::read_FunEn() {
     for (int g = 0; g < kGroups; ++g) tlblFunEn[g].text = enable_summary(image, g);
@@ -277,8 +298,10 @@ void Editor::click_check(int index) {
 void Editor::set_combo(int index, int entry) {
     ComboBox& c = cboCtl.at(index);
     // A stored value outside the list shows no entry and is left in the image as it is.
-    if (!c.has_entry(entry)) c.selected = -1;
-    else if (c.set_selection(entry)) on_combo_changed(index);
+    if (!c.has_entry(entry))
+        c.selected = -1;
+    else if (c.set_selection(entry))
+        on_combo_changed(index);
 }
 
 void Editor::select_combo(int index, int entry) {
@@ -289,10 +312,11 @@ void Editor::select_combo(int index, int entry) {
 void Editor::write_tagged(const FieldDef& field, int value) {
     // Values come from the control itself and always fit their field; a refusal here would be
     // a fault in the field table, so it is reported rather than ignored.
-    const Status s = write_field(image, field.address, field.bit, static_cast<std::uint8_t>(value),
-                                 field.width);
-    if (!s) op_.message("Internal error writing " + std::string(field.name) + ": " + s.message(),
-                        Icon::Error);
+    const Status s =
+        write_field(image, field.address, field.bit, static_cast<std::uint8_t>(value), field.width);
+    if (!s)
+        op_.message("Internal error writing " + std::string(field.name) + ": " + s.message(),
+                    Icon::Error);
 }
 
 void Editor::on_check_changed(int index) {
@@ -333,8 +357,10 @@ void Editor::on_combo_changed(int index) {
 
 void Editor::set_type(int element, int entry) {
     ComboBox& c = cboType.at(element);
-    if (!c.has_entry(entry)) c.selected = -1;
-    else if (c.set_selection(entry)) on_type_changed(element);
+    if (!c.has_entry(entry))
+        c.selected = -1;
+    else if (c.set_selection(entry))
+        on_type_changed(element);
 }
 
 void Editor::select_type(int element, int entry) {
@@ -383,10 +409,18 @@ void Editor::on_focus_gained(TextRef box) {
 
 void Editor::on_focus_lost(TextRef box) {
     switch (box.kind) {
-        case TextRef::Freq: freq_focus_lost(); break;
-        case TextRef::Addr: capcode_focus_lost(box.index); break;
-        case TextRef::Pass: read_pass(); break;
-        case TextRef::Prompt: prompt_focus_lost(box.index); break;
+        case TextRef::Freq:
+            freq_focus_lost();
+            break;
+        case TextRef::Addr:
+            capcode_focus_lost(box.index);
+            break;
+        case TextRef::Pass:
+            read_pass();
+            break;
+        case TextRef::Prompt:
+            prompt_focus_lost(box.index);
+            break;
     }
 }
 
@@ -408,7 +442,7 @@ void Editor::key_released(TextRef box, int key) {
     if (box.kind == TextRef::Freq) {
         const std::string& t = txtFreq.text;
         if (!t.empty() && !parse_numeric(t)) {
-            op_.message("Please insert a decimal numeric!", Icon::Warning);
+            op_.message(kNotDecimal, Icon::Warning);
             read_freq();
             return_focus(box);
         }

@@ -4,9 +4,19 @@
 
 namespace qrv47::editor {
 
-void Editor::file_open() { open_table(FileName::Ask); }
-void Editor::file_save() { save_table(FileName::UseCurrent); }
-void Editor::file_save_as() { save_table(FileName::Ask); }
+namespace {
+constexpr const char* kFileMissing = "This file is not exit!";
+}  // namespace
+
+void Editor::file_open() {
+    open_table(FileName::Ask);
+}
+void Editor::file_save() {
+    save_table(FileName::UseCurrent);
+}
+void Editor::file_save_as() {
+    save_table(FileName::Ask);
+}
 
 void Editor::load_default_table() {
     if (file_exists(state.current_file)) open_table(FileName::UseCurrent);
@@ -23,7 +33,7 @@ void Editor::open_table(FileName how) {
 void Editor::open_path(const std::string& name) {
     if (busy()) return;
     if (!file_exists(name)) {
-        op_.message("This file is not exit!", Icon::None);
+        op_.message(kFileMissing, Icon::None);
         return;
     }
     read_table(name);
@@ -42,7 +52,7 @@ void Editor::read_table(const std::string& name) {
     const TableRead r = read_table_file(name);
     switch (r.outcome) {
         case TableRead::Missing:
-            op_.message("This file is not exit!", Icon::None);
+            op_.message(kFileMissing, Icon::None);
             return;
         case TableRead::NotRegular:
             op_.message("The [" + name + "] is not a regular file and cannot be opened!",
@@ -57,7 +67,8 @@ void Editor::read_table(const std::string& name) {
             op_.message("The [" + name + "] is not correct format, the file will discard !",
                         Icon::None);
             return;
-        case TableRead::Ok: break;
+        case TableRead::Ok:
+            break;
     }
     if (!table_lock_.covers(name)) table_lock_ = std::move(lock);
     state.current_file = name;
@@ -77,9 +88,7 @@ void Editor::save_table(FileName how) {
 
 void Editor::save_as_path(const std::string& name) {
     if (busy()) return;
-    if (file_exists(name) &&
-        !op_.ask_yes_no(kQuestionOverwriteFile, Icon::Question))
-        return;
+    if (file_exists(name) && !op_.ask_yes_no(kQuestionOverwriteFile, Icon::Question)) return;
     write_table(name);
 }
 

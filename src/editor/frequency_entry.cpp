@@ -65,7 +65,7 @@ void Editor::freq_focus_lost() {
     }
     const auto value = parse_numeric(t);
     if (!value) {
-        op_.message("Please insert a decimal numeric!", Icon::Warning);
+        op_.message(kNotDecimal, Icon::Warning);
         read_freq();
         return_focus(TextRef::freq());
         return;

@@ -6,6 +6,9 @@
 
 namespace qrv47::editor {
 
+// What a box that takes numbers says to text that is not one.
+inline constexpr const char* kNotDecimal = "Please insert a decimal numeric!";
+
 // A decimal number as typed: optional surrounding spaces, an optional sign, digits with an
 // optional decimal point, and an optional exponent.  nullopt for anything else (including a
 // value too large to be finite).

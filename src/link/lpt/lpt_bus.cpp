@@ -1,13 +1,12 @@
 #include "link/lpt/lpt_bus.h"
 
+#include "link/link_messages.h"
 #include "link/timing.h"
 
 namespace qrv47 {
 
 namespace {
 constexpr std::uint8_t kLineLowStatusBit = 0x08;
-constexpr char kNotResponding[] = "The Programmed Board is not responding!";
-constexpr char kReadError[] = "Read error!";
 }  // namespace
 
 LptBus::LptBus(PortIo& port, BusDelay& delay, Operator& op, TransferState& state)
@@ -280,7 +279,7 @@ bool LptBus::find_board() {
 }
 
 void LptBus::report_not_responding() {
-    op_.message(kNotResponding, Icon::Warning);
+    op_.message(kBoardNotResponding, Icon::Warning);
     if (probe_problems_.empty()) return;
     // Without this the technician cannot tell a missing board from a port the program was
     // not allowed to use.

@@ -17,6 +17,7 @@
 #include "common/operator.h"
 #include "image/pager_image.h"
 #include "link/clock.h"
+#include "link/link_messages.h"
 #include "link/serial/serial_ports.h"
 #include "link/usb/usb_frame.h"
 #include "link/usb/usb_link_state.h"
@@ -86,14 +87,5 @@ private:
     UsbTraceObserver* trace_ = nullptr;
     bool paced_reads_ = false;
 };
-
-// Messages and status texts of the link, as the operator sees them.
-inline constexpr const char* kBoardNotResponding = "The Programmed Board is not responding!";
-inline constexpr const char* kWriteError = "Write error!";
-inline constexpr const char* kReadTimeOut = "Read Time Out!";
-inline constexpr const char* kReadError = "Read error!";
-inline constexpr const char* kBoardConnect = "  The Programmed Board Connect !";
-inline constexpr const char* kBoardDisconnect = "  The Programmed Board Disconnect !";
-inline constexpr const char* kWritingNow = "Writing Now.......";
 
 }  // namespace qrv47
