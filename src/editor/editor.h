@@ -139,6 +139,11 @@ public:
     void click_cell(int cell);
     // Only the keyboard's own codes (0, 32-93, 95-126) enter a cell; any other is ignored.
     void russian_key(int code);
+    // The grid's editing keys: Backspace blanks the cell before the cursor and moves onto
+    // it (nothing at a row's first cell); Delete blanks the cursor's cell.  Like the keys,
+    // they change nothing in Write Mode.
+    void russian_backspace();
+    void russian_delete();
     void russian_load_default();
     void russian_align(Align align);
     // Tab switching as far as the prompt editors go: the "Prompts Edit" tab shows the Russian

@@ -154,6 +154,19 @@ void Editor::russian_key(int code) {
     if (cursor_cell % kRussianRowStride != kRussianColumns - 1) ++cursor_cell;
 }
 
+void Editor::russian_backspace() {
+    if (busy() || mode_ == Mode::Write || cursor_cell % kRussianRowStride == 0) return;
+    --cursor_cell;
+    russian_delete();
+}
+
+void Editor::russian_delete() {
+    if (busy() || mode_ == Mode::Write) return;
+    constexpr std::uint8_t kBlank = ' ';
+    Image1[cursor_cell] = kBlank;
+    image[russian_cell_address(cursor_cell)] = kBlank;
+}
+
 void Editor::russian_load_default() {
     if (busy()) return;
     if (!take_focus_for_command()) return;

@@ -11,7 +11,42 @@ constexpr char32_t kCyrillic[] = {
 };
 static_assert(sizeof kCyrillic / sizeof kCyrillic[0] == 125 - 97 + 1);
 
+// Cyrillic capitals the keyboard enters through the Latin capital of the same look.
+struct LookAlike {
+    char32_t cyrillic;
+    std::uint8_t code;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {U'А', 'A'}, {U'В', 'B'}, {U'Е', 'E'}, {U'К', 'K'}, {U'М', 'M'}, {U'Н', 'H'},
+    {U'О', 'O'}, {U'Р', 'P'}, {U'С', 'C'}, {U'Т', 'T'}, {U'Х', 'X'},
+};
+
+// Capital of a Latin or Cyrillic small letter; other characters as they are.
+char32_t capital(char32_t c) {
+    if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
+    if (c >= U'а' && c <= U'я') return c - U'а' + U'А';
+    if (c >= U'ѐ' && c <= U'џ') return c - U'ѐ' + U'Ѐ';
+    return c;
+}
+
 }  // namespace
+
+std::optional<char32_t> russian_key_reading(std::uint8_t code) {
+    for (const LookAlike& l : kLookAlikes)
+        if (l.code == code) return l.cyrillic;
+    return russian_key_glyph(code);
+}
+
+std::optional<std::uint8_t> russian_key_for(char32_t typed) {
+    const char32_t c = capital(typed);
+    for (const LookAlike& l : kLookAlikes)
+        if (l.cyrillic == c) return l.code;
+    for (int code = 0; code < 256; ++code) {
+        const auto glyph = russian_key_glyph(static_cast<std::uint8_t>(code));
+        if (glyph && *glyph == c) return static_cast<std::uint8_t>(code);
+    }
+    return std::nullopt;
+}
 
 bool is_russian_key(std::uint8_t code) {
     return code == 0 || (code >= 32 && code <= 126 && code != 94);

@@ -14,6 +14,21 @@ QString pager_glyph_text(std::uint8_t code) {
     return QString::fromUcs4(&c, 1);
 }
 
+QString pager_reading_text(const std::uint8_t* codes, int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        const char32_t c = russian_key_reading(codes[i]).value_or(U'\uFFFD');
+        text += QString::fromUcs4(&c, 1);
+    }
+    return text;
+}
+
+std::optional<std::uint8_t> pager_code_typed(const QString& text) {
+    const QList<uint> chars = text.toUcs4();
+    if (chars.size() != 1) return std::nullopt;
+    return russian_key_for(static_cast<char32_t>(chars.front()));
+}
+
 void draw_pager_glyph(QPainter& painter, const QRectF& cell, std::uint8_t code) {
     const QString text = pager_glyph_text(code);
     if (text.isEmpty()) {

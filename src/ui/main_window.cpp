@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "ui/about_window.h"
+#include "ui/accessibility.h"
 #include "ui/background_panel.h"
 #include "ui/dialogs/function_bit_dialog.h"
 #include "ui/dialogs/mail_drop_dialog.h"
@@ -42,6 +43,7 @@ const TabInfo kTabs[] = {
 MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent, bool defer_hidden_pages)
     : QMainWindow(parent), ed_(ed), op_(op), binder_(ed, *this) {
     setObjectName(QStringLiteral("Form1"));
+    install_accessibility();
     setFont(QFont(QStringLiteral("Courier New"), 8));
     build_menus();
     build_shell(defer_hidden_pages);
@@ -125,6 +127,7 @@ void MainWindow::build_shell(bool defer_hidden_pages) {
         const Tab tab = t.tab;
         connect(button, &QPushButton::clicked, this, [this, tab] { select_tab(tab); });
         tab_buttons_[t.tab] = button;
+        mark_page_tab(button, label);
     }
     modify_ = new QRadioButton(QStringLiteral("Modify Mode"), background_);
     modify_->setObjectName(QStringLiteral("ModifyOpt"));

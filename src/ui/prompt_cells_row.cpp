@@ -1,5 +1,8 @@
 #include "ui/prompt_cells_row.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,20 +10,41 @@
 
 namespace qrv47::ui {
 
+namespace {
+constexpr int kRows = 30;
+}
+
 PromptCellsRow::PromptCellsRow(int row, QWidget* parent) : QWidget(parent), row_(row) {
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PromptCellsRow::show_cells(const std::array<std::uint8_t, kColumns>& codes,
                                 int cursor_column) {
     if (codes == codes_ && cursor_column == cursor_) return;
+    const QString before = reading();
+    const bool moved = cursor_column != cursor_;
     codes_ = codes;
     cursor_ = cursor_column;
-    // A screen reader reads the row as the text its glyphs show.
-    QString text;
-    for (std::uint8_t code : codes_) text += pager_glyph_text(code);
-    setAccessibleDescription(text.trimmed());
     update();
+    if (!QAccessible::isActive()) return;
+    // A screen reader hears the text that changed and the cell the cursor is on.
+    const QString after = reading();
+    if (after != before) {
+        QAccessibleTextUpdateEvent changed(this, 0, before, after);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (moved && cursor_ >= 0) {
+        QAccessibleTextCursorEvent cursor(this, cursor_);
+        QAccessible::updateAccessibility(&cursor);
+    }
+}
+
+QString PromptCellsRow::reading() const {
+    return pager_reading_text(codes_.data(), kColumns);
+}
+
+void PromptCellsRow::moveCursorTo(int column) {
+    if (column >= 0 && column < kColumns) emit cellClicked(row_ * kStride + column);
 }
 
 QRectF PromptCellsRow::cell_rect(int column) const {
@@ -40,11 +64,18 @@ void PromptCellsRow::paintEvent(QPaintEvent*) {
     }
     p.setPen(pal.color(isEnabled() ? QPalette::Text : QPalette::Mid));
     for (int c = 0; c < kColumns; ++c) draw_pager_glyph(p, cell_rect(c), codes_[c]);
+    p.setRenderHint(QPainter::Antialiasing, false);
     if (cursor_ >= 0) {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(pal.color(QPalette::Highlight), 1));
+        // With the keyboard focus the cursor cell's frame is twice as heavy.
+        p.setPen(QPen(pal.color(QPalette::Highlight), hasFocus() ? 2 : 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(cell_rect(cursor_).adjusted(0.5, 0.5, -0.5, -0.5));
+        const double in = hasFocus() ? 1 : 0.5;
+        p.drawRect(cell_rect(cursor_).adjusted(in, in, -in, -in));
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(pal.color(QPalette::Highlight), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 
@@ -52,6 +83,65 @@ void PromptCellsRow::mousePressEvent(QMouseEvent* event) {
     const int column = static_cast<int>(event->position().x() / (width() / kWidthInCells));
     if (column < 0 || column >= kColumns) return;
     emit cellClicked(row_ * kStride + column);
+}
+
+void PromptCellsRow::keyPressEvent(QKeyEvent* event) {
+    const int column = cursor_ < 0 ? 0 : cursor_;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier) {
+        switch (event->key()) {
+            case Qt::Key_Left:
+                moveCursorTo(column - 1);
+                return;
+            case Qt::Key_Right:
+                moveCursorTo(column + 1);
+                return;
+            case Qt::Key_Home:
+                moveCursorTo(0);
+                return;
+            case Qt::Key_End:
+                moveCursorTo(kColumns - 1);
+                return;
+            case Qt::Key_Up:
+                if (row_ > 0) emit cellClicked((row_ - 1) * kStride + column);
+                return;
+            case Qt::Key_Down:
+                if (row_ < kRows - 1) emit cellClicked((row_ + 1) * kStride + column);
+                return;
+            case Qt::Key_Backspace:
+                emit backspacePressed();
+                return;
+            case Qt::Key_Delete:
+                emit deletePressed();
+                return;
+            default:
+                break;
+        }
+    }
+    if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier && !event->text().isEmpty() &&
+        event->text().at(0).isPrint()) {
+        if (const auto code = pager_code_typed(event->text()))
+            emit codeTyped(*code);
+        else
+            QApplication::beep();  // no key of the pager enters it
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PromptCellsRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Reaching the row from the keyboard brings the cursor along, so typing lands here.
+    const auto reason = event->reason();
+    if (cursor_ < 0 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+        reason != Qt::MouseFocusReason)
+        moveCursorTo(0);
+    update();
+}
+
+void PromptCellsRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 }  // namespace qrv47::ui

@@ -1,7 +1,10 @@
 #pragma once
 // One row of the Russian prompt grid: 18 cells, each showing the glyph of its byte, the
 // cursor cell with a single-line border.  A click on a cell reports its index (row * 20 +
-// column); the editor moves the cursor.
+// column); the editor moves the cursor.  With the keyboard focus the row takes the keys the
+// on-screen keyboard has (typed letters of a Cyrillic or Latin layout), moves the cursor with
+// the arrow keys, Home and End, and blanks cells with Backspace and Delete; all of it is
+// reported, the editor decides.
 
 #include <QWidget>
 #include <array>
@@ -25,13 +28,24 @@ public:
     std::uint8_t code(int column) const { return codes_[column]; }
     int cursor_column() const { return cursor_ < 0 ? -1 : cursor_; }
     QRectF cell_rect(int column) const;
+    // The row's text as it reads in Russian, one character a cell.
+    QString reading() const;
+    // Asks for the cursor on a cell of this row (as a click there does).
+    void moveCursorTo(int column);
 
 signals:
+    // A cell to put the cursor on; from the arrow keys it may lie in the row above or below.
     void cellClicked(int cell);
+    void codeTyped(int code);
+    void backspacePressed();
+    void deletePressed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int row_;

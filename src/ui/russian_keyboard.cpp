@@ -1,8 +1,12 @@
 #include "ui/russian_keyboard.h"
 
 #include <qdrawutil.h>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
 #include <QPainter>
+#include <cstdlib>
 
 #include "image/russian_keys.h"
 #include "ui/glyphs.h"
@@ -44,9 +48,8 @@ const std::vector<KeyPlace>& russian_keyboard_places() {
 }
 
 GlyphKey::GlyphKey(std::uint8_t code, QWidget* parent) : QAbstractButton(parent), code_(code) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(key_name(code));
-    setAccessibleDescription(QStringLiteral("Enters code %1").arg(code));
     setToolTip(key_name(code));
 }
 
@@ -59,6 +62,10 @@ void GlyphKey::paintEvent(QPaintEvent*) {
     QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (down) face.translate(1, 1);
     draw_pager_glyph(p, face, code_);
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
 }
 
 RussianKeyboard::RussianKeyboard(QWidget* parent)
@@ -67,8 +74,10 @@ RussianKeyboard::RussianKeyboard(QWidget* parent)
     setWindowTitle(QStringLiteral("Russian Keyboard"));
     setAccessibleName(windowTitle());
     setFixedSize(to_pixels(kKeyboardWidthTwips), to_pixels(kKeyboardHeightTwips));
+    // The prompt grid keeps the keyboard focus when the window opens beside it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 
-    area_ = new QWidget(this);
+    area_ = new QFrame(this);
     area_->setObjectName(QStringLiteral("Picture1"));
     area_->setAccessibleName(QStringLiteral("Russian keys"));
     area_->setFocusPolicy(Qt::StrongFocus);
@@ -80,9 +89,10 @@ RussianKeyboard::RussianKeyboard(QWidget* parent)
         const int left = to_pixels(k.left), top = to_pixels(k.top);
         key->setGeometry(left, top, to_pixels(k.left + k.width) - left,
                          to_pixels(k.top + k.height) - top);
-        connect(key, &QAbstractButton::clicked, this, [this, code = k.code] {
+        connect(key, &QAbstractButton::clicked, this, [this, key, code = k.code] {
             emit keyPressed(code);
-            area_->setFocus();
+            // A key pressed from the keyboard keeps the focus; a click leaves it to the area.
+            if (!key->hasFocus()) area_->setFocus();
         });
         keys_.push_back(key);
     }
@@ -92,6 +102,38 @@ GlyphKey* RussianKeyboard::key(std::uint8_t code) const {
     for (GlyphKey* k : keys_)
         if (k->code() == code) return k;
     return nullptr;
+}
+
+void RussianKeyboard::keyPressEvent(QKeyEvent* event) {
+    // Up and Down go to the nearest key of the row above or below.
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+        event->modifiers() == Qt::NoModifier) {
+        auto* from = qobject_cast<GlyphKey*>(focusWidget());
+        if (from) {
+            const int dy = event->key() == Qt::Key_Up ? -from->height() : from->height();
+            const QPoint target = from->geometry().center() + QPoint(0, dy);
+            GlyphKey* best = nullptr;
+            int best_distance = 0;
+            for (GlyphKey* k : keys_) {
+                if (target.y() < k->geometry().top() || target.y() > k->geometry().bottom())
+                    continue;
+                const int d = std::abs(k->geometry().center().x() - target.x());
+                if (!best || d < best_distance) best = k, best_distance = d;
+            }
+            if (best) best->setFocus(Qt::TabFocusReason);
+        }
+        return;
+    }
+    // A typed letter presses the key that enters it.
+    if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier &&
+        !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        if (const auto code = pager_code_typed(event->text()))
+            emit keyPressed(*code);
+        else
+            QApplication::beep();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RussianKeyboard::closeEvent(QCloseEvent* event) {

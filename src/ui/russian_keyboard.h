@@ -1,7 +1,9 @@
 #pragma once
 // "Russian Keyboard": an always-on-top tool window of 95 picture keys, each entering one code
 // of the pager's character set into the current prompt cell.  It only reports keys; the
-// editor decides what a key does (nothing in Write Mode).
+// editor decides what a key does (nothing in Write Mode).  From the keyboard: Tab and the
+// arrow keys go from key to key, Space or Enter presses one, and a letter typed while the
+// window has the focus presses its key.  It opens without taking the focus from the window.
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -20,7 +22,8 @@ const std::vector<KeyPlace>& russian_keyboard_places();
 inline constexpr int kKeyboardWidthTwips = 3645;
 inline constexpr int kKeyboardHeightTwips = 1365;
 
-// One key: a raised face showing its glyph; it never takes the focus.
+// One key: a raised face showing its glyph; reached by Tab and the arrow keys, never taken
+// by a click.
 class GlyphKey : public QAbstractButton {
     Q_OBJECT
 public:
@@ -50,6 +53,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* area_;

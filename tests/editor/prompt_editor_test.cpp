@@ -201,6 +201,36 @@ TEST_F(EditorTest, RussianKeyboardFillsCellsAndStopsAtColumn17) {
     EXPECT_EQ(ed->image[0x3CA], ed->tables().chirp_table(Language::Russian)[0x3CA - 0x3B0]);
 }
 
+TEST_F(EditorTest, RussianBackspaceAndDeleteBlankCells) {
+    ed->select_language(4);
+    ed->click_cell(3 * 20 + 4);
+    ed->russian_key(100);
+    ed->russian_key(101);  // cells 4 and 5; the cursor on 6
+    ed->russian_backspace();
+    EXPECT_EQ(ed->cursor_cell, 3 * 20 + 5);
+    EXPECT_EQ(ed->image[0x116 + 3 * 20 + 5], ' ');
+    EXPECT_EQ(ed->Image1[3 * 20 + 5], ' ');
+    EXPECT_EQ(ed->image[0x116 + 3 * 20 + 4], 100);
+    ed->click_cell(3 * 20 + 4);
+    ed->russian_delete();
+    EXPECT_EQ(ed->image[0x116 + 3 * 20 + 4], ' ');
+    EXPECT_EQ(ed->cursor_cell, 3 * 20 + 4);
+
+    // At a row's first cell Backspace has nothing before it: the row above is untouched.
+    ed->click_cell(4 * 20);
+    const PagerImage before = ed->image;
+    ed->russian_backspace();
+    EXPECT_EQ(ed->cursor_cell, 4 * 20);
+    EXPECT_EQ(ed->image, before);
+
+    ed->click_cell(4 * 20 + 2);
+    ed->set_mode(Mode::Write);
+    ed->russian_backspace();
+    ed->russian_delete();
+    EXPECT_EQ(ed->image, before);
+    EXPECT_EQ(ed->cursor_cell, 4 * 20 + 2);
+}
+
 TEST_F(EditorTest, PromptsTabOpensTheKeyboardOnlyForRussianAndStartsAtTheFirstCell) {
     ed->prompts_tab_selected();
     EXPECT_FALSE(ed->keyboard_open());

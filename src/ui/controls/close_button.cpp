@@ -35,6 +35,11 @@ void CloseButton::paintEvent(QPaintEvent*) {
     const double d = 3.5;
     p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
     p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(255, 255, 255), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r.adjusted(2, 2, -2, -2));
+    }
 }
 
 }  // namespace qrv47::ui

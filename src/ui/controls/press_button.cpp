@@ -23,12 +23,26 @@ void PressButton::mouseReleaseEvent(QMouseEvent* e) {
         emit clicked();
 }
 
+void PressButton::click() {
+    if (isEnabled()) emit clicked();
+}
+
 void PressButton::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        emit clicked();
+        click();
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void PressButton::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void PressButton::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void PressButton::changeEvent(QEvent* e) {

@@ -12,6 +12,8 @@ class PressButton : public QWidget {
 public:
     explicit PressButton(QWidget* parent = nullptr);
     bool pressed() const { return pressed_; }
+    // A complete click, as a screen reader's press action asks for it; nothing while disabled.
+    void click();
 
 signals:
     void clicked();
@@ -21,6 +23,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void changeEvent(QEvent*) override;
+    // The face shows whether the button has the keyboard.
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     bool pressed_ = false;

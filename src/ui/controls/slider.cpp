@@ -1,9 +1,12 @@
 #include "ui/controls/slider.h"
 
 #include <qdrawutil.h>
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 
 namespace qrv47::ui {
 
@@ -35,7 +38,7 @@ void draw_edge(QPainter& p, const QRect& r, int style, const QPalette& pal) {
 }  // namespace
 
 Slider::Slider(QWidget* parent) : QWidget(parent), colour_(palette().color(QPalette::Button)) {
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     model_.set_size(width() * kTwipsPerPixel, height() * kTwipsPerPixel);
 }
 
@@ -140,10 +143,59 @@ void Slider::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = false;
 }
 
-void Slider::moved() {
-    // A screen reader hears the value the thumb now stands for.
-    setAccessibleDescription(QString::number(value()));
+int Slider::pageStep() const {
+    return std::max(1, (maximum() - minimum() + 3) / 4);
+}
+
+void Slider::keyPressEvent(QKeyEvent* event) {
+    // Right and Up go towards Max on either orientation, as the value reads.
+    const int v = value();
+    int to = v;
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            to = v + 1;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            to = v - 1;
+            break;
+        case Qt::Key_PageUp:
+            to = v + pageStep();
+            break;
+        case Qt::Key_PageDown:
+            to = v - pageStep();
+            break;
+        case Qt::Key_Home:
+            to = minimum();
+            break;
+        case Qt::Key_End:
+            to = maximum();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    to = std::clamp(to, minimum(), maximum());
+    // A key that cannot move the thumb further is no change of the contrast.
+    if (to != v) setValue(to);
+}
+
+void Slider::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
     update();
+}
+
+void Slider::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void Slider::moved() {
+    update();
+    // A screen reader hears the value the thumb now stands for.
+    QAccessibleValueChangeEvent heard(this, value());
+    QAccessible::updateAccessibility(&heard);
     emit changed();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The contrast slider: a groove and a square-edged thumb that moves in steps of 15 twips.
 // Presses and drags raise changed(); so does every assignment to the value, which the window
-// does with signals blocked when it re-renders from the view-model.
+// does with signals blocked when it re-renders from the view-model.  With the keyboard focus
+// the arrow keys move it by one, Page Up and Page Down by a page, Home and End to its ends,
+// each key an assignment of the value like a step of the mouse.
 
 #include <QColor>
 #include <QWidget>
@@ -34,6 +36,8 @@ public:
     void setSliderColor(const QColor& colour);
 
     QSize sizeHint() const override { return {77, 20}; }
+    // A quarter of the range, at least one.
+    int pageStep() const;
 
 signals:
     void changed();
@@ -44,6 +48,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // After every press, drag step and assignment: repaint and raise changed().

@@ -41,31 +41,31 @@ FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget*
         g->setObjectName(QStringLiteral("fraFunBit%1").arg(f));
         g->setGeometry(8, tops[f], 594, heights[f]);
         for (int j = 0; j < 4; ++j) {
-            const QString function = QStringLiteral(" of function %1").arg(QChar('A' + j));
+            const QString function = QStringLiteral("Function bit %1 ").arg(QChar('A' + j));
             const QRect cell(col0 - 8 + col * j, 18, col - 8, 24);
             auto place = [&](QWidget* w, const char* name, const char* what, QRect at) {
                 w->setObjectName(QString::fromLatin1(name) + QString::number(j));
-                w->setAccessibleName(QString::fromLatin1(what) + function);
+                w->setAccessibleName(function + QString::fromLatin1(what));
                 w->setGeometry(at);
             };
             const QRect box = cell.adjusted(44, 0, 0, 0);
             if (f < 2) {
                 auto* c = new QCheckBox(g);
                 if (f == 0) {
-                    place(c, "chkFunEn", "Enable", box);
+                    place(c, "chkFunEn", "enable", box);
                     binder_.check(c, ed.form5.chkFunEn[j], [&ed, j] { ed.fb_click_enable(j); });
                 } else {
-                    place(c, "chkPri", "Priority alert", box);
+                    place(c, "chkPri", "priority alert", box);
                     binder_.check(c, ed.form5.chkPri[j], [&ed, j] { ed.fb_click_priority(j); });
                 }
             } else {
                 auto* c = new QComboBox(g);
                 if (f == 2) {
-                    place(c, "cboDisp", "Message display", cell);
+                    place(c, "cboDisp", "message display", cell);
                     binder_.combo(c, ed.form5.cboDisp[j],
                                   [&ed, j](int e) { ed.fb_select_display(j, e); });
                 } else {
-                    place(c, "cboType", "Message type", cell);
+                    place(c, "cboType", "message type", cell);
                     binder_.combo(c, ed.form5.cboType[j],
                                   [&ed, j](int e) { ed.fb_select_type(j, e); });
                 }
@@ -81,6 +81,20 @@ FunctionBitDialog::FunctionBitDialog(editor::Editor& ed, Forwarder& fw, QWidget*
     close->move(width() - 26, 8);
     connect(close, &CloseButton::clicked, this, &QDialog::accept);
     name_for_accessibility(this);
+    apply_focus_order(this, function_bit_focus_order());
+}
+
+// Row by row as the frames stand, functions A to D across, then Ok and the close button.
+const FocusOrder& function_bit_focus_order() {
+    static const FocusOrder order{
+        {"chkFunEn0", nullptr}, {"chkFunEn1", nullptr}, {"chkFunEn2", nullptr},
+        {"chkFunEn3", nullptr}, {"chkPri0", nullptr},   {"chkPri1", nullptr},
+        {"chkPri2", nullptr},   {"chkPri3", nullptr},   {"cboDisp0", nullptr},
+        {"cboDisp1", nullptr},  {"cboDisp2", nullptr},  {"cboDisp3", nullptr},
+        {"cboType0", nullptr},  {"cboType1", nullptr},  {"cboType2", nullptr},
+        {"cboType3", nullptr},  {"Command1", nullptr},  {"Close1", nullptr},
+    };
+    return order;
 }
 
 void FunctionBitDialog::reject() {

@@ -36,22 +36,23 @@ MailDropDialog::MailDropDialog(editor::Editor& ed, Forwarder& fw, QWidget* paren
         const int side = d / 7, row = d % 7;
         const int x = 8 + side * column_width, y = 36 + row * 28;
         const QString drop = QStringLiteral("Drop %1").arg(QChar(kNames[d]));
+        const QString heard = QStringLiteral("Mail drop %1 ").arg(QChar(kNames[d]));
         auto* l = new QLabel(drop + ":", drops);
         l->setObjectName(QStringLiteral("lblDrop%1").arg(d));
         l->setGeometry(x, y + 3, 58, 18);
         auto* mem = new QComboBox(drops);
         mem->setObjectName(QStringLiteral("cboMem%1").arg(d));
-        mem->setAccessibleName("Memory of mail " + drop.toLower());
+        mem->setAccessibleName(heard + "memory");
         mem->setGeometry(x + 58, y, 80, 24);
         binder_.combo(mem, ed.form6.cboMem[d], [&ed, d](int e) { ed.md_select_memory(d, e); });
         auto* his = new QComboBox(drops);
         his->setObjectName(QStringLiteral("cboHis%1").arg(d));
-        his->setAccessibleName("History of mail " + drop.toLower());
+        his->setAccessibleName(heard + "history");
         his->setGeometry(x + 140, y, 52, 24);
         binder_.combo(his, ed.form6.cboHis[d], [&ed, d](int e) { ed.md_select_history(d, e); });
         auto* alert = new QComboBox(drops);
         alert->setObjectName(QStringLiteral("cboMailAler%1").arg(d));
-        alert->setAccessibleName("Alert length of mail " + drop.toLower());
+        alert->setAccessibleName(heard + "alert length");
         alert->setGeometry(x + 194, y, 84, 24);
         binder_.combo(alert, ed.form6.cboMailAler[d],
                       [&ed, d](int e) { ed.md_select_mail_alert(d, e); });
@@ -61,18 +62,20 @@ MailDropDialog::MailDropDialog(editor::Editor& ed, Forwarder& fw, QWidget* paren
     personal->setObjectName(QStringLiteral("fraPersonal"));
     personal->setGeometry(8, 250, 584, 56);
     auto* memory_label = new QLabel(QStringLiteral("Memory"), personal);
+    memory_label->setObjectName(QStringLiteral("lblPersonalMemory"));
     memory_label->setGeometry(10, 24, 56, 18);
     auto* memory = new QComboBox(personal);
     memory->setObjectName(QStringLiteral("cboMem14"));
-    memory->setAccessibleName(QStringLiteral("Memory of personal and group messages"));
+    memory->setAccessibleName(QStringLiteral("Personal and group memory"));
     memory->setGeometry(68, 20, 80, 24);
     binder_.combo(memory, ed.form6.cboMem[kMailDrops],
                   [&ed](int e) { ed.md_select_memory(kMailDrops, e); });
     auto* alert_label = new QLabel(QStringLiteral("Personal: Alert Length"), personal);
+    alert_label->setObjectName(QStringLiteral("lblPersonalAlert"));
     alert_label->setGeometry(180, 24, 176, 18);
     auto* alert = new QComboBox(personal);
     alert->setObjectName(QStringLiteral("cboPersonal"));
-    alert->setAccessibleName(QStringLiteral("Personal: Alert Length"));
+    alert->setAccessibleName(QStringLiteral("Personal and group alert length"));
     alert->setGeometry(360, 20, 110, 24);
     binder_.combo(alert, ed.form6.cboPersonal, [&ed](int e) { ed.md_select_personal_alert(e); });
 
@@ -93,6 +96,60 @@ MailDropDialog::MailDropDialog(editor::Editor& ed, Forwarder& fw, QWidget* paren
     ok->setGeometry(480, 330, 90, 28);
     connect(ok, &Ncommand::clicked, this, &QDialog::accept);
     name_for_accessibility(this);
+    apply_focus_order(this, mail_drop_focus_order());
+}
+
+// Drop by drop down the left column and then the right, each drop's memory, history and
+// alert length; then the personal store and Ok.
+const FocusOrder& mail_drop_focus_order() {
+    static const FocusOrder order{
+        {"cboMem0", "lblDrop0"},
+        {"cboHis0", nullptr},
+        {"cboMailAler0", nullptr},
+        {"cboMem1", "lblDrop1"},
+        {"cboHis1", nullptr},
+        {"cboMailAler1", nullptr},
+        {"cboMem2", "lblDrop2"},
+        {"cboHis2", nullptr},
+        {"cboMailAler2", nullptr},
+        {"cboMem3", "lblDrop3"},
+        {"cboHis3", nullptr},
+        {"cboMailAler3", nullptr},
+        {"cboMem4", "lblDrop4"},
+        {"cboHis4", nullptr},
+        {"cboMailAler4", nullptr},
+        {"cboMem5", "lblDrop5"},
+        {"cboHis5", nullptr},
+        {"cboMailAler5", nullptr},
+        {"cboMem6", "lblDrop6"},
+        {"cboHis6", nullptr},
+        {"cboMailAler6", nullptr},
+        {"cboMem7", "lblDrop7"},
+        {"cboHis7", nullptr},
+        {"cboMailAler7", nullptr},
+        {"cboMem8", "lblDrop8"},
+        {"cboHis8", nullptr},
+        {"cboMailAler8", nullptr},
+        {"cboMem9", "lblDrop9"},
+        {"cboHis9", nullptr},
+        {"cboMailAler9", nullptr},
+        {"cboMem10", "lblDrop10"},
+        {"cboHis10", nullptr},
+        {"cboMailAler10", nullptr},
+        {"cboMem11", "lblDrop11"},
+        {"cboHis11", nullptr},
+        {"cboMailAler11", nullptr},
+        {"cboMem12", "lblDrop12"},
+        {"cboHis12", nullptr},
+        {"cboMailAler12", nullptr},
+        {"cboMem13", "lblDrop13"},
+        {"cboHis13", nullptr},
+        {"cboMailAler13", nullptr},
+        {"cboMem14", "lblPersonalMemory"},
+        {"cboPersonal", "lblPersonalAlert"},
+        {"Command1", nullptr},
+    };
+    return order;
 }
 
 }  // namespace qrv47::ui

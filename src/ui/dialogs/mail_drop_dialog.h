@@ -4,8 +4,11 @@
 #include <QDialog>
 
 #include "ui/bindings.h"
+#include "ui/focus_order.h"
 
 namespace qrv47::ui {
+
+const FocusOrder& mail_drop_focus_order();
 
 class MailDropDialog : public QDialog {
     Q_OBJECT

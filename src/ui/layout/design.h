@@ -24,7 +24,7 @@ struct DesignItem {
     const char* name;    // the control's objectName
     const char* parent;  // objectName of the container it stands in
     Kind kind;
-    const char* caption;           // fixed captions only
+    const char* caption;           // fixed captions; a panel's name for screen readers
     int left, top, width, height;  // twips, relative to the container
     int font;                      // twips (20 a point); 0: the container's font
 };

@@ -115,8 +115,9 @@ public:
             const QString caption = QString::fromLatin1(kAlignCaptions[i]);
             auto* button = new QPushButton(caption, panel_);
             named(button, QStringLiteral("optLogoAlign%1").arg(i), "Logo " + caption);
-            // The logo keeps the focus until the view-model has committed it.
-            button->setFocusPolicy(Qt::NoFocus);
+            // Reached by Tab, not by a click: a click leaves the logo the focus until the
+            // view-model has committed it.
+            button->setFocusPolicy(Qt::TabFocus);
             b.button(button, ed.optLogoAlign[i], [&ed, i] { ed.align_logo(kAligns[i]); });
         }
         list(QStringLiteral("cboLogo"), ed.cboLogo, QStringLiteral("Logo Font"),
@@ -125,6 +126,7 @@ public:
              [&ed](int e) { ed.select_language(e); });
 
         place_design(panel_, alerts_page_design());
+        apply_focus_order(panel_, alerts_page_focus_order());
         ed_ = &ed;
     }
 

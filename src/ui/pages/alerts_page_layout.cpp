@@ -78,4 +78,55 @@ const DesignTable& alerts_page_design() {
     return table;
 }
 
+// The keyboard's way through the page: the "Alerts and Status" frame column by column (the
+// switches, the lists, the battery levels from High down and the contrast), then the frames
+// of the lower row from the left.
+const FocusOrder& alerts_page_focus_order() {
+    static const FocusOrder order{
+        {"chkCtl22", nullptr},
+        {"chkCtl18", nullptr},
+        {"chkCtl0", nullptr},
+        {"chkCtl6", nullptr},
+        {"chkCtl23", nullptr},
+        {"chkCtl2", nullptr},
+        {"chkCtl20", nullptr},
+        {"chkCtl17", nullptr},
+        {"chkCtl3", nullptr},
+        {"chkCtl21", nullptr},
+        {"chkCtl1", nullptr},
+        {"chkCtl19", nullptr},
+        {"cboCtl3", "lbl_cboCtl3"},
+        {"cboCtl5", "lbl_cboCtl5"},
+        {"cboCtl4", "lbl_cboCtl4"},
+        {"cboCtl2", "lbl_cboCtl2"},
+        {"cboSLC", "lbl_cboSLC"},
+        {"cboORC", "lbl_cboORC"},
+        {"cboBatLev2", "lbl_cboBatLev2"},
+        {"cboBatLev1", "lbl_cboBatLev1"},
+        {"cboBatLev0", "lbl_cboBatLev0"},
+        {"Slider1", "lbl_Slider1"},
+        {"chkMenu0", nullptr},
+        {"chkMenu1", nullptr},
+        {"chkMenu2", nullptr},
+        {"chkMenu3", nullptr},
+        {"chkMenu4", nullptr},
+        {"chkMenu5", nullptr},
+        {"chkMenu6", nullptr},
+        {"cboTone", "lbl_cboTone"},
+        {"chkCtl16", nullptr},
+        {"chkCtl4", nullptr},
+        {"chkCtl5", nullptr},
+        {"chkCtl7", nullptr},
+        {"txtPass", "lbl_txtPass"},
+        {"cboCtl6", "lbl_cboCtl6"},
+        {"cboLogo", "lbl_cboLogo"},
+        {"cboLng", "lbl_cboLng"},
+        {"txtPrompt0", "lbl_txtPrompt0"},
+        {"optLogoAlign0", nullptr},
+        {"optLogoAlign1", nullptr},
+        {"optLogoAlign2", nullptr},
+    };
+    return order;
+}
+
 }  // namespace qrv47::ui

@@ -108,22 +108,23 @@ public:
             b.label(note, ed.EnToolTip[g]);
         }
         for (int j = 0; j < 2; ++j) {
-            const QString nth = QStringLiteral("capcode %1").arg(j + 5);
+            const QString nth = QStringLiteral("Capcode %1").arg(j + 5);
             const int chk = 8 + j;
             const int cbo = j == 0 ? 1 : 7;
             auto* pri = new QCheckBox(panel_);
-            named(pri, QStringLiteral("chkCtl%1").arg(chk), "Priority of " + nth);
+            named(pri, QStringLiteral("chkCtl%1").arg(chk), nth + " priority alert");
             pri->setToolTip(QStringLiteral("Priority Alert Control"));
             b.check(pri, ed.chkCtl[chk], [&ed, chk] { ed.click_check(chk); });
             auto* disp = new QComboBox(panel_);
-            named(disp, QStringLiteral("cboCtl%1").arg(cbo), "Display of " + nth);
+            named(disp, QStringLiteral("cboCtl%1").arg(cbo), nth + " display");
             b.combo(disp, ed.cboCtl[cbo], [&ed, cbo](int e) { ed.select_combo(cbo, e); });
             auto* type = new QComboBox(panel_);
-            named(type, QStringLiteral("cboType%1").arg(j), "Type of " + nth);
+            named(type, QStringLiteral("cboType%1").arg(j), nth + " type");
             b.combo(type, ed.cboType[j], [&ed, j](int e) { ed.select_type(j, e); });
         }
 
         place_design(panel_, code_page_design());
+        apply_focus_order(panel_, code_page_focus_order());
 
         // Fixed tooltips of captions.
         for (int k = 0; k < 6; ++k)

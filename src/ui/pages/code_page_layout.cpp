@@ -82,7 +82,7 @@ const DesignTable& code_page_design() {
         {"lblHz", "fraFrequency", K::Label, "00Hz", 3480, 1080, 480, 210, 0},
         {"lblChannel", "fraFrequency", K::Label, "Channel", 120, 1440, 2250, 210, 0},
         {"lblCHANNEL1", "fraFrequency", K::Bound, nullptr, 2490, 1440, 960, 210, 0},
-        {"picPLL", "fraFrequency", K::Panel, nullptr, 120, 1740, 5280, 450, 0},
+        {"picPLL", "fraFrequency", K::Panel, "PLL settings", 120, 1740, 5280, 450, 0},
         {"lblPllRCaption", "picPLL", K::Label, "PLL-R(BASE):", 60, 15, 1200, 195, 0},
         {"lblPLLR", "picPLL", K::Bound, nullptr, 1290, 15, 1140, 195, 0},
         {"lblPllNCaption", "picPLL", K::Label, "PLL-N(RFHX):", 2550, 15, 1200, 195, 0},
@@ -171,6 +171,42 @@ const DesignTable& code_page_design() {
         {"cboType1", "picFunBit5", K::Bound, nullptr, 4020, 0, 1680, 330, 0},
     };
     return table;
+}
+
+// The keyboard's way through the page: the message-status button, the frequency frame, the
+// auto-increase options, then the capcodes row by row, each row left to right.
+const FocusOrder& code_page_focus_order() {
+    static const FocusOrder order{
+        {"cmdAlert", nullptr},
+        {"cboDft", "lblRange"},
+        {"cboCtl9", "lblBaud"},
+        {"txtFreq", "lblFrequency"},
+        {"optAuto1", nullptr},
+        {"optAuto2", nullptr},
+        {"txtAddr0", "lblCap0"},
+        {"chkCtl10", nullptr},
+        {"cmdFunc3", nullptr},
+        {"txtAddr1", "lblCap1"},
+        {"chkCtl11", nullptr},
+        {"cmdFunc0", nullptr},
+        {"txtAddr2", "lblCap2"},
+        {"chkCtl12", nullptr},
+        {"cmdFunc1", nullptr},
+        {"txtAddr3", "lblCap3"},
+        {"chkCtl13", nullptr},
+        {"cmdFunc2", nullptr},
+        {"txtAddr4", "lblCap4"},
+        {"chkCtl14", nullptr},
+        {"chkCtl8", nullptr},
+        {"cboCtl1", "lblDisplay0"},
+        {"cboType0", "lblTypeCaption0"},
+        {"txtAddr5", "lblCap5"},
+        {"chkCtl15", nullptr},
+        {"chkCtl9", nullptr},
+        {"cboCtl7", "lblDisplay1"},
+        {"cboType1", "lblTypeCaption1"},
+    };
+    return order;
 }
 
 }  // namespace qrv47::ui

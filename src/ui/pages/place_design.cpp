@@ -39,7 +39,8 @@ bool place_design(QWidget* root, const DesignTable& table, QString* missing) {
                 if (!w) {
                     auto* f = new QFrame(parent);
                     f->setFrameShape(QFrame::StyledPanel);
-                    f->setAccessibleName(name);
+                    // Heard by what it holds, never by its internal name.
+                    f->setAccessibleName(caption);
                     w = f;
                 }
                 break;

@@ -30,13 +30,13 @@ QString prompt_name(int prompt) {
     return QString::fromLatin1(prompts()[prompt].label);
 }
 
-// A command button that leaves the focus where it is, so the prompt being edited is still
-// the current one when the view-model runs the command.
+// A command button reached by Tab but not taken by a click, so a click leaves the prompt being
+// edited the current one when the view-model runs the command (Tab has committed it).
 QPushButton* command(QWidget* panel, const QString& name, const QString& caption) {
     auto* button = new QPushButton(caption, panel);
     button->setObjectName(name);
     button->setAccessibleName(caption);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -89,6 +89,7 @@ private:
                              QString::fromLatin1(kCaptions[i])),
                      ed.optAlign[i], [&ed, i] { ed.align_prompt(kAligns[i]); });
         place_design(latin_, latin_prompts_design());
+        apply_focus_order(latin_, latin_prompts_focus_order());
     }
 
     void build_russian(PageContext& cx) {
@@ -103,9 +104,22 @@ private:
             auto* row = new PromptCellsRow(r, russian_);
             row->setObjectName(QStringLiteral("Image1Row%1").arg(r));
             row->setAccessibleName(prompt_name(r + 1));
-            QObject::connect(row, &PromptCellsRow::cellClicked, row, [this](int cell) {
+            QObject::connect(row, &PromptCellsRow::cellClicked, row, [this, row](int cell) {
                 fw_->forward([this, cell] { ed_->click_cell(cell); });
+                // The keyboard follows the cursor into the row above or below.
+                const int r = ed_->cursor_cell / PromptCellsRow::kStride;
+                if (row->hasFocus() && r != row->row() && rows_[r]->isVisible())
+                    rows_[r]->setFocus(Qt::OtherFocusReason);
             });
+            // Typed, the keys do exactly what the on-screen keys do.
+            QObject::connect(row, &PromptCellsRow::codeTyped, row, [this](int code) {
+                fw_->forward([this, code] { ed_->russian_key(code); });
+            });
+            QObject::connect(row, &PromptCellsRow::backspacePressed, row,
+                             [this] { fw_->forward([this] { ed_->russian_backspace(); }); });
+            QObject::connect(row, &PromptCellsRow::deletePressed, row,
+                             [this] { fw_->forward([this] { ed_->russian_delete(); }); });
+            rows_[r] = row;
             b.custom(row, [row, r, &ed] {
                 std::array<std::uint8_t, PromptCellsRow::kColumns> codes{};
                 for (int c = 0; c < PromptCellsRow::kColumns; ++c)
@@ -127,6 +141,7 @@ private:
                              ed.russian_align(kAligns[i - 1]);
                      });
         place_design(russian_, russian_prompts_design());
+        apply_focus_order(russian_, russian_prompts_focus_order());
     }
 
     void build_keyboard(PageContext& cx) {
@@ -178,6 +193,7 @@ private:
     QFrame* latin_ = nullptr;
     QFrame* russian_ = nullptr;
     std::array<QLineEdit*, kPromptRows> boxes_{};
+    std::array<PromptCellsRow*, kPromptRows> rows_{};
     RussianKeyboard* keyboard_ = nullptr;
     bool placed_ = false;
 };

@@ -146,4 +146,69 @@ const DesignTable& russian_prompts_design() {
     return table;
 }
 
+// The keyboard's way through either page: the prompts of the left column from the top, then
+// those of the right column, then the commands from the left.
+const FocusOrder& latin_prompts_focus_order() {
+    static const FocusOrder order{
+        {"txtPrompt1", "lblPrompt1"},   {"txtPrompt2", "lblPrompt2"},
+        {"txtPrompt3", "lblPrompt3"},   {"txtPrompt4", "lblPrompt4"},
+        {"txtPrompt5", "lblPrompt5"},   {"txtPrompt6", "lblPrompt6"},
+        {"txtPrompt7", "lblPrompt7"},   {"txtPrompt8", "lblPrompt8"},
+        {"txtPrompt9", "lblPrompt9"},   {"txtPrompt10", "lblPrompt10"},
+        {"txtPrompt11", "lblPrompt11"}, {"txtPrompt12", "lblPrompt12"},
+        {"txtPrompt13", "lblPrompt13"}, {"txtPrompt14", "lblPrompt14"},
+        {"txtPrompt15", "lblPrompt15"}, {"txtPrompt16", "lblPrompt16"},
+        {"txtPrompt17", "lblPrompt17"}, {"txtPrompt18", "lblPrompt18"},
+        {"txtPrompt19", "lblPrompt19"}, {"txtPrompt20", "lblPrompt20"},
+        {"txtPrompt21", "lblPrompt21"}, {"txtPrompt22", "lblPrompt22"},
+        {"txtPrompt23", "lblPrompt23"}, {"txtPrompt24", "lblPrompt24"},
+        {"txtPrompt25", "lblPrompt25"}, {"txtPrompt26", "lblPrompt26"},
+        {"txtPrompt27", "lblPrompt27"}, {"txtPrompt28", "lblPrompt28"},
+        {"txtPrompt29", "lblPrompt29"}, {"txtPrompt30", "lblPrompt30"},
+        {"optDefault", nullptr},        {"optAlign0", nullptr},
+        {"optAlign1", nullptr},         {"optAlign2", nullptr},
+    };
+    return order;
+}
+
+const FocusOrder& russian_prompts_focus_order() {
+    static const FocusOrder order{
+        {"Image1Row0", "lblRusPrompt1"},
+        {"Image1Row1", "lblRusPrompt2"},
+        {"Image1Row2", "lblRusPrompt3"},
+        {"Image1Row3", "lblRusPrompt4"},
+        {"Image1Row4", "lblRusPrompt5"},
+        {"Image1Row5", "lblRusPrompt6"},
+        {"Image1Row6", "lblRusPrompt7"},
+        {"Image1Row7", "lblRusPrompt8"},
+        {"Image1Row8", "lblRusPrompt9"},
+        {"Image1Row9", "lblRusPrompt10"},
+        {"Image1Row10", "lblRusPrompt11"},
+        {"Image1Row11", "lblRusPrompt12"},
+        {"Image1Row12", "lblRusPrompt13"},
+        {"Image1Row13", "lblRusPrompt14"},
+        {"Image1Row14", "lblRusPrompt15"},
+        {"Image1Row15", "lblRusPrompt16"},
+        {"Image1Row16", "lblRusPrompt17"},
+        {"Image1Row17", "lblRusPrompt18"},
+        {"Image1Row18", "lblRusPrompt19"},
+        {"Image1Row19", "lblRusPrompt20"},
+        {"Image1Row20", "lblRusPrompt21"},
+        {"Image1Row21", "lblRusPrompt22"},
+        {"Image1Row22", "lblRusPrompt23"},
+        {"Image1Row23", "lblRusPrompt24"},
+        {"Image1Row24", "lblRusPrompt25"},
+        {"Image1Row25", "lblRusPrompt26"},
+        {"Image1Row26", "lblRusPrompt27"},
+        {"Image1Row27", "lblRusPrompt28"},
+        {"Image1Row28", "lblRusPrompt29"},
+        {"Image1Row29", "lblRusPrompt30"},
+        {"optRusD", nullptr},
+        {"optRusL", nullptr},
+        {"optRusC", nullptr},
+        {"optRusR", nullptr},
+    };
+    return order;
+}
+
 }  // namespace qrv47::ui

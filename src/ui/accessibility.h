@@ -1,0 +1,25 @@
+#pragma once
+// What a screen reader is told about the window's own kinds of control.  Qt describes its
+// standard widgets itself; the interfaces here cover the rest and mend what would be heard
+// wrongly:
+// - drop-down lists keep the name they were given (with its context, "Capcode 5 display")
+//   and tell their entry as their value, where Qt on Linux would name a list by its entry;
+// - the picture buttons are push buttons with a press action;
+// - the contrast slider is a slider with its value, minimum and maximum;
+// - a Russian prompt row is a line of editable text read in Cyrillic, with its cursor;
+// - the page panels and plain frames are panes, not frames (which readers take for windows);
+// - the tab buttons and the labels under them are page tabs, the selected one marked so.
+
+class QLabel;
+class QWidget;
+
+namespace qrv47::ui {
+
+// Installs the interfaces; once is enough, later calls do nothing.  Needs the application.
+void install_accessibility();
+
+// The tab button and the label that shows in its place while its page is selected: both are
+// heard as the one page tab, selected while the button is hidden.
+void mark_page_tab(QWidget* button, QLabel* label);
+
+}  // namespace qrv47::ui

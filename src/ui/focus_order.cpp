@@ -1,0 +1,41 @@
+#include "ui/focus_order.h"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace qrv47::ui {
+
+namespace {
+QWidget* find(QWidget* root, const char* name) {
+    const QString n = QString::fromLatin1(name);
+    if (root->objectName() == n) return root;
+    return root->findChild<QWidget*>(n);
+}
+}  // namespace
+
+bool apply_focus_order(QWidget* root, const FocusOrder& order, QString* missing) {
+    bool all = true;
+    auto lost = [&](const char* name) {
+        if (missing && all) *missing = QString::fromLatin1(name);
+        all = false;
+    };
+    QWidget* previous = nullptr;
+    for (const FocusStop& stop : order) {
+        QWidget* w = find(root, stop.control);
+        if (!w) {
+            lost(stop.control);
+            continue;
+        }
+        if (stop.label) {
+            if (auto* caption = qobject_cast<QLabel*>(find(root, stop.label)))
+                caption->setBuddy(w);
+            else
+                lost(stop.label);
+        }
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    return all;
+}
+
+}  // namespace qrv47::ui
