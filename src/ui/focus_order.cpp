@@ -1,5 +1,6 @@
 #include "ui/focus_order.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QWidget>
 
@@ -36,6 +37,18 @@ bool apply_focus_order(QWidget* root, const FocusOrder& order, QString* missing)
         previous = w;
     }
     return all;
+}
+
+void give_command_key(QAbstractButton* button) {
+    static const std::pair<const char*, int> kKeys[] = {
+        {"Load Default", Qt::Key_D},
+        {"Align Left", Qt::Key_L},
+        {"Align Center", Qt::Key_C},
+        {"Align Right", Qt::Key_R},
+    };
+    for (const auto& [caption, key] : kKeys)
+        if (button->text() == QLatin1String(caption))
+            button->setShortcut(QKeySequence(Qt::ALT | key));
 }
 
 }  // namespace qrv47::ui

@@ -6,6 +6,7 @@
 #include <QString>
 #include <vector>
 
+class QAbstractButton;
 class QWidget;
 
 namespace qrv47::ui {
@@ -20,5 +21,11 @@ using FocusOrder = std::vector<FocusStop>;
 // caption the buddy of its control, so readers name the control by it.  Returns false,
 // naming the first one, when a control or caption is missing.
 bool apply_focus_order(QWidget* root, const FocusOrder& order, QString* missing = nullptr);
+
+// The prompt commands' keys, by the button's caption: Alt+D "Load Default", Alt+L "Align
+// Left", Alt+C "Align Center", Alt+R "Align Right".  They act on the prompt being edited
+// without leaving it (Tab to the buttons would pass through the prompts after it); only the
+// page in front has its buttons shown, so a key has one meaning at a time.
+void give_command_key(QAbstractButton* button);
 
 }  // namespace qrv47::ui

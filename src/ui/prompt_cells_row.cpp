@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <iterator>
 
 #include "ui/glyphs.h"
 
@@ -86,56 +88,61 @@ void PromptCellsRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void PromptCellsRow::keyPressEvent(QKeyEvent* event) {
-    const int column = cursor_ < 0 ? 0 : cursor_;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::NoModifier) {
-        switch (event->key()) {
-            case Qt::Key_Left:
-                moveCursorTo(column - 1);
-                return;
-            case Qt::Key_Right:
-                moveCursorTo(column + 1);
-                return;
-            case Qt::Key_Home:
-                moveCursorTo(0);
-                return;
-            case Qt::Key_End:
-                moveCursorTo(kColumns - 1);
-                return;
-            case Qt::Key_Up:
-                if (row_ > 0) emit cellClicked((row_ - 1) * kStride + column);
-                return;
-            case Qt::Key_Down:
-                if (row_ < kRows - 1) emit cellClicked((row_ + 1) * kStride + column);
-                return;
-            case Qt::Key_Backspace:
-                emit backspacePressed();
-                return;
-            case Qt::Key_Delete:
-                emit deletePressed();
-                return;
-            default:
-                break;
-        }
-    }
-    if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier && !event->text().isEmpty() &&
-        event->text().at(0).isPrint()) {
-        if (const auto code = pager_code_typed(event->text()))
-            emit codeTyped(*code);
-        else
-            QApplication::beep();  // no key of the pager enters it
+    const bool typed = (mods & ~Qt::ShiftModifier) == Qt::NoModifier && !event->text().isEmpty() &&
+                       event->text().at(0).isPrint();
+    static const int kEditKeys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home,      Qt::Key_End,
+                                    Qt::Key_Up,   Qt::Key_Down,  Qt::Key_Backspace, Qt::Key_Delete};
+    const bool edit_key =
+        mods == Qt::NoModifier &&
+        std::find(std::begin(kEditKeys), std::end(kEditKeys), event->key()) != std::end(kEditKeys);
+    if (!typed && !edit_key) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::keyPressEvent(event);
+    // The first key in a row brings the cursor to its first cell; passing through a row with
+    // Tab leaves the cursor where the operator was working.
+    if (cursor_ < 0) {
+        moveCursorTo(0);
+        if (!typed && event->key() != Qt::Key_Delete) return;
+    }
+    const int column = cursor_ < 0 ? 0 : cursor_;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            moveCursorTo(column - 1);
+            return;
+        case Qt::Key_Right:
+            moveCursorTo(column + 1);
+            return;
+        case Qt::Key_Home:
+            moveCursorTo(0);
+            return;
+        case Qt::Key_End:
+            moveCursorTo(kColumns - 1);
+            return;
+        case Qt::Key_Up:
+            if (row_ > 0) emit cellClicked((row_ - 1) * kStride + column);
+            return;
+        case Qt::Key_Down:
+            if (row_ < kRows - 1) emit cellClicked((row_ + 1) * kStride + column);
+            return;
+        case Qt::Key_Backspace:
+            emit backspacePressed();
+            return;
+        case Qt::Key_Delete:
+            emit deletePressed();
+            return;
+        default:
+            break;
+    }
+    if (const auto code = pager_code_typed(event->text()))
+        emit codeTyped(*code);
+    else
+        QApplication::beep();  // no key of the pager enters it
 }
 
 void PromptCellsRow::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    // Reaching the row from the keyboard brings the cursor along, so typing lands here.
-    const auto reason = event->reason();
-    if (cursor_ < 0 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-        reason != Qt::MouseFocusReason)
-        moveCursorTo(0);
     update();
 }
 

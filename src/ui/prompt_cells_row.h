@@ -4,7 +4,8 @@
 // column); the editor moves the cursor.  With the keyboard focus the row takes the keys the
 // on-screen keyboard has (typed letters of a Cyrillic or Latin layout), moves the cursor with
 // the arrow keys, Home and End, and blanks cells with Backspace and Delete; all of it is
-// reported, the editor decides.
+// reported, the editor decides.  The first key in a row without the cursor brings the cursor
+// to its first cell.
 
 #include <QWidget>
 #include <array>

@@ -68,6 +68,14 @@ void GlyphKey::paintEvent(QPaintEvent*) {
     }
 }
 
+void GlyphKey::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 RussianKeyboard::RussianKeyboard(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Form3"));

@@ -32,6 +32,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Up and Down are the keyboard's (to the row above or below), not the next key's.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::uint8_t code_;

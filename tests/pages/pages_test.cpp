@@ -1,5 +1,6 @@
 // The "Alerts and Status" and "Prompts Edit" pages and the Russian keyboard, driven through
 // the main window's widgets against a started editor.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,11 +16,16 @@
 #include "editor/editor.h"
 #include "editor/field_edit.h"
 #include "image/field_table.h"
+#include "image/prompt_record.h"
+#include "ui/about_window.h"
 #include "ui/background_panel.h"
 #include "ui/controls/slider.h"
 #include "ui/dialogs/function_bit_dialog.h"
 #include "ui/dialogs/mail_drop_dialog.h"
 #include "ui/main_window.h"
+#include "ui/pages/alerts_page.h"
+#include "ui/pages/code_page.h"
+#include "ui/pages/prompt_pages.h"
 #include "ui/prompt_cells_row.h"
 #include "ui/qt_operator.h"
 #include "ui/russian_keyboard.h"
@@ -84,7 +90,65 @@ struct Rig {
         PromptCellsRow* r = row(cell / 20);
         QTest::mouseClick(r, Qt::LeftButton, {}, r->cell_rect(cell % 20).center().toPoint());
     }
+
+    // The keyboard alone: a key to whatever has the focus, Tab until a control has it, text
+    // as a keyboard layout with these letters sends it (QTest types Latin-1 only).
+    static QString focused() {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QString();
+    }
+    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* w = QApplication::focusWidget();
+        QVERIFY2(w, "nothing has the focus");
+        QTest::keyClick(w, Qt::Key(k), mods);
+    }
+    static bool tab_to(const char* name) {
+        for (int i = 0; i < 200; ++i) {
+            if (focused() == QLatin1String(name)) return true;
+            QWidget* w = QApplication::focusWidget();
+            if (!w) return false;
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        qWarning("Tab never reached %s", name);
+        return false;
+    }
+    static void type(const QString& text) {
+        for (const QChar c : text) {
+            QWidget* w = QApplication::focusWidget();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QApplication::sendEvent(w, &release);
+        }
+    }
 };
+
+// Tab from the first control of an order through to its last, and Shift+Tab back: each key
+// lands on the next control the operator can use now (shown and enabled).
+void walk_order(QWidget* root, const FocusOrder& order) {
+    QStringList expected;
+    for (const FocusStop& stop : order) {
+        QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(stop.control));
+        QVERIFY2(w, stop.control);
+        if (w->isVisible() && w->isEnabled()) expected << w->objectName();
+    }
+    QVERIFY(expected.size() >= 2);
+    QWidget* first = root->findChild<QWidget*>(expected.front());
+    first->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(Rig::focused(), expected.front());
+    QStringList forward{Rig::focused()};
+    while (forward.size() < expected.size()) {
+        Rig::key(Qt::Key_Tab);
+        forward << Rig::focused();
+    }
+    QCOMPARE(forward, expected);
+    QStringList back{Rig::focused()};
+    while (back.size() < expected.size()) {
+        Rig::key(Qt::Key_Tab, Qt::ShiftModifier);
+        back.prepend(Rig::focused());
+    }
+    QCOMPARE(back, expected);
+}
 
 }  // namespace
 
@@ -105,6 +169,11 @@ private slots:
     void alignCommandsActOnTheCurrentPrompt();
     void everyFieldShowsTheViewModelsValue();
     void everyWidgetHasAnAccessibleName();
+    void tabFollowsEachPagesOrder_data();
+    void tabFollowsEachPagesOrder();
+    void tabFollowsEachDialogsOrder();
+    void keysAloneSetContrastLogoAndPrompts();
+    void keysAloneEditRussianRows();
 };
 
 void PagesTest::keyboardWritesAtTheCursorsAddress_data() {
@@ -516,6 +585,205 @@ void PagesTest::everyWidgetHasAnAccessibleName() {
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(' ')));
     QVERIFY(named > 400);  // every page and the keyboard were walked
+}
+
+void PagesTest::tabFollowsEachPagesOrder_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Code and Features") << "picSet1";
+    QTest::newRow("Alerts and Status") << "picSet2";
+    QTest::newRow("Alerts and Status, alert tone shown") << "picSet2+tone";
+    QTest::newRow("Prompts Edit") << "picSet5";
+    QTest::newRow("Prompts Edit, Russian") << "picSet6";
+}
+
+void PagesTest::tabFollowsEachPagesOrder() {
+    QFETCH(QString, page);
+    Rig rig;
+    const FocusOrder* order = nullptr;
+    if (page == "picSet1") {
+        order = &code_page_focus_order();
+    } else if (page.startsWith("picSet2")) {
+        rig.tab("EMoptStatus");
+        order = &alerts_page_focus_order();
+        // The first menu switch shows the tone list, or hides it.
+        if (page.endsWith("tone") != rig.find("cboTone")->isVisible())
+            rig.click(rig.find("chkMenu0"));
+        QCOMPARE(rig.find("cboTone")->isVisible(), page.endsWith("tone"));
+    } else if (page == "picSet5") {
+        rig.tab("EMoptPrompts");
+        order = &latin_prompts_focus_order();
+    } else {
+        rig.russian_prompts();
+        order = &russian_prompts_focus_order();
+    }
+    QWidget* panel = rig.find(page.left(7));
+    QVERIFY(panel->isVisible());
+    walk_order(panel, *order);
+}
+
+void PagesTest::tabFollowsEachDialogsOrder() {
+    Rig rig;
+    rig.ed.click_function_bits(0);
+    {
+        FunctionBitDialog dialog(rig.ed, rig.window, &rig.window);
+        dialog.render();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        walk_order(&dialog, function_bit_focus_order());
+    }
+    rig.ed.close_function_bits();
+    rig.ed.open_mail_drops();
+    {
+        MailDropDialog dialog(rig.ed, rig.window, &rig.window);
+        dialog.render();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        walk_order(&dialog, mail_drop_focus_order());
+    }
+    rig.ed.close_mail_drops();
+    AboutWindow about(LinkType::Lpt, &rig.window);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    walk_order(&about, {{"cmdOK", nullptr}, {"Close1", nullptr}});
+    // The picture buttons press with Space and Enter.
+    Rig::key(Qt::Key_Space);
+    QVERIFY(!about.isVisible());
+    QCOMPARE(about.result(), int(QDialog::Accepted));  // Shift+Tab came back to OK
+}
+
+void PagesTest::keysAloneSetContrastLogoAndPrompts() {
+    Rig rig;
+    const PagerImage start = rig.ed.image;
+    QVERIFY(Rig::tab_to("EMoptStatus"));
+    Rig::key(Qt::Key_Space);
+    QVERIFY(rig.find("picSet2")->isVisible());
+
+    // The contrast: each key a step the pager gets, the value beside the slider following.
+    QVERIFY(Rig::tab_to("Slider1"));
+    QCOMPARE(rig.ed.Slider1.value, 4);
+    const std::pair<int, int> steps[] = {
+        {Qt::Key_Right, 5}, {Qt::Key_End, 8},  {Qt::Key_Up, 8},     {Qt::Key_PageDown, 6},
+        {Qt::Key_Home, 1},  {Qt::Key_Left, 1}, {Qt::Key_PageUp, 3}, {Qt::Key_Down, 2}};
+    for (const auto& [k, value] : steps) {
+        Rig::key(k);
+        QCOMPARE(rig.ed.Slider1.value, value);
+        QCOMPARE(int(rig.ed.image[0x0E9]), value);
+        QCOMPARE(rig.find<QLabel>("lblValue")->text(), QString::number(value));
+    }
+    QVERIFY(rig.ed.state.SliderChanged);
+
+    // The logo's alignment by Tab and Space, and by its key from the logo box.
+    const int logo = prompts()[0].address;
+    QVERIFY(Rig::tab_to("optLogoAlign2"));
+    Rig::key(Qt::Key_Space);
+    QTRY_COMPARE(Rig::focused(), QString("txtPrompt0"));  // back in the box, as a click leaves it
+    QCOMPARE(rig.find<QLineEdit>("txtPrompt0")->text(), QString(10, ' ') + "MORVAN");
+    Rig::key(Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(rig.find<QLineEdit>("txtPrompt0")->text(), QString(5, ' ') + "MORVAN");
+    Rig::key(Qt::Key_Tab);  // leaving the box commits it
+    QCOMPARE(int(rig.ed.image[logo] & 0x0F), 5);
+
+    // A Latin prompt: typed, centred by its key, committed by Tab, then Load Default by Tab
+    // and Space puts back its default bytes.
+    QVERIFY(Rig::tab_to("EMoptPrompts"));
+    Rig::key(Qt::Key_Space);
+    QVERIFY(rig.find("picSet5")->isVisible());
+    const int p30 = prompts()[30].address;
+    QVERIFY(Rig::tab_to("txtPrompt30"));
+    Rig::key(Qt::Key_A, Qt::ControlModifier);
+    Rig::type("AB");
+    Rig::key(Qt::Key_C, Qt::AltModifier);
+    QLineEdit* box = rig.prompt_box(30);
+    QTRY_VERIFY(box->text().startsWith(' '));
+    const int spaces = box->text().indexOf('A');
+    QCOMPARE(box->text().trimmed(), QString("AB"));
+    Rig::key(Qt::Key_Tab);
+    QCOMPARE(Rig::focused(), QString("optDefault"));
+    QCOMPARE(int(rig.ed.image[p30] & 0x0F), spaces);
+    QCOMPARE(int(rig.ed.image[p30 + 1]), 2);
+    QCOMPARE(char(rig.ed.image[p30 + 2]), 'A');
+    Rig::key(Qt::Key_Space);
+    for (int b = 0; b < 20; ++b) QCOMPARE(rig.ed.image[p30 + b], start[p30 + b]);
+    QCOMPARE(rig.op.shown, std::vector<std::string>{});
+}
+
+void PagesTest::keysAloneEditRussianRows() {
+    Rig rig;
+    QVERIFY(Rig::tab_to("EMoptStatus"));
+    Rig::key(Qt::Key_Space);
+    QVERIFY(Rig::tab_to("cboLng"));
+    Rig::key(Qt::Key_End);  // the last language is Russian
+    QCOMPARE(rig.ed.cboLng.selected, 4);
+    QVERIFY(Rig::tab_to("EMoptPrompts"));
+    Rig::key(Qt::Key_Space);
+    QVERIFY(rig.find("picSet6")->isVisible());
+    QVERIFY(rig.keyboard()->isVisible());
+    QVERIFY(rig.window.isActiveWindow());  // the keyboard opens beside, without the focus
+
+    const int cells = 0x116;
+    QVERIFY(Rig::tab_to("Image1Row0"));
+    Rig::type(QString::fromUtf8("Нет б"));
+    QCOMPARE(int(rig.ed.image[cells + 0]), int('H'));
+    QCOMPARE(int(rig.ed.image[cells + 1]), int('E'));
+    QCOMPARE(int(rig.ed.image[cells + 2]), int('T'));
+    QCOMPARE(int(rig.ed.image[cells + 3]), int(' '));
+    QCOMPARE(int(rig.ed.image[cells + 4]), 97);
+    QCOMPARE(rig.ed.cursor_cell, 5);
+    Rig::key(Qt::Key_Backspace);
+    QCOMPARE(int(rig.ed.image[cells + 4]), int(' '));
+    QCOMPARE(rig.ed.cursor_cell, 4);
+    Rig::key(Qt::Key_Left);
+    Rig::key(Qt::Key_Left);
+    Rig::key(Qt::Key_Delete);
+    QCOMPARE(int(rig.ed.image[cells + 2]), int(' '));
+    QCOMPARE(rig.ed.cursor_cell, 2);
+    QCOMPARE(rig.row(0)->reading().left(3), QString::fromUtf8("НЕ "));
+
+    // Down takes the cursor and the keyboard to the row below; End to its last cell.
+    Rig::key(Qt::Key_Down);
+    QCOMPARE(rig.ed.cursor_cell, 22);
+    QCOMPARE(QApplication::focusWidget(), rig.row(1));
+    Rig::key(Qt::Key_End);
+    Rig::type(QString::fromUtf8("я"));
+    QCOMPARE(int(rig.ed.image[cells + 37]), 119);
+    QCOMPARE(rig.ed.cursor_cell, 37);
+
+    // Tab passes the rows below without taking the cursor along: Align Left acts on the row
+    // the operator was editing, here the first, which now starts with spaces.
+    Rig::key(Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), rig.row(0));
+    Rig::key(Qt::Key_Home);
+    Rig::type("   ");
+    QCOMPARE(rig.ed.cursor_cell, 3);
+    const PagerImage before = rig.ed.image;
+    QVERIFY(Rig::tab_to("optRusL"));
+    QCOMPARE(rig.ed.cursor_cell, 3);
+    Rig::key(Qt::Key_Space);
+    QVERIFY(rig.ed.image[cells] != ' ');
+    const int record = russian_row_record(0);
+    QVERIFY(rig.ed.image != before);
+    for (std::size_t a = 0; a < kImageSize; ++a)
+        if (int(a) < record || int(a) >= record + 20) QCOMPARE(rig.ed.image[a], before[a]);
+
+    // The on-screen keys from the keyboard: Tab into them, arrows between them, Space presses.
+    RussianKeyboard* kb = rig.keyboard();
+    // The operator switches to it as the window manager lets them (Alt+Tab).
+    QApplication::setActiveWindow(kb);
+    QTRY_COMPARE(QApplication::activeWindow(), kb);
+    QCOMPARE(Rig::focused(), QString("Picture1"));
+    Rig::key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), kb->key(33));
+    Rig::key(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), kb->key(48));
+    Rig::key(Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), kb->key(49));
+
+    Rig::key(Qt::Key_Space);
+    QCOMPARE(int(rig.ed.image[cells + 3]), 49);
+    QCOMPARE(rig.ed.cursor_cell, 4);
+    QCOMPARE(QApplication::focusWidget(), kb->key(49));
+    Rig::type(QString::fromUtf8("ж"));  // typed into the keyboard window, its key's code
+    QCOMPARE(int(rig.ed.image[cells + 4]), 102);
 }
 
 QTEST_MAIN(PagesTest)

@@ -118,6 +118,7 @@ public:
             // Reached by Tab, not by a click: a click leaves the logo the focus until the
             // view-model has committed it.
             button->setFocusPolicy(Qt::TabFocus);
+            give_command_key(button);
             b.button(button, ed.optLogoAlign[i], [&ed, i] { ed.align_logo(kAligns[i]); });
         }
         list(QStringLiteral("cboLogo"), ed.cboLogo, QStringLiteral("Logo Font"),

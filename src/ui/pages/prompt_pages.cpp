@@ -30,13 +30,14 @@ QString prompt_name(int prompt) {
     return QString::fromLatin1(prompts()[prompt].label);
 }
 
-// A command button reached by Tab but not taken by a click, so a click leaves the prompt being
-// edited the current one when the view-model runs the command (Tab has committed it).
+// A command button not taken by a click, so the prompt being edited is still the current one
+// when the view-model runs the command; reached by Tab, and by its key from the prompt.
 QPushButton* command(QWidget* panel, const QString& name, const QString& caption) {
     auto* button = new QPushButton(caption, panel);
     button->setObjectName(name);
     button->setAccessibleName(caption);
     button->setFocusPolicy(Qt::TabFocus);
+    give_command_key(button);
     return button;
 }
 
