@@ -238,6 +238,11 @@ void mark_page_tab(QWidget* button, QLabel* label) {
     button->setProperty(kIsTabButton, true);
     label->setProperty(kTabButton, QVariant::fromValue<QObject*>(button));
     button->installEventFilter(new TabWatcher(button, label));
+    // Naming them may already have made them heard as a button and a label.
+    for (QWidget* w : {button, static_cast<QWidget*>(label)})
+        if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+            i && i->role() != QAccessible::PageTab)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
 }
 
 }  // namespace qrv47::ui

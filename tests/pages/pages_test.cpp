@@ -19,6 +19,7 @@
 #include "image/prompt_record.h"
 #include "ui/about_window.h"
 #include "ui/background_panel.h"
+#include "ui/controls/press_button.h"
 #include "ui/controls/slider.h"
 #include "ui/dialogs/function_bit_dialog.h"
 #include "ui/dialogs/mail_drop_dialog.h"
@@ -565,26 +566,148 @@ void PagesTest::everyFieldShowsTheViewModelsValue() {
     QVERIFY(checked > 150);
 }
 
+namespace {
+
+QAccessibleInterface* heard(QObject* w) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    if (!i) qWarning("no accessible interface for %s", qPrintable(w->objectName()));
+    return i;
+}
+
+}  // namespace
+
+// What a screen reader is told about every window and dialog: a name for every control and
+// never an internal one, no frames, lists named with their context and telling their entry,
+// the slider's value, the picture buttons' press action, Russian rows in Cyrillic, the page
+// tabs with the selected one, and in Write Mode the locked controls as unavailable.
 void PagesTest::everyWidgetHasAnAccessibleName() {
     Rig rig;
+    rig.russian_prompts();  // the Russian rows show their cells
     // The window, its pages and dialogs, and the keyboard (a window of its own, owned by it).
-    rig.ed.click_function_bits(3);
-    (new FunctionBitDialog(rig.ed, rig.window, &rig.window))->render();
+    rig.ed.click_function_bits(0);
+    auto* functions = new FunctionBitDialog(rig.ed, rig.window, &rig.window);
+    functions->render();
     rig.ed.close_function_bits();
     rig.ed.open_mail_drops();
-    (new MailDropDialog(rig.ed, rig.window, &rig.window))->render();
+    auto* drops = new MailDropDialog(rig.ed, rig.window, &rig.window);
+    drops->render();
     rig.ed.close_mail_drops();
+    auto* about = new AboutWindow(LinkType::Lpt, &rig.window);
     QList<QWidget*> widgets{&rig.window};
     widgets << rig.window.findChildren<QWidget*>();
     int named = 0;
-    QStringList unnamed;
+    QStringList unnamed, internal, frames, fillers;
     for (QWidget* w : widgets) {
         if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
         ++named;
         if (w->accessibleName().isEmpty()) unnamed << w->objectName();
+        QAccessibleInterface* i = heard(w);
+        QVERIFY(i);
+        const QString name = i->text(QAccessible::Name);
+        if (name == w->objectName() || i->text(QAccessible::Description) == w->objectName())
+            internal << w->objectName();
+        if (i->role() == QAccessible::Border) frames << w->objectName();
+        const bool control = (w->focusPolicy() & Qt::TabFocus) && !w->isWindow();
+        if (control && (name.isEmpty() || i->role() == QAccessible::Client))
+            fillers << w->objectName();
+        if (auto* list = qobject_cast<QComboBox*>(w)) {
+            QCOMPARE(i->role(), QAccessible::ComboBox);
+            QCOMPARE(name, list->accessibleName());
+            QCOMPARE(i->text(QAccessible::Value), list->currentText());
+        }
+        if (qobject_cast<PressButton*>(w)) {
+            QCOMPARE(i->role(), QAccessible::Button);
+            QVERIFY(i->actionInterface());
+            QVERIFY(i->actionInterface()->actionNames().contains(
+                QAccessibleActionInterface::pressAction()));
+        }
+        if (auto* row = qobject_cast<PromptCellsRow*>(w)) {
+            QCOMPARE(i->role(), QAccessible::EditableText);
+            QVERIFY(i->textInterface());
+            QCOMPARE(i->textInterface()->characterCount(), 18);
+            const QString text = i->text(QAccessible::Value);
+            QCOMPARE(i->textInterface()->text(0, 18), text);
+            QCOMPARE(text, row->reading());
+            // Russian text: the Latin capitals the pager borrows read as Cyrillic letters.
+            for (const QChar c : QStringLiteral("ABCEHKMOPTX"))
+                QVERIFY2(!text.contains(c), qPrintable(w->objectName() + ": " + text));
+        }
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(' ')));
+    QVERIFY2(internal.isEmpty(), qPrintable("internal names heard: " + internal.join(' ')));
+    QVERIFY2(frames.isEmpty(), qPrintable("heard as frames: " + frames.join(' ')));
+    QVERIFY2(fillers.isEmpty(), qPrintable("controls without name or role: " + fillers.join(' ')));
     QVERIFY(named > 400);  // every page and the keyboard were walked
+    QCOMPARE(heard(rig.find("picSet1"))->role(), QAccessible::Pane);
+    QCOMPARE(heard(rig.find("picPLL"))->text(QAccessible::Name), QString("PLL settings"));
+
+    // Lists named with their context, whatever entry they show.
+    const std::pair<QWidget*, const char*> lists[] = {
+        {rig.find("cboCtl1"), "Capcode 5 display"},
+        {rig.find("cboType1"), "Capcode 6 type"},
+        {functions->findChild<QWidget*>("cboDisp1"), "Function bit B message display"},
+        {functions->findChild<QWidget*>("cboType3"), "Function bit D message type"},
+        {drops->findChild<QWidget*>("cboMem6"), "Mail drop 7 memory"},
+        {drops->findChild<QWidget*>("cboMailAler13"), "Mail drop E alert length"},
+    };
+    for (const auto& [w, expected] : lists) {
+        QVERIFY(w);
+        QCOMPARE(heard(w)->text(QAccessible::Name), QString::fromUtf8(expected));
+    }
+    QCOMPARE(heard(rig.find("Image1Row0"))->text(QAccessible::Value).trimmed(),
+             QString::fromUtf8("НЕТ СООБЩЕНИЙ"));
+
+    // The slider tells its value and range, and a value set through it is the operator's.
+    rig.tab("EMoptStatus");
+    QAccessibleValueInterface* value = heard(rig.find("Slider1"))->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(heard(rig.find("Slider1"))->role(), QAccessible::Slider);
+    QCOMPARE(value->minimumValue().toInt(), 1);
+    QCOMPARE(value->maximumValue().toInt(), 8);
+    QCOMPARE(value->currentValue().toInt(), rig.ed.Slider1.value);
+    value->setCurrentValue(6);
+    QCOMPARE(rig.ed.Slider1.value, 6);
+    QCOMPARE(int(rig.ed.image[0x0E9]), 6);
+    QVERIFY(rig.ed.state.SliderChanged);
+
+    // A picture button pressed by a screen reader.
+    heard(functions->findChild<QWidget*>("Command1"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(functions->result(), int(QDialog::Accepted));
+    heard(about->closeButton())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(about->result(), int(QDialog::Rejected));
+
+    // The page tabs: the selected one is the label in its button's place.
+    auto tab_state = [&](const char* name) { return heard(rig.find(name))->state(); };
+    QCOMPARE(heard(rig.find("Label15"))->role(), QAccessible::PageTab);
+    QCOMPARE(heard(rig.find("EMoptCode"))->role(), QAccessible::PageTab);
+    QVERIFY(tab_state("Label15").selected && !tab_state("Label15").invisible);
+    QVERIFY(tab_state("EMoptStatus").invisible);
+    QVERIFY(!tab_state("EMoptCode").selected && !tab_state("EMoptCode").invisible);
+    QVERIFY(tab_state("Label14").invisible);
+    heard(rig.find("EMoptCode"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(rig.window.selected_tab(), Tab::Code);
+    QVERIFY(tab_state("Label14").selected && tab_state("Label15").invisible);
+
+    // Write Mode locks the controls: heard as unavailable, named as before.
+    rig.click(rig.find("WriteOpt"));
+    int locked = 0;
+    for (QWidget* w : rig.window.background()->findChildren<QWidget*>()) {
+        const QString prefix = w->objectName().left(3);
+        if (prefix != "txt" && prefix != "opt" && prefix != "cbo" && prefix != "chk" &&
+            prefix != "cmd")
+            continue;
+        const QAccessible::State state = heard(w)->state();
+        QVERIFY2(state.disabled, qPrintable(w->objectName()));
+        QVERIFY(!heard(w)->text(QAccessible::Name).isEmpty());
+        ++locked;
+    }
+    QVERIFY(locked > 100);
 }
 
 void PagesTest::tabFollowsEachPagesOrder_data() {
