@@ -4,12 +4,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/background_panel.h"
 #include "ui/controls/press_button.h"
 #include "ui/controls/slider.h"
 #include "ui/prompt_cells_row.h"
@@ -24,11 +26,19 @@ constexpr const char* kIsTabButton = "qrv47PageTab";
 // A drop-down list named by what it sets; its entry is its value.
 class NamedList : public QAccessibleWidget {
 public:
-    explicit NamedList(QComboBox* w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+    explicit NamedList(QComboBox* w) : QAccessibleWidget(w, QAccessible::ComboBox) {
+        // Readers on Linux take a list's entry from its description too; tell them it moved.
+        QObject::connect(w, &QComboBox::currentIndexChanged, w, [w] {
+            QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        });
+    }
     QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return list()->currentText();
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return list()->currentText();
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return list()->currentText();
         if (t == QAccessible::Accelerator)
@@ -221,7 +231,12 @@ QAccessibleInterface* factory(const QString& class_name, QObject* object) {
     if (auto* s = qobject_cast<Slider*>(w)) return new SliderAccess(s);
     if (auto* r = qobject_cast<PromptCellsRow*>(w)) return new CellsRowAccess(r);
     if (w->property(kIsTabButton).toBool() || tab_button_of(w)) return new PageTab(w);
-    if (class_name == QLatin1String("QFrame")) return new Pane(w);
+    if (class_name == QLatin1String("QFrame") || qobject_cast<BackgroundPanel*>(w))
+        return new Pane(w);
+    // The program's own top-level windows (splash, keyboard) are windows, not fillers.
+    if (w->isWindow() && class_name.startsWith(QLatin1String("qrv47::")) &&
+        !qobject_cast<QDialog*>(w))
+        return new QAccessibleWidget(w, QAccessible::Window);
     return nullptr;
 }
 

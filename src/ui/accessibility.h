@@ -3,11 +3,13 @@
 // standard widgets itself; the interfaces here cover the rest and mend what would be heard
 // wrongly:
 // - drop-down lists keep the name they were given (with its context, "Capcode 5 display")
-//   and tell their entry as their value, where Qt on Linux would name a list by its entry;
+//   and tell their entry as their value and description, where Qt on Linux would name a
+//   list by its entry;
 // - the picture buttons are push buttons with a press action;
 // - the contrast slider is a slider with its value, minimum and maximum;
 // - a Russian prompt row is a line of editable text read in Cyrillic, with its cursor;
-// - the page panels and plain frames are panes, not frames (which readers take for windows);
+// - the background, the page panels and plain frames are panes, not frames (which readers
+//   take for windows) or fillers; the program's own top-level windows are windows;
 // - the tab buttons and the labels under them are page tabs, the selected one marked so.
 
 class QLabel;
