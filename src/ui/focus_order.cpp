@@ -28,9 +28,14 @@ bool apply_focus_order(QWidget* root, const FocusOrder& order, QString* missing)
             continue;
         }
         if (stop.label) {
-            if (auto* caption = qobject_cast<QLabel*>(find(root, stop.label)))
+            if (auto* caption = qobject_cast<QLabel*>(find(root, stop.label))) {
+                // A label with a buddy reads "&" as the mark of a shortcut letter; the
+                // captions mean the sign itself ("SILENT & BEEP").
+                QString text = caption->text();
+                if (text.contains('&') && !text.contains(QLatin1String("&&")))
+                    caption->setText(text.replace('&', QLatin1String("&&")));
                 caption->setBuddy(w);
-            else
+            } else
                 lost(stop.label);
         }
         if (previous) QWidget::setTabOrder(previous, w);
