@@ -49,7 +49,9 @@ const std::vector<KeyPlace>& russian_keyboard_places() {
 
 GlyphKey::GlyphKey(std::uint8_t code, QWidget* parent) : QAbstractButton(parent), code_(code) {
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(key_name(code));
+    // Heard as the letter it enters in Russian text (the key showing H is "Н"), as the rows
+    // read; the tooltip names what it shows.
+    setAccessibleName(code == 32 ? key_name(code) : pager_reading_text(&code, 1));
     setToolTip(key_name(code));
 }
 

@@ -151,6 +151,10 @@ void AuxWindowsTest::keyboardHasTheKeysInTheirRows() {
     }
     QCOMPARE(codes.size(), std::size_t{95});
     QVERIFY(!codes.count(94));
+    // Heard as the letters they enter in Russian text, as the prompt rows read.
+    QCOMPARE(kb.key('H')->accessibleName(), QString::fromUtf8("Н"));
+    QCOMPARE(kb.key(97)->accessibleName(), QString::fromUtf8("Б"));
+    QCOMPARE(kb.key(32)->accessibleName(), QString("Space"));
     // Keys of a row never overlap.
     for (std::size_t i = 1; i < places.size(); ++i)
         if (places[i].top == places[i - 1].top)

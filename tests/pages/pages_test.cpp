@@ -23,6 +23,7 @@
 #include "ui/controls/slider.h"
 #include "ui/dialogs/function_bit_dialog.h"
 #include "ui/dialogs/mail_drop_dialog.h"
+#include "ui/dialogs/programming_dialog.h"
 #include "ui/main_window.h"
 #include "ui/pages/alerts_page.h"
 #include "ui/pages/code_page.h"
@@ -764,6 +765,14 @@ void PagesTest::tabFollowsEachDialogsOrder() {
         walk_order(&dialog, mail_drop_focus_order());
     }
     rig.ed.close_mail_drops();
+    // The programming dialog between two pagers of a batch.
+    ProgrammingDialog* program = rig.window.programming_dialog();
+    rig.ed.form2.cmdWrite.visible = rig.ed.form2.cmdExit.visible = true;
+    program->render_now();
+    program->show();
+    QVERIFY(QTest::qWaitForWindowActive(program));
+    walk_order(program, {{"cmdWrite", nullptr}, {"cmdExit", nullptr}, {"Close1", nullptr}});
+    program->hide();
     AboutWindow about(LinkType::Lpt, &rig.window);
     about.show();
     QVERIFY(QTest::qWaitForWindowActive(&about));
