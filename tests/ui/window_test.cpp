@@ -382,6 +382,52 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     EXPECT_NE(lines[2].find(",2,=\"1234568\",=\"1234560\",ok,"), std::string::npos) << lines[2];
 }
 
+// A batch with the keyboard alone: Tab to the auto-increase option and tick it, the arrow key
+// from Modify Mode to Write Mode, the space bar there opens the batch, Space on Write programs a
+// pager, Tab and Space on Exit end the batch.
+TEST_P(LptWindowTest, BatchByTheKeyboardAlone) {
+    auto key = [](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        QTest::keyClick(w, Qt::Key(k), mods);
+    };
+    auto tab_to = [&](const char* name) {
+        for (int i = 0; i < 200 && QApplication::focusWidget() &&
+                        QApplication::focusWidget()->objectName() != name;
+             ++i)
+            key(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget()->objectName().toStdString(), name);
+    };
+    tab_to("optAuto1");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(ed().optAuto1.checked);
+    tab_to("ModifyOpt");
+    key(Qt::Key_Right);
+    EXPECT_EQ(ed().mode(), editor::Mode::Write);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "WriteOpt");
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible) return;
+        if (QApplication::activeWindow() != dialog) return;
+        poll.stop();
+        pressed = true;
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), "cmdWrite");
+        key(Qt::Key_Space);
+        tab_to("cmdExit");
+        key(Qt::Key_Space);
+    });
+    poll.start();
+    key(Qt::Key_Space);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(op.messages, std::vector<std::string>{"Verify Success!"});
+    EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1234568");
+    EXPECT_FALSE(ed().form2.open);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lpt, LptWindowTest, ::testing::Values(LinkType::Lpt));
 
 // Typed entries go through the window into the pager, and a verify finds them there.
