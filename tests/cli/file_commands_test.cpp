@@ -1,4 +1,7 @@
 // get, set and diff on table files, as processes.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cli_process.h"
 
 namespace qrv47::cli::testing {
@@ -164,6 +167,21 @@ TEST_F(FileCommandsTest, TextsInUtf8) {
     const std::string other = new_table("o.tbl");
     EXPECT_NE(run("diff " + other + " " + file).out.find("-> \"Men\xC3\xBC \xE2\x82\xAC\""),
               std::string::npos);
+}
+
+// A table with a 2 GiB tail of holes: set keeps the tail and takes no more room than before.
+TEST_F(FileCommandsTest, SetKeepsASparseTailSparse) {
+    const std::string file = new_table("t.tbl");
+    const off_t size = 1024 + (off_t{2} << 30);
+    ASSERT_EQ(::truncate(file.c_str(), size), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_EQ(run("set " + file + " capcode2=4242").status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, size);
+    EXPECT_LE(after.st_blocks, before.st_blocks + 16) << "the tail's holes were filled";
+    EXPECT_EQ(get(file, "capcode2"), std::vector<std::string>{"0004242"});
 }
 
 TEST_F(FileCommandsTest, GetAndSetUsage) {
