@@ -295,16 +295,17 @@ Status save_file(const std::string& path, const std::uint8_t* data, std::size_t 
         if (!S_ISREG(st.st_mode)) return Status::error("not a regular file");
         // The write an in-place save would make: if the file refuses it (read-only, someone
         // else's), that is the answer, whatever its folder would allow.
-        // Opened by the name as given, so the kernel follows the links with its own checks
-        // too; it must reach the file the links were followed to above.
-        in_place = Fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!in_place.valid()) return Status::error(errno_text());
-        struct stat opened {};
-        if (::fstat(in_place.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        // Not through a link: the links were followed above under the shared-folder rule,
+        // and a link put in the file's place since then is not followed now.
+        in_place =
+            Fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in_place.valid()) {
+            if (errno == ELOOP)
+                return Status::error("the file became a symbolic link while saving");
+            return Status::error(errno_text());
+        }
+        if (::fstat(in_place.get(), &st) != 0 || !S_ISREG(st.st_mode))
             return Status::error("not a regular file");
-        if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
-            return Status::error("the file was replaced while it was being saved");
-        st = opened;
         existing = st;
     } else if (errno != ENOENT) {
         return Status::error(errno_text());
