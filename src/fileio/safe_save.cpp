@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -253,23 +254,69 @@ Status may_follow(const std::string& link, const struct stat& link_st) {
 
 }  // namespace
 
+namespace {
+
+// Names still to walk, the next one last; each says whether a link's text gave it.
+struct Step {
+    std::string name;
+    bool from_link;
+};
+
+void push_names(std::vector<Step>& todo, const std::string& path, bool from_link) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string name = path.substr(at, slash - at);
+        if (!name.empty() && name != ".") names.push_back(name);
+        at = slash + 1;
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) todo.push_back({*it, from_link});
+}
+
+// The folder above `dir`, a path without links in it ("" is the current folder).
+std::string parent_of(const std::string& dir) {
+    if (dir == "/") return dir;
+    if (dir.empty()) return "..";
+    const auto slash = dir.find_last_of('/');
+    const std::string last = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    if (last == "..") return dir + "/..";
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : dir.substr(0, slash);
+}
+
+}  // namespace
+
+// Every name of the path is walked as the kernel walks it, so that a link anywhere in it, a
+// folder's as much as the file's, is followed only under the shared-folder rule.
 Status follow_links(const std::string& path, std::string& target) {
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
+    if (path.empty()) return Status::error(std::strerror(ENOENT));
+    std::vector<Step> todo;
+    push_names(todo, path, false);
+    std::string at = path[0] == '/' ? "/" : "";  // links followed so far
+    int links = 0;
+    while (!todo.empty()) {
+        const Step step = todo.back();
+        todo.pop_back();
+        if (step.name == "..") {
+            at = parent_of(at);
+            continue;
+        }
+        const std::string p = at.empty() ? step.name : join(at, step.name);
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
-            if (errno != ENOENT) return Status::error(errno_text());
+            if (errno != ENOENT || !todo.empty()) return Status::error(errno_text());
             // A link to nothing would create a file wherever it points: refused.
-            if (hops > 0)
+            if (step.from_link)
                 return Status::error("the symbolic link " + path + " leads to " + p +
                                      ", which does not exist; no file is created there");
             target = p;  // missing: the save creates it here
             return Status::ok();
         }
         if (!S_ISLNK(st.st_mode)) {
-            target = p;
-            return Status::ok();
+            at = p;
+            continue;
         }
+        if (++links > 40) return Status::error(std::strerror(ELOOP));
         if (Status s = may_follow(p, st); !s) return s;
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
@@ -277,9 +324,12 @@ Status follow_links(const std::string& path, std::string& target) {
         if (static_cast<std::size_t>(n) >= sizeof buf)
             return Status::error(std::strerror(ENAMETOOLONG));
         const std::string link(buf, static_cast<std::size_t>(n));
-        p = link[0] == '/' ? link : join(place_of(p).dir, link);
+        if (link.empty()) return Status::error(std::strerror(ENOENT));
+        if (link[0] == '/') at = "/";
+        push_names(todo, link, true);
     }
-    return Status::error(std::strerror(ELOOP));
+    target = at.empty() ? "." : at;
+    return Status::ok();
 }
 
 Status save_file(const std::string& path, const std::uint8_t* data, std::size_t size,

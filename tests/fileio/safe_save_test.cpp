@@ -96,6 +96,26 @@ TEST_F(SafeSave, EveryKindOfTargetKeepsItsIdentity) {
          },
          "tmp/l.tbl", "shared folder and belongs to another user", "own/notes.txt", Inode::Kept,
          kNobody, kNobody, 0644},
+        {"another user's link to a folder, in a shared folder", false,
+         [](auto& d) {
+             folder(d + "/own", kNobody, 0755);
+             table(d + "/own/t.tbl", kNobody, kNobody, 0644);
+             folder(d + "/tmp", 0, 01777);
+             ASSERT_EQ(::symlink("../own", (d + "/tmp/dir").c_str()), 0);
+             ASSERT_EQ(::lchown((d + "/tmp/dir").c_str(), kOtherUser, kOtherUser), 0);
+         },
+         "tmp/dir/t.tbl", "shared folder and belongs to another user", "own/t.tbl", Inode::Kept,
+         kNobody, kNobody, 0644},
+        {"own links to a folder and back up, followed name by name", false,
+         [](auto& d) {
+             folder(d + "/a", 0, 0755);
+             folder(d + "/a/b", 0, 0755);
+             table(d + "/t.tbl", 0, 0, 0640);
+             ASSERT_EQ(::symlink("a/b", (d + "/deep").c_str()), 0);
+             ASSERT_EQ(::symlink("../../t.tbl", (d + "/a/b/up.tbl").c_str()), 0);
+             ASSERT_EQ(::symlink("deep/../../a/b/up.tbl", (d + "/l.tbl").c_str()), 0);
+         },
+         "l.tbl", nullptr, "t.tbl", Inode::Replaced, 0, 0, 0640},
         {"the shared folder owner's link, saved by nobody", true,
          [](auto& d) {
              folder(d + "/own", kNobody, 0755);
