@@ -1,22 +1,16 @@
 #include "cli/editor_setup.h"
 
-#include <unistd.h>
-
-#include <climits>
+#include "station/program_folder.h"
 
 namespace qrv47::cli {
 
-std::string program_folder() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<std::size_t>(n));
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 std::unique_ptr<editor::Editor> start_editor(CliOperator& op, LinkType link) {
-    auto ed = std::make_unique<editor::Editor>(op, editor::Editor::Config{link, program_folder()});
+    // The window's program folder, looked up but never created: every command names the files
+    // it reads and writes, so the folder is only where the editor starts.  Without a home
+    // there is none, and nothing needs one.
+    std::string folder;
+    if (!station::program_folder(folder)) folder.clear();
+    auto ed = std::make_unique<editor::Editor>(op, editor::Editor::Config{link, folder});
     ed->start_up();
     return ed;
 }

@@ -10,9 +10,6 @@
 
 namespace qrv47::cli {
 
-// The folder qrv47ctl runs from, as the window's program folder.
-std::string program_folder();
-
 // Defaults built, first band selected, every control bound.  No default.tbl is loaded: a
 // command works on the file it names.
 std::unique_ptr<editor::Editor> start_editor(CliOperator& op, LinkType link = kBuildLinkType);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/cli_operator.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
 #include "image/function_bits.h"
@@ -60,7 +61,7 @@ std::vector<NamedValue> dump_fields(const editor::Editor& ed) {
 
 std::string to_text(const std::vector<NamedValue>& values) {
     std::string s;
-    for (const auto& [name, value] : values) s += name + " = " + value + "\n";
+    for (const auto& [name, value] : values) s += name + " = " + terminal_safe(value) + "\n";
     return s;
 }
 

@@ -20,7 +20,9 @@ std::vector<NamedValue> field_values(const editor::Editor& ed);
 // In field-table order, followed by the composite summaries (spacing, function bits).
 std::vector<NamedValue> dump_fields(const editor::Editor& ed);
 
+// "name = value" lines, control characters in values escaped (an LF cannot start a line).
 std::string to_text(const std::vector<NamedValue>& values);
+// The exact bytes, control characters as JSON escapes.
 std::string to_json(const std::vector<NamedValue>& values);
 
 }  // namespace qrv47::cli

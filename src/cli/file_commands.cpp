@@ -78,7 +78,8 @@ int cmd_get(const Args& a, CliOperator& op) {
     if (!open_named(*ed, op, a.operands[0])) return kFailed;
     const auto values = dump_fields(*ed);
     std::string out;
-    for (std::size_t k : wanted) out += values[k].second + "\n";
+    // One value a line, whatever a value holds.
+    for (std::size_t k : wanted) out += terminal_safe(values[k].second) + "\n";
     std::cout << out;
     return kOk;
 }

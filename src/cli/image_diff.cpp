@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/cli_operator.h"
 #include "cli/field_coverage.h"
 
 namespace qrv47::cli {
@@ -28,8 +29,8 @@ std::vector<std::string> diff_lines(const Snapshot& a, const Snapshot& b) {
     std::vector<const FieldDef*> differing;
     for (std::size_t i = 0; i < a.fields.size() && i < b.fields.size(); ++i) {
         if (a.fields[i].second == b.fields[i].second) continue;
-        lines.push_back(a.fields[i].first + ": " + a.fields[i].second + " -> " +
-                        b.fields[i].second);
+        lines.push_back(a.fields[i].first + ": " + terminal_safe(a.fields[i].second) + " -> " +
+                        terminal_safe(b.fields[i].second));
         if (const FieldDef* f = find_field(a.fields[i].first)) differing.push_back(f);
     }
     for (int address = 0; address <= kImageUpperBound; ++address) {

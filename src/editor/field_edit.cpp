@@ -317,7 +317,7 @@ std::optional<EditOutcome> EditOf::events() {
 std::optional<EditOutcome> EditOf::prompt() {
     const bool russian = ed_.cboLng.selected == static_cast<int>(Language::Russian);
     if (russian && f_.index > 0) return russian_prompt();
-    const PcText pc = utf8_to_pc(unquoted(value_));
+    const PcText pc = typed_text_to_pc(unquoted(value_));
     if (!pc.ok()) return refuse(pc.error);
     const std::string& text = pc.bytes;
     const int limit = ed_.txtPrompt.at(f_.index).max_length;

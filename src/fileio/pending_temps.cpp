@@ -22,6 +22,27 @@ struct Slot {
 constexpr int kSlots = 16;
 Slot slots[kSlots];
 
+struct TermiosSlot {
+    std::atomic<int> state{kFree};
+    int fd = -1;
+    termios settings{};
+};
+constexpr int kTermiosSlots = 8;
+TermiosSlot terminals[kTermiosSlots];
+
+// Takes a free slot of `table` and fills it with `fill`; -1 when all are taken.
+template <typename SlotT, int N, typename Fill>
+int take_slot(SlotT (&table)[N], Fill fill) {
+    for (int i = 0; i < N; ++i) {
+        int expected = kFree;
+        if (!table[i].state.compare_exchange_strong(expected, kFilling)) continue;
+        fill(table[i]);
+        table[i].state.store(kReady);
+        return i;
+    }
+    return -1;
+}
+
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previous[3];
 
@@ -31,10 +52,12 @@ int signal_index(int sig) {
     return -1;
 }
 
-// Async-signal-safe: unlink, sigaction and raise only.
+// Async-signal-safe: unlink, tcsetattr, sigaction and raise only.
 void on_terminating_signal(int sig, siginfo_t* info, void* context) {
     for (Slot& s : slots)
         if (s.state.load() == kReady) ::unlink(s.path);
+    for (TermiosSlot& t : terminals)
+        if (t.state.load() == kReady) ::tcsetattr(t.fd, TCSANOW, &t.settings);
     const int i = signal_index(sig);
     if (i < 0) return;
     const struct sigaction& old = previous[i];
@@ -79,19 +102,26 @@ void install_handlers() {
 PendingTemp::PendingTemp(const std::string& path) {
     install_handlers();
     if (path.size() >= PATH_MAX) return;
-    for (int i = 0; i < kSlots; ++i) {
-        int expected = kFree;
-        if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
-        std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-        slots[i].state.store(kReady);
-        slot_ = i;
-        return;
-    }
+    slot_ = take_slot(slots, [&](Slot& s) { std::memcpy(s.path, path.c_str(), path.size() + 1); });
 }
 
 void PendingTemp::forget() {
     if (slot_ < 0) return;
     slots[slot_].state.store(kFree);
+    slot_ = -1;
+}
+
+PendingTermios::PendingTermios(int fd, const termios& settings) {
+    install_handlers();
+    slot_ = take_slot(terminals, [&](TermiosSlot& t) {
+        t.fd = fd;
+        t.settings = settings;
+    });
+}
+
+void PendingTermios::forget() {
+    if (slot_ < 0) return;
+    terminals[slot_].state.store(kFree);
     slot_ = -1;
 }
 

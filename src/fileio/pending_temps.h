@@ -1,8 +1,11 @@
 #pragma once
-// Temporary files being written right now, removed should SIGINT, SIGTERM or SIGHUP end the
-// process before the save completes.  A signal handler can reach nothing the application
-// owns, so this one registry is process-wide; it holds plain characters in fixed slots that
-// the handler reads without locks or allocation.
+// What to undo should SIGINT, SIGTERM or SIGHUP end the process: temporary files being
+// written right now are removed, and terminals whose settings a serial port changed get them
+// back.  A signal handler can reach nothing the application owns, so this one registry is
+// process-wide; it holds plain data in fixed slots that the handler reads without locks or
+// allocation, and calls only async-signal-safe functions (unlink, tcsetattr).
+
+#include <termios.h>
 
 #include <string>
 
@@ -21,6 +24,23 @@ public:
     PendingTemp& operator=(const PendingTemp&) = delete;
 
     // The file was renamed into place or removed: nothing to clean up any more.
+    void forget();
+
+private:
+    int slot_ = -1;
+};
+
+// The settings `fd` (a tty) had before we changed them, put back on a terminating signal for
+// as long as this lives.  Registering installs the handlers as PendingTemp does; more open
+// terminals than there are slots are simply not registered.
+class PendingTermios {
+public:
+    PendingTermios(int fd, const termios& settings);
+    ~PendingTermios() { forget(); }
+    PendingTermios(const PendingTermios&) = delete;
+    PendingTermios& operator=(const PendingTermios&) = delete;
+
+    // The settings were put back, or the terminal closed: nothing to restore any more.
     void forget();
 
 private:

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "fileio/pending_temps.h"
+#include "fileio/sparse_copy.h"
 
 namespace qrv47::fileio {
 
@@ -162,16 +164,11 @@ Status Replacement::copy_tail(std::size_t from, bool& fall_back) {
         fall_back = refused_by_folder_or_owner(error);  // a write-only file keeps its tail in place
         return fail(std::strerror(error));
     }
-    if (::lseek(in.get(), static_cast<off_t>(from), SEEK_SET) < 0) return fail(errno_text());
-    // Streamed in pieces: a tail may be far larger than anything worth holding in memory.
-    std::vector<std::uint8_t> buffer(256 * 1024);
-    for (;;) {
-        std::size_t got = 0;
-        if (!read_fully(in.get(), buffer.data(), buffer.size(), got)) return fail(errno_text());
-        if (got == 0) return Status::ok();
-        if (!write_fully(fd_.get(), buffer.data(), got)) return fail(errno_text());
-        if (got < buffer.size()) return Status::ok();
-    }
+    // Holes stay holes, and the data goes through the kernel: a tail of gigabytes that is
+    // mostly holes copies in moments and takes no more room than it did.
+    if (!copy_sparse(in.get(), fd_.get(), static_cast<off_t>(from), existing_->st_size))
+        return fail(errno_text());
+    return Status::ok();
 }
 
 Status Replacement::publish() {
@@ -239,28 +236,100 @@ std::string temp_prefix(const std::string& base) {
     return "." + base + ".qrv47-";
 }
 
+namespace {
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks), applied whatever the
+// machine's setting: in a sticky folder anyone may write to (/tmp), a link is followed only
+// when it belongs to the user following it or to the folder's owner.  Otherwise another user
+// could point a name we are about to save at a file of ours, or of the victim's.
+Status may_follow(const std::string& link, const struct stat& link_st) {
+    struct stat dir {};
+    if (::stat(place_of(link).dir.c_str(), &dir) != 0) return Status::error(errno_text());
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    if (!shared || link_st.st_uid == ::geteuid() || link_st.st_uid == dir.st_uid)
+        return Status::ok();
+    return Status::error("the symbolic link " + link +
+                         " is in a shared folder and belongs to another user; it is not followed");
+}
+
+}  // namespace
+
+namespace {
+
+// Names still to walk, the next one last; each says whether a link's text gave it.
+struct Step {
+    std::string name;
+    bool from_link;
+};
+
+void push_names(std::vector<Step>& todo, const std::string& path, bool from_link) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string name = path.substr(at, slash - at);
+        if (!name.empty() && name != ".") names.push_back(name);
+        at = slash + 1;
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) todo.push_back({*it, from_link});
+}
+
+// The folder above `dir`, a path without links in it ("" is the current folder).
+std::string parent_of(const std::string& dir) {
+    if (dir == "/") return dir;
+    if (dir.empty()) return "..";
+    const auto slash = dir.find_last_of('/');
+    const std::string last = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    if (last == "..") return dir + "/..";
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : dir.substr(0, slash);
+}
+
+}  // namespace
+
+// Every name of the path is walked as the kernel walks it, so that a link anywhere in it, a
+// folder's as much as the file's, is followed only under the shared-folder rule.
 Status follow_links(const std::string& path, std::string& target) {
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
+    if (path.empty()) return Status::error(std::strerror(ENOENT));
+    std::vector<Step> todo;
+    push_names(todo, path, false);
+    std::string at = path[0] == '/' ? "/" : "";  // links followed so far
+    int links = 0;
+    while (!todo.empty()) {
+        const Step step = todo.back();
+        todo.pop_back();
+        if (step.name == "..") {
+            at = parent_of(at);
+            continue;
+        }
+        const std::string p = at.empty() ? step.name : join(at, step.name);
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
-            if (errno != ENOENT) return Status::error(errno_text());
+            if (errno != ENOENT || !todo.empty()) return Status::error(errno_text());
+            // A link to nothing would create a file wherever it points: refused.
+            if (step.from_link)
+                return Status::error("the symbolic link " + path + " leads to " + p +
+                                     ", which does not exist; no file is created there");
             target = p;  // missing: the save creates it here
             return Status::ok();
         }
         if (!S_ISLNK(st.st_mode)) {
-            target = p;
-            return Status::ok();
+            at = p;
+            continue;
         }
+        if (++links > 40) return Status::error(std::strerror(ELOOP));
+        if (Status s = may_follow(p, st); !s) return s;
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
         if (n < 0) return Status::error(errno_text());
         if (static_cast<std::size_t>(n) >= sizeof buf)
             return Status::error(std::strerror(ENAMETOOLONG));
         const std::string link(buf, static_cast<std::size_t>(n));
-        p = link[0] == '/' ? link : join(place_of(p).dir, link);
+        if (link.empty()) return Status::error(std::strerror(ENOENT));
+        if (link[0] == '/') at = "/";
+        push_names(todo, link, true);
     }
-    return Status::error(std::strerror(ELOOP));
+    target = at.empty() ? "." : at;
+    return Status::ok();
 }
 
 Status save_file(const std::string& path, const std::uint8_t* data, std::size_t size,
@@ -276,8 +345,15 @@ Status save_file(const std::string& path, const std::uint8_t* data, std::size_t 
         if (!S_ISREG(st.st_mode)) return Status::error("not a regular file");
         // The write an in-place save would make: if the file refuses it (read-only, someone
         // else's), that is the answer, whatever its folder would allow.
-        in_place = Fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!in_place.valid()) return Status::error(errno_text());
+        // Not through a link: the links were followed above under the shared-folder rule,
+        // and a link put in the file's place since then is not followed now.
+        in_place =
+            Fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in_place.valid()) {
+            if (errno == ELOOP)
+                return Status::error("the file became a symbolic link while saving");
+            return Status::error(errno_text());
+        }
         if (::fstat(in_place.get(), &st) != 0 || !S_ISREG(st.st_mode))
             return Status::error("not a regular file");
         existing = st;
@@ -286,8 +362,16 @@ Status save_file(const std::string& path, const std::uint8_t* data, std::size_t 
     }
 
     // A replacement would split hard links apart, or hand another user's file to us.
-    const bool keep_inode =
+    bool keep_inode =
         existing && (st.st_nlink > 1 || (st.st_uid != ::geteuid() && ::geteuid() != 0));
+    // A tail holding more data than is worth copying for the sake of one kilobyte is not
+    // copied at all: the data is written in place, and the save is quick wherever it runs.
+    if (existing && !keep_inode && options.tail == Tail::Keep &&
+        st.st_size > static_cast<off_t>(size)) {
+        const off_t tail_data = data_bytes(in_place.get(), static_cast<off_t>(size), st.st_size);
+        if (tail_data < 0) return Status::error(errno_text());
+        keep_inode = static_cast<std::uint64_t>(tail_data) > options.largest_tail_copied;
+    }
     if (!keep_inode) {
         bool fall_back = false;
         Status s = Replacement(place, existing, options).run(data, size, lock, fall_back);

@@ -10,8 +10,9 @@
 //
 // The file is written in place instead when a replacement would change it into another file:
 // it has several hard links, it belongs to another user, its group cannot be kept, or its
-// folder does not let us create the temporary.  A file we may not write is refused with the
-// error writing it in place gives, even if its folder would let us replace it.
+// folder does not let us create the temporary; and when its tail holds more data than is
+// worth copying (holes are copied as holes and cost nothing).  A file we may not write is refused
+// with the error writing it in place gives, even if its folder would let us replace it.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,15 +32,22 @@ struct SaveOptions {
     Tail tail = Tail::Keep;
     // Off only to exercise the named temporary that filesystems without O_TMPFILE get.
     bool unnamed_temp = true;
+    // A kept tail with more data than this (holes do not count) is not copied into a
+    // replacement: the file is written in place instead.
+    std::uint64_t largest_tail_copied = 64u << 20;
 };
 
-// Saves `size` bytes as the file `path` names; a symbolic link is followed (a dangling one
-// creates the file it names).  With `lock`, the lock ends up on the saved file, and a lock
-// already held on the old file moves to a replacement before anyone else can open it.
+// Saves `size` bytes as the file `path` names.  A symbolic link is followed as the kernel
+// follows it in a shared folder: not when it lies in a sticky, world-writable folder and
+// belongs neither to the user nor to the folder's owner.  A link that leads to no file is
+// refused rather than creating one wherever it points.  With `lock`, the lock ends up on the saved
+// file, and a lock already held on the old file moves to a replacement before anyone else can open
+// it.
 Status save_file(const std::string& path, const std::uint8_t* data, std::size_t size,
                  const SaveOptions& options = {}, FileLock* lock = nullptr);
 
-// Where a save of `path` writes: the path with every symbolic link followed.
+// Where a save of `path` writes: the path with every symbolic link followed, under the
+// rules above.
 Status follow_links(const std::string& path, std::string& target);
 
 // The start of the names our temporaries for the file `base` get in its folder.

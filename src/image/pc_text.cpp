@@ -112,6 +112,25 @@ PcText utf8_to_pc(std::string_view utf8) {
     return out;
 }
 
+bool is_printable_pc(std::uint8_t pc) {
+    const char32_t c = pc_to_unicode(pc);
+    return c >= 0x20 && !(c >= 0x7F && c <= 0x9F);
+}
+
+PcText typed_text_to_pc(std::string_view utf8) {
+    PcText out = utf8_to_pc(utf8);
+    if (!out.ok()) return out;
+    for (const char b : out.bytes) {
+        const auto pc = static_cast<std::uint8_t>(b);
+        if (is_printable_pc(pc)) continue;
+        out.error = code_point_name(pc_to_unicode(pc)) +
+                    " is a control character, which the pager cannot show";
+        out.bytes.clear();
+        break;
+    }
+    return out;
+}
+
 std::string pc_to_utf8(std::string_view pc) {
     std::string out;
     out.reserve(pc.size());

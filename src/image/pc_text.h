@@ -22,6 +22,15 @@ struct PcText {
 // UTF-8 text as single-byte PC characters.
 PcText utf8_to_pc(std::string_view utf8);
 
+// Text a person typed or pasted into a prompt, as single-byte PC characters: as utf8_to_pc,
+// and only printable characters.  A control character (TAB, LF, ESC, the C1 controls the
+// code page's unassigned bytes stand for) is refused by its code point: the pager cannot show
+// it, and a table holding one would reach every terminal that prints the prompt.
+PcText typed_text_to_pc(std::string_view utf8);
+
+// Whether the PC character is printable (not a C0 or C1 control or DEL).
+bool is_printable_pc(std::uint8_t pc);
+
 // Single-byte PC characters as UTF-8 (every byte has a character, so this cannot fail).
 std::string pc_to_utf8(std::string_view pc);
 

@@ -22,7 +22,7 @@ QString from_pc(const std::string& bytes) {
 }
 
 PcText to_pc(const QString& text) {
-    return utf8_to_pc(text.toStdString());
+    return typed_text_to_pc(text.toStdString());
 }
 
 namespace {

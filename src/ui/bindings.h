@@ -57,7 +57,8 @@ private:
 // it shows: a label its text, a frame its title, a window its title.
 void name_for_accessibility(QWidget* root);
 
-// The view-model's single-byte PC characters (code page 1252) as text, and back.
+// The view-model's single-byte PC characters (code page 1252) as text, and back; typed or
+// pasted text comes back only when every character is printable.
 QString from_pc(const std::string& bytes);
 PcText to_pc(const QString& text);
 

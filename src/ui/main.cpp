@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "station/batch_log.h"
+#include "station/program_folder.h"
 #include "ui/app_options.h"
 #include "ui/application.h"
-#include "ui/program_folder.h"
 #include "ui/splash_window.h"
 
 int main(int argc, char** argv) {
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     std::string folder;
-    if (qrv47::Status s = qrv47::ui::ensure_program_folder(folder); !s) {
+    if (qrv47::Status s = qrv47::station::ensure_program_folder(folder); !s) {
         std::cerr << "qrv47: " << s.message() << "\n";
         return 1;
     }

@@ -1,4 +1,7 @@
 // get, set and diff on table files, as processes.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cli_process.h"
 
 namespace qrv47::cli::testing {
@@ -166,6 +169,21 @@ TEST_F(FileCommandsTest, TextsInUtf8) {
               std::string::npos);
 }
 
+// A table with a 2 GiB tail of holes: set keeps the tail and takes no more room than before.
+TEST_F(FileCommandsTest, SetKeepsASparseTailSparse) {
+    const std::string file = new_table("t.tbl");
+    const off_t size = 1024 + (off_t{2} << 30);
+    ASSERT_EQ(::truncate(file.c_str(), size), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_EQ(run("set " + file + " capcode2=4242").status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, size);
+    EXPECT_LE(after.st_blocks, before.st_blocks + 16) << "the tail's holes were filled";
+    EXPECT_EQ(get(file, "capcode2"), std::vector<std::string>{"0004242"});
+}
+
 TEST_F(FileCommandsTest, GetAndSetUsage) {
     const std::string file = new_table("t.tbl");
     EXPECT_EQ(get(file, "capcode2 band capcode1.functions"),
@@ -206,6 +224,58 @@ TEST_F(FileCommandsTest, NamesAreShownEscaped) {
     EXPECT_EQ(unknown.status, 2);
     for (const Outcome* r : {&refused, &unknown})
         EXPECT_EQ(r->err.find('\x1b'), std::string::npos) << r->err;
+}
+
+// A table may hold any byte in a prompt: every value printed as text shows control characters
+// escaped, one value a line; JSON carries the exact characters.
+TEST_F(FileCommandsTest, ControlCharactersInATableNeverReachTheTerminal) {
+    const std::string file = new_table("t.tbl");
+    const std::string other = new_table("o.tbl");
+    ASSERT_EQ(run("set " + file + " prompt.3=ABCDEFGHIJ").status, 0);
+    auto bytes = read_bytes(file);
+    const int text = 0x13C + 2;  // prompt.3's characters
+    const std::string evil = "A\x1B]0;\t\x07\n\r\x81";
+    std::copy(evil.begin(), evil.end(), bytes.begin() + text);
+    write_bytes(file, bytes);
+    const std::string shown = "\"A\\x1B]0;\\t\\x07\\n\\r\\u0081\"";
+
+    EXPECT_EQ(get(file, "prompt.3 capcode2"), (std::vector<std::string>{shown, "1234560"}));
+    const Outcome show = run("show " + file);
+    const Outcome diff = run("diff " + other + " " + file);
+    EXPECT_NE(show.out.find("\nprompt.3 = " + shown + "\n"), std::string::npos) << show.out;
+    EXPECT_NE(diff.out.find(" -> " + shown + "\n"), std::string::npos) << diff.out;
+    for (const Outcome* r : {&show, &diff}) {
+        for (const char raw : {'\x1B', '\x07', '\t', '\r'})
+            EXPECT_EQ(r->out.find(raw), std::string::npos) << int(raw) << "\n" << r->out;
+        EXPECT_EQ(r->out.find("\xC2\x81"), std::string::npos) << r->out;
+    }
+    const Outcome json = run("show " + file + " --json");
+    EXPECT_NE(
+        json.out.find("\"prompt.3\": \"\\\"A\\u001b]0;\\u0009\\u0007\\u000a\\u000d\xC2\x81\\\"\""),
+        std::string::npos)
+        << json.out;
+}
+
+// Prompt text takes only printable characters: a value with a control character is refused
+// by name and the table stays as it was.
+TEST_F(FileCommandsTest, SetRefusesControlCharactersInPrompts) {
+    const std::string file = new_table("t.tbl");
+    const auto before = read_bytes(file);
+    const std::pair<const char*, const char*> refused[] = {
+        {"\x1B]0;TITLE\x07", "U+001B is a control character"},
+        {"A\tB", "U+0009 is a control character"},
+        {"A\nB", "U+000A is a control character"},
+        {"A\rB", "U+000D is a control character"},
+        {"A\x7F", "U+007F is a control character"},
+        {"A\xC2\x81", "U+0081 is a control character"},
+    };
+    for (const auto& [value, why] : refused) {
+        SCOPED_TRACE(why);
+        const Outcome r = run("set " + file + " 'prompt.1=" + value + "'");
+        EXPECT_EQ(r.status, 1) << r.all();
+        EXPECT_NE(r.err.find(std::string("prompt.1: ") + why), std::string::npos) << r.err;
+        EXPECT_EQ(read_bytes(file), before);
+    }
 }
 
 TEST_F(FileCommandsTest, DiffNamesFieldsThenOtherBytes) {

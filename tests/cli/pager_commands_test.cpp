@@ -74,6 +74,25 @@ TEST_P(PagerCommandsTest, ReadIntoAFileAndDiffWithThePager) {
     EXPECT_EQ(pager("diff " + file + " --pager").status, 0);
 }
 
+// A pager's memory may hold any byte: diff --pager shows its control characters escaped.
+TEST_P(PagerCommandsTest, ControlCharactersFromThePagerAreShownEscaped) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " prompt.1=ABCDEF").status, 0);
+    ASSERT_EQ(pager("write " + file).status, 0);
+    auto memory = read_bytes(mem);
+    const std::string evil = "\x1B[2J\n\x9D";
+    std::copy(evil.begin(), evil.end(), memory.begin() + kPrompt1Text);
+    write_bytes(mem, memory);
+    const Outcome d = pager("diff " + file + " --pager");
+    EXPECT_EQ(d.status, 1) << d.all();
+    const auto lines = lines_of(d.out);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "prompt.1: \"ABCDEF\" -> \"\\x1B[2J\\n\\u009D\""),
+        lines.end())
+        << d.out;
+    EXPECT_EQ(d.out.find('\x1B'), std::string::npos);
+}
+
 TEST_P(PagerCommandsTest, ReadOfAnotherModelIsRefusedOnOneLine) {
     ASSERT_EQ(pager("verify " + new_table("t.tbl")).status, 0);  // creates the memory file
     auto memory = read_bytes(mem);

@@ -285,6 +285,13 @@ TEST_F(FieldEditTest, PromptTextIsStoredAsPcCharacters) {
         {"Gr\xFC\xDF"
          "e",
          "not valid UTF-8"},
+        // Only printable characters: a control character would reach every terminal that
+        // prints the prompt, and the pager cannot show it.
+        {"\x1B]0;TITLE\x07", "U+001B is a control character"},
+        {"A\tB", "U+0009 is a control character"},
+        {"A\nB", "U+000A is a control character"},
+        {"A\x7F", "U+007F is a control character"},
+        {"A\xC2\x9D", "U+009D is a control character"},
         // 17 characters are 19 bytes of UTF-8 but fit the 21-character box...
     };
     for (const auto& [text, why] : refused) {
@@ -308,6 +315,16 @@ TEST_F(FieldEditTest, TheWindowsUnicodeTypingRefusesWhatTheSetHasNot) {
     EXPECT_NE(op.shown[0].text.find("U+0416"), std::string::npos);
     EXPECT_TRUE(ed->type_unicode(box, "\xC3\x84"));
     EXPECT_EQ(ed->txtPrompt[4].text.back(), '\xC4');
+    // Pasted text with a control character in it is refused whole.
+    const std::string kept = ed->txtPrompt[4].text;
+    for (const char* pasted : {"AB\tC", "\x1B[2J", "A\rB", "L\nF", "\x07"}) {
+        SCOPED_TRACE(pasted);
+        op.shown.clear();
+        EXPECT_FALSE(ed->type_unicode(box, pasted));
+        ASSERT_EQ(op.shown.size(), 1u);
+        EXPECT_NE(op.shown[0].text.find("is a control character"), std::string::npos);
+        EXPECT_EQ(ed->txtPrompt[4].text, kept);
+    }
 }
 
 TEST_F(FieldEditTest, RussianPromptsTakeOnlyTheKeyboardsCodes) {

@@ -18,7 +18,9 @@
 namespace qrv47::fileio::testing {
 namespace {
 
-constexpr off_t kTail = 64 << 20;
+// Data, not holes (holes are copied in no time), and less than a save copies rather than
+// writing in place: the copy and its flush to disk take long enough to be interrupted.
+constexpr std::size_t kTail = 48u << 20;
 
 bool has_temp_in(const std::string& dir) {
     for (const std::string& name : entries(dir))
@@ -79,8 +81,9 @@ TEST_F(InterruptedSave, KilledDuringALargeTailLeavesNothing) {
             std::cout << "skipped \"" << c.name << "\": " << dir << " has no unnamed files\n";
             continue;
         }
-        write_bytes(file, std::vector<std::uint8_t>(1024, 0x11));
-        ASSERT_EQ(::truncate(file.c_str(), 1024 + kTail), 0);
+        std::vector<std::uint8_t> table(1024 + kTail, 0x11);
+        write_bytes(file, table);
+        table.clear();
         const struct stat before = stat_of(file);
 
         const pid_t child = ::fork();

@@ -14,8 +14,12 @@ namespace {
 class MemoryFile : public FileTest {};
 
 TEST_F(MemoryFile, SaveFollowsALink) {
-    ASSERT_EQ(::symlink("pager.bin", path("link.bin").c_str()), 0);  // dangling at first
+    ASSERT_EQ(::symlink("pager.bin", path("link.bin").c_str()), 0);
     sim::PagerMemory memory = sim::PagerMemory::erased();
+    // A link to nothing creates nothing where it points.
+    EXPECT_FALSE(sim::save_memory_file(path("link.bin"), memory));
+    EXPECT_FALSE(std::filesystem::exists(path("pager.bin")));
+    ASSERT_TRUE(sim::save_memory_file(path("pager.bin"), memory));
     for (const std::uint8_t value : {0x55, 0x66}) {
         memory.write(5, value);
         ASSERT_TRUE(sim::save_memory_file(path("link.bin"), memory));

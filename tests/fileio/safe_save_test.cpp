@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "fileio/fd.h"
 #include "fileio/safe_save.h"
 #include "fileio_fixture.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 const std::vector<std::uint8_t> kOld(1100, 0x11);  // an existing table with a tail
 const std::vector<std::uint8_t> kNew(1024, 0x22);
+// Neither root nor nobody: the owner of another user's link.
+constexpr uid_t kOtherUser = 4242;
 
 std::vector<std::uint8_t> new_with_old_tail() {
     std::vector<std::uint8_t> bytes = kNew;
@@ -67,19 +70,68 @@ TEST_F(SafeSave, EveryKindOfTargetKeepsItsIdentity) {
              ASSERT_EQ(::symlink("t.tbl", (d + "/l.tbl").c_str()), 0);
          },
          "l.tbl", nullptr, "t.tbl", Inode::Replaced, 0, 0, 0600},
-        {"dangling link creates what it names",
-         false,
+        {"own link in a shared folder", false,
          [](auto& d) {
-             folder(d + "/sub", 0, 0755);
-             ASSERT_EQ(::symlink("../made.tbl", (d + "/sub/l.tbl").c_str()), 0);
+             table(d + "/t.tbl", 0, 0, 0600);
+             folder(d + "/tmp", 0, 01777);
+             ASSERT_EQ(::symlink("../t.tbl", (d + "/tmp/l.tbl").c_str()), 0);
          },
-         "sub/l.tbl",
-         nullptr,
-         "made.tbl",
-         Inode::Created,
-         0,
-         0,
-         {}},
+         "tmp/l.tbl", nullptr, "t.tbl", Inode::Replaced, 0, 0, 0600},
+        {"another user's link in a shared folder, saved by root", false,
+         [](auto& d) {
+             table(d + "/victim.txt", 0, 0, 0644);
+             folder(d + "/tmp", 0, 01777);
+             ASSERT_EQ(::symlink("../victim.txt", (d + "/tmp/l.tbl").c_str()), 0);
+             ASSERT_EQ(::lchown((d + "/tmp/l.tbl").c_str(), kNobody, kNobody), 0);
+         },
+         "tmp/l.tbl", "shared folder and belongs to another user", "victim.txt", Inode::Kept, 0, 0,
+         0644},
+        {"a third user's link in a shared folder, saved by nobody", true,
+         [](auto& d) {
+             folder(d + "/own", kNobody, 0755);
+             table(d + "/own/notes.txt", kNobody, kNobody, 0644);
+             folder(d + "/tmp", 0, 01777);
+             ASSERT_EQ(::symlink("../own/notes.txt", (d + "/tmp/l.tbl").c_str()), 0);
+             ASSERT_EQ(::lchown((d + "/tmp/l.tbl").c_str(), kOtherUser, kOtherUser), 0);
+         },
+         "tmp/l.tbl", "shared folder and belongs to another user", "own/notes.txt", Inode::Kept,
+         kNobody, kNobody, 0644},
+        {"another user's link to a folder, in a shared folder", false,
+         [](auto& d) {
+             folder(d + "/own", kNobody, 0755);
+             table(d + "/own/t.tbl", kNobody, kNobody, 0644);
+             folder(d + "/tmp", 0, 01777);
+             ASSERT_EQ(::symlink("../own", (d + "/tmp/dir").c_str()), 0);
+             ASSERT_EQ(::lchown((d + "/tmp/dir").c_str(), kOtherUser, kOtherUser), 0);
+         },
+         "tmp/dir/t.tbl", "shared folder and belongs to another user", "own/t.tbl", Inode::Kept,
+         kNobody, kNobody, 0644},
+        {"own links to a folder and back up, followed name by name", false,
+         [](auto& d) {
+             folder(d + "/a", 0, 0755);
+             folder(d + "/a/b", 0, 0755);
+             table(d + "/t.tbl", 0, 0, 0640);
+             ASSERT_EQ(::symlink("a/b", (d + "/deep").c_str()), 0);
+             ASSERT_EQ(::symlink("../../t.tbl", (d + "/a/b/up.tbl").c_str()), 0);
+             ASSERT_EQ(::symlink("deep/../../a/b/up.tbl", (d + "/l.tbl").c_str()), 0);
+         },
+         "l.tbl", nullptr, "t.tbl", Inode::Replaced, 0, 0, 0640},
+        {"the shared folder owner's link, saved by nobody", true,
+         [](auto& d) {
+             folder(d + "/own", kNobody, 0755);
+             table(d + "/own/t.tbl", kNobody, kNobody, 0644);
+             folder(d + "/tmp", 0, 01777);
+             ASSERT_EQ(::symlink("../own/t.tbl", (d + "/tmp/l.tbl").c_str()), 0);
+         },
+         "tmp/l.tbl", nullptr, "own/t.tbl", Inode::Replaced, kNobody, kNobody, 0644},
+        {"a link in a folder that is not shared is followed whoever made it", true,
+         [](auto& d) {
+             folder(d + "/own", kNobody, 0755);
+             table(d + "/own/t.tbl", kNobody, kNobody, 0644);
+             ASSERT_EQ(::symlink("t.tbl", (d + "/own/l.tbl").c_str()), 0);
+             ASSERT_EQ(::lchown((d + "/own/l.tbl").c_str(), kOtherUser, kOtherUser), 0);
+         },
+         "own/l.tbl", nullptr, "own/t.tbl", Inode::Replaced, kNobody, kNobody, 0644},
         {"hard links", false,
          [](auto& d) {
              table(d + "/t.tbl", 0, 0, 0644);
@@ -178,6 +230,70 @@ TEST_F(SafeSave, EveryKindOfTargetKeepsItsIdentity) {
             EXPECT_EQ(e.path().filename().string().find(".qrv47-"), std::string::npos)
                 << "temporary left: " << e.path();
     }
+}
+
+// A link to nothing would make a file wherever it points (another user's folder, say): refused
+// with a message, and nothing is created.
+TEST_F(SafeSave, ADanglingLinkIsRefused) {
+    ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("../made.tbl", path("sub/l.tbl").c_str()), 0);
+    const Status s = save_file(path("sub/l.tbl"), kNew.data(), kNew.size());
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.message().find("does not exist; no file is created there"), std::string::npos)
+        << s.message();
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"sub"}));
+    EXPECT_EQ(entries(path("sub")), (std::vector<std::string>{"l.tbl"}));
+}
+
+// A table's tail that is mostly holes (2 GiB of them here) is copied as holes: it takes no
+// more room after a save than before, and its data lands where it was.
+TEST_F(SafeSave, ASparseTailStaysSparse) {
+    const std::string file = path("t.tbl");
+    write_bytes(file, kOld);
+    const off_t size = static_cast<off_t>(kOld.size()) + (off_t{2} << 30);
+    const off_t middle = off_t{1} << 30;
+    const std::vector<std::uint8_t> island(8192, 0x5A);
+    {
+        Fd fd(::open(file.c_str(), O_WRONLY));
+        ASSERT_TRUE(fd.valid());
+        ASSERT_EQ(::ftruncate(fd.get(), size), 0);
+        ASSERT_TRUE(write_fully(fd.get(), island.data(), island.size(), middle));
+    }
+    const struct stat before = stat_of(file);
+    ASSERT_LT(before.st_blocks, 1024) << "this filesystem cannot hold holes";
+
+    ASSERT_TRUE(save_file(file, kNew.data(), kNew.size()));
+
+    const struct stat after = stat_of(file);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+    EXPECT_EQ(after.st_size, size);
+    EXPECT_LE(after.st_blocks, before.st_blocks + 16) << "the holes were filled";
+    Fd fd(::open(file.c_str(), O_RDONLY));
+    std::vector<std::uint8_t> head(kOld.size()), back(island.size()), last(1);
+    std::size_t got = 0;
+    ASSERT_TRUE(read_fully(fd.get(), head.data(), head.size(), got));
+    EXPECT_EQ(head, new_with_old_tail());
+    ASSERT_EQ(::pread(fd.get(), back.data(), back.size(), middle), ssize_t(back.size()));
+    EXPECT_EQ(back, island);
+    ASSERT_EQ(::pread(fd.get(), last.data(), 1, size - 1), 1);
+    EXPECT_EQ(last[0], 0);
+}
+
+// A tail with more data than is worth copying is not copied: the file is written in place.
+TEST_F(SafeSave, ATailWithMuchDataIsWrittenInPlace) {
+    const std::string file = path("t.tbl");
+    std::vector<std::uint8_t> old = kOld;
+    old.resize(8192, 0x33);
+    write_bytes(file, old);
+    const struct stat before = stat_of(file);
+    SaveOptions options;
+    options.largest_tail_copied = 4096;
+    ASSERT_TRUE(save_file(file, kNew.data(), kNew.size(), options));
+    EXPECT_EQ(stat_of(file).st_ino, before.st_ino);
+    std::vector<std::uint8_t> expected = kNew;
+    expected.insert(expected.end(), old.begin() + 1024, old.end());
+    EXPECT_EQ(read_bytes(file), expected);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"t.tbl"})) << "no temporary left";
 }
 
 // A file that must become exactly the data (the simulated memory file) loses a longer tail,

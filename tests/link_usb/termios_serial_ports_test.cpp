@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -115,7 +117,98 @@ TEST_F(TermiosPorts, VanishedDeviceAnswersNegativeButStaysToBeClosed) {
     EXPECT_EQ(ports.sio_close(1), 0);
     // The device node goes with its master; another test running at the same time may be
     // given the same pty number at once, so only a node that is really gone is checked.
-    if (::access(pty.slave_path().c_str(), F_OK) != 0) EXPECT_LT(ports.sio_open(1), 0);
+    if (::access(pty.slave_path().c_str(), F_OK) != 0) {
+        EXPECT_LT(ports.sio_open(1), 0);
+    }
+}
+
+// A terminal as a shell leaves it: cooked, echoing, 38400 bit/s; held open by the test as a
+// shell holds its terminal, so its settings live on between the port's opens.
+class TerminalSettings : public TermiosPorts {
+protected:
+    void SetUp() override {
+        TermiosPorts::SetUp();
+        keeper = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(keeper, 0);
+        termios tio{};
+        ASSERT_EQ(tcgetattr(keeper, &tio), 0);
+        tio.c_lflag |= ICANON | ECHO | ISIG;
+        tio.c_iflag |= ICRNL | IXON;
+        tio.c_oflag |= OPOST;
+        tio.c_cc[VMIN] = 4;
+        ASSERT_EQ(cfsetspeed(&tio, B38400), 0);
+        ASSERT_EQ(tcsetattr(keeper, TCSANOW, &tio), 0);
+        ASSERT_EQ(tcgetattr(keeper, &before), 0);
+    }
+    void TearDown() override { ::close(keeper); }
+
+    // The terminal's settings now equal those it had before the port was opened.
+    void expect_as_before(const char* after_what) {
+        SCOPED_TRACE(after_what);
+        termios now{};
+        ASSERT_EQ(tcgetattr(keeper, &now), 0);
+        EXPECT_EQ(now.c_iflag, before.c_iflag);
+        EXPECT_EQ(now.c_oflag, before.c_oflag);
+        EXPECT_EQ(now.c_cflag, before.c_cflag);
+        EXPECT_EQ(now.c_lflag, before.c_lflag);
+        EXPECT_EQ(cfgetospeed(&now), B38400);
+        EXPECT_EQ(cfgetispeed(&now), B38400);
+        for (int k = 0; k < NCCS; ++k) EXPECT_EQ(now.c_cc[k], before.c_cc[k]) << "c_cc " << k;
+    }
+    bool changed() {
+        termios now{};
+        return tcgetattr(keeper, &now) == 0 && cfgetospeed(&now) == B9600 &&
+               (now.c_lflag & ECHO) == 0;
+    }
+
+    int keeper = -1;
+    termios before{};
+};
+
+TEST_F(TerminalSettings, PutBackOnCloseAndWhenTheOwnerGoes) {
+    ASSERT_EQ(ports.sio_open(1), 0);
+    ASSERT_EQ(ports.sio_ioctl(1, kBaud9600, kMode8N1), 0);
+    ASSERT_TRUE(changed());
+    ASSERT_EQ(ports.sio_close(1), 0);
+    expect_as_before("sio_close");
+
+    // A transfer that fails leaves the port to whoever owns the ports: their end restores it.
+    {
+        TermiosSerialPorts owner(
+            [this](int) { return std::optional<std::string>(pty.slave_path()); });
+        ASSERT_EQ(owner.sio_open(1), 0);
+        EXPECT_LT(owner.sio_ioctl(1, 13, kMode8N1), 0);
+        ASSERT_TRUE(changed());
+    }
+    expect_as_before("an error, then the owner's end");
+}
+
+// SIGINT, SIGTERM or SIGHUP ending the process while the port is open: the handler puts the
+// settings back before the process goes.
+TEST_F(TerminalSettings, PutBackWhenASignalEndsTheProcess) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(sig, SIG_DFL);
+            const int opened = ports.sio_open(1);
+            const char ok = opened == 0 && changed() ? 'y' : 'n';
+            (void)::write(ready[1], &ok, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char ok = 0;
+        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(ok, 'y') << "the child could not open the port";
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        expect_as_before("the signal");
+    }
 }
 
 }  // namespace

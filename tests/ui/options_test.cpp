@@ -1,8 +1,7 @@
-// The window's command line and its program folder.
+// The window's command line.
 #include <gtest/gtest.h>
 
 #include "ui/app_options.h"
-#include "ui/program_folder.h"
 
 namespace qrv47::ui {
 namespace {
@@ -32,13 +31,6 @@ TEST(AppOptions, Refusals) {
     }
     EXPECT_EQ(parse_app_options({"--", "--odd-name.tbl"}).options.file, "--odd-name.tbl");
     EXPECT_TRUE(parse_app_options({"--help"}).options.help);
-}
-
-TEST(ProgramFolder, XdgDataHomeOrTheDefault) {
-    EXPECT_EQ(program_folder_path("/data", "/home/u"), "/data/qrv47");
-    EXPECT_EQ(program_folder_path("", "/home/u"), "/home/u/.local/share/qrv47");
-    // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
-    EXPECT_EQ(program_folder_path("rel", "/home/u"), "/home/u/.local/share/qrv47");
 }
 
 }  // namespace

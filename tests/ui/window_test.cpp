@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -144,6 +146,22 @@ TEST_P(LptWindowTest, MouseOverTheBackgroundCommitsTheEntry) {
     QTest::mouseMove(win().background(), QPoint(5, 445));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ed().focused().has_value(); }, 1000));
     EXPECT_EQ(ed().image[0x362], 1000008 & 0xFF);
+}
+
+// A paste goes through the same check as typing: text with a control character in it is
+// refused by name, and neither the box nor the view-model takes any of it.
+TEST_P(LptWindowTest, PastingAControlCharacterIntoAPromptIsRefused) {
+    auto* w = widget<QLineEdit>("txtPrompt0");
+    w->setFocus(Qt::MouseFocusReason);
+    const std::string before = ed().txtPrompt[0].text;
+    QGuiApplication::clipboard()->setText(QStringLiteral("AB\x1B]0;T\x07"));
+    QTest::keyClick(w, Qt::Key_End);
+    QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_FALSE(op.messages.empty()) << "the paste did not arrive";
+    EXPECT_NE(op.messages.back().find("U+001B is a control character"), std::string::npos)
+        << op.messages.back();
+    EXPECT_EQ(ed().txtPrompt[0].text, before);
+    EXPECT_EQ(w->text().toStdString(), before);
 }
 
 TEST_P(LptWindowTest, ResizingScalesFromTheReferenceAndRestoresExactly) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "fileio/pending_temps.h"
+
 namespace qrv47 {
 
 namespace {
@@ -48,7 +50,7 @@ TermiosSerialPorts::~TermiosSerialPorts() {
 
 int TermiosSerialPorts::fd_of(int port) const {
     auto it = open_.find(port);
-    return it == open_.end() ? -1 : it->second;
+    return it == open_.end() ? -1 : it->second.fd;
 }
 
 int TermiosSerialPorts::fail(int result, const std::string& what, int error_number) {
@@ -77,15 +79,28 @@ int TermiosSerialPorts::sio_open(int port) {
         ::close(fd);
         return fail(kSioOpenFailed, "cannot lock " + *path, e);
     }
-    // Raw from the first moment: a tty in its default cooked mode would echo the board's
-    // answer straight back to it.
-    if (!set_line(fd, kMode8N1)) {
+    // What the port was, to put back on every way out; a tty that has no settings is no
+    // serial port.
+    OpenPort open;
+    open.fd = fd;
+    if (tcgetattr(fd, &open.saved) != 0) {
         const int e = errno;
         (void)ioctl(fd, TIOCNXCL);
         ::close(fd);
         return fail(kSioOpenFailed, *path + " is not a serial port", e);
     }
-    open_[port] = fd;
+    open.on_signal = std::make_unique<fileio::PendingTermios>(fd, open.saved);
+    // Raw from the first moment: a tty in its default cooked mode would echo the board's
+    // answer straight back to it.
+    if (!set_line(fd, kMode8N1)) {
+        const int e = errno;
+        (void)tcsetattr(fd, TCSANOW, &open.saved);
+        open.on_signal.reset();
+        (void)ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return fail(kSioOpenFailed, *path + " is not a serial port", e);
+    }
+    open_[port] = std::move(open);
     return 0;
 }
 
@@ -175,9 +190,13 @@ int TermiosSerialPorts::sio_lstatus(int port) {
 }
 
 int TermiosSerialPorts::sio_close(int port) {
-    const int fd = fd_of(port);
-    if (fd < 0) return fail(kSioNotOpen, "close of a closed port", 0);
-    open_.erase(port);
+    auto it = open_.find(port);
+    if (it == open_.end()) return fail(kSioNotOpen, "close of a closed port", 0);
+    const int fd = it->second.fd;
+    // Put back at once: waiting for the output to drain could wait for ever on a device that
+    // no longer reads.  A device that has gone refuses, and has nothing left to restore.
+    (void)tcsetattr(fd, TCSANOW, &it->second.saved);
+    open_.erase(it);
     // The exclusive flag would otherwise outlive us on a tty that someone else holds open.
     (void)ioctl(fd, TIOCNXCL);
     if (::close(fd) != 0 && errno != EINTR) return fail(kSioFailed, "close", errno);

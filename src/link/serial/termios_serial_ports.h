@@ -6,15 +6,26 @@
 // non-blocking: the link polls, it never blocks in a read.  A device that vanishes while
 // open (USB adapter unplugged) makes the kernel hang the tty up; every later call then
 // answers kSioDeviceGone.
+//
+// A port's settings are saved when it is opened and put back when it is closed, whichever
+// way it is closed: sio_close, the destructor, a failed open, or SIGINT/SIGTERM/SIGHUP ending
+// the process.  A terminal given as the port (--port /dev/tty) is left as it was found.
+
+#include <termios.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "link/serial/serial_ports.h"
 
 namespace qrv47 {
+
+namespace fileio {
+class PendingTermios;
+}
 
 class TermiosSerialPorts : public SerialPorts {
 public:
@@ -39,12 +50,18 @@ public:
     const std::string& last_error() const { return last_error_; }
 
 private:
+    struct OpenPort {
+        int fd = -1;
+        termios saved{};  // the settings the port had when opened
+        std::unique_ptr<fileio::PendingTermios> on_signal;
+    };
+
     int fd_of(int port) const;
     int fail(int result, const std::string& what, int error_number);
     bool hung_up(int fd) const;
 
     PortResolver resolver_;
-    std::map<int, int> open_;  // port number -> file descriptor
+    std::map<int, OpenPort> open_;  // by port number
     std::string last_error_;
 };
 
