@@ -21,6 +21,7 @@
 #include "station/settings_file.h"
 #include "tablefile/table_file.h"
 #include "ui/application.h"
+#include "ui/dialogs/programming_dialog.h"
 
 namespace qrv47::ui {
 namespace {
@@ -162,11 +163,11 @@ TEST_F(BatchDialogTest, PagerChecksAskWithTheDialogOnScreen) {
 TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
     constexpr std::size_t kFull = 16 * 1024;
     options.link.log = folder + "/run.csv";
-    testing::fill_log(options.link.log, station::batch_log_header(), kFull);
+    qrv47::testing::fill_log(options.link.log, station::batch_log_header(), kFull);
     start();
     const std::string table = folder + "/default.tbl";
     batch([&](QDialog* dialog) {
-        const testing::FileSizeLimit disk_full(kFull);
+        const qrv47::testing::FileSizeLimit disk_full(kFull);
         space(dialog);
         EXPECT_FALSE(dialog->isVisible()) << "the batch stopped";
         if (dialog->isVisible()) space(dialog);

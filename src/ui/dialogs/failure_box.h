@@ -5,9 +5,9 @@ class QMessageBox;
 
 namespace qrv47::ui {
 
-// Makes a message box with one OK button a failure's box: it sounds the bell, and its button
-// takes no keyboard focus, so the space bar (which writes the next pager in a batch) does
-// nothing while it shows; Enter (the button is the default) or a click closes it.
+// Makes a message box with one OK button a failure's box: it sounds the bell, and the space
+// bar (which writes the next pager in a batch) does nothing while it shows; Enter (the button
+// is the default) or a click closes it.
 void guard_failure_box(QMessageBox& box);
 
 }  // namespace qrv47::ui
