@@ -182,6 +182,22 @@ TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
     EXPECT_FALSE(app->editor().form2.open);
 }
 
+// A log that cannot be opened is said at start-up and again before each pager, which is then
+// not written: no pager goes unlogged.
+TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheLogCannotBeOpened) {
+    options.link.log = folder + "/no/such/folder/run.csv";
+    start();
+    ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
+    const sim::PagerMemory* pager = app->session().simulated_memory();
+    ASSERT_NE(pager, nullptr);
+    const auto before = pager->image();
+    app->window().pager_write();
+    ASSERT_EQ(op.boxes.size(), 2u);
+    EXPECT_NE(op.boxes[1].text.find("; no pager is written"), std::string::npos)
+        << op.boxes[1].text;
+    EXPECT_EQ(pager->image(), before);
+}
+
 // A failure's box is not closed by the space bar that writes the next pager; Enter closes it.
 TEST(FailureBox, TheSpaceBarDoesNotDismissAFailure) {
     testing::qt_app();
