@@ -58,14 +58,6 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
     tally->setFont(courier);
     tally->setGeometry(20, 140, 340, 20);
     binder_.label(tally, ed.form2.lblTally);
-    auto* confirm = new QCheckBox(this);
-    confirm->setObjectName(QStringLiteral("chkConfirm"));
-    confirm->setAccessibleName(QStringLiteral("Confirm each good pager"));
-    confirm->setGeometry(20, 162, 340, 22);
-    // The space bar belongs to the Write button; the box is ticked with the mouse.
-    confirm->setFocusPolicy(Qt::NoFocus);
-    binder_.check(confirm, ed.form2.chkConfirm, [&ed] { ed.click_confirm_each(); });
-
     auto* write = new QPushButton(QStringLiteral("Write"), this);
     write->setObjectName(QStringLiteral("cmdWrite"));
     write->setAccessibleName(QStringLiteral("Write"));
@@ -82,6 +74,16 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
     exit->setGeometry(200, 148, 90, 28);
     binder_.button(exit, ed.form2.cmdExit, [&ed] { ed.programming_exit(); });
     exit_ = exit;
+
+    // After the buttons, so that Write comes first in the tab order and has the keyboard
+    // when the dialog first shows.
+    auto* confirm = new QCheckBox(this);
+    confirm->setObjectName(QStringLiteral("chkConfirm"));
+    confirm->setAccessibleName(QStringLiteral("Confirm each good pager"));
+    confirm->setGeometry(20, 162, 340, 22);
+    // Reachable with Tab; once it is toggled, rendering gives the keyboard back to Write, so
+    // the next space bar press writes a pager again.
+    binder_.check(confirm, ed.form2.chkConfirm, [&ed] { ed.click_confirm_each(); });
 
     auto* close = new CloseButton(this);
     close->move(width() - 26, 8);
