@@ -99,6 +99,11 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
         op.clear_status();
         session.forget_last_transfer();
         ed->programming_write();
+        // The batch stopped before this pager (a capcode clash) and has said why.
+        if (ed->form2.stopped) {
+            all_ok = false;
+            break;
+        }
         if (a.dry_run) {
             const bool reached = session.dry_run_stop().has_value();
             if (reached) op.info(dry_run_write_text(session, file));

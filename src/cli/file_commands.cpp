@@ -12,6 +12,7 @@
 #include "cli/help_text.h"
 #include "cli/image_diff.h"
 #include "editor/field_edit.h"
+#include "image/capcode_clash.h"
 
 namespace qrv47::cli {
 
@@ -118,6 +119,10 @@ int cmd_set(const Args& a, CliOperator& op) {
                       << "\n";
     }
     op.set_echo(true);
+    // Saved all the same, as the window would write it after its question.
+    if (const auto clash = duplicate_enabled_capcodes(ed->image))
+        std::cerr << "qrv47ctl: warning: capcode" << clash->other + 1 << ": "
+                  << duplicate_capcode_text(*clash) << "; the pager would take one address twice\n";
     op.set_subject(file);
     const int problems = op.problems();
     ed->file_save();

@@ -51,9 +51,14 @@ public:
     virtual void progress_setup(int maximum, Rgb bar_colour) { (void)maximum, (void)bar_colour; }
     virtual void progress_value(int value) { (void)value; }
     virtual void transfer_status(const std::string& text) { (void)text; }
+    // A message shown in the programming dialog's status line instead of a box (a quiet
+    // batch's "Verify Success!"): said nowhere else, but kept where messages are kept.
+    virtual void status_note(const std::string& text, Icon icon) { (void)text, (void)icon; }
 
     // The main window's connection line, "Pager" menu and connection timer (USB build).
-    virtual void connection_status(const std::string& text, Rgb colour) { (void)text, (void)colour; }
+    virtual void connection_status(const std::string& text, Rgb colour) {
+        (void)text, (void)colour;
+    }
     virtual void pager_menu_enabled(bool enabled) { (void)enabled; }
     virtual void connection_timer_enabled(bool enabled) { (void)enabled; }
 };

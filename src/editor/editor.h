@@ -4,16 +4,18 @@
 // command-line tool drive it directly.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "common/operator.h"
 #include "common/transfer_state.h"
 #include "editor/controls.h"
+#include "editor/editor_state.h"
 #include "editor/programming_dialog.h"
 #include "editor/watched_operator.h"
-#include "editor/editor_state.h"
 #include "fileio/file_lock.h"
+#include "image/capcode_clash.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
 #include "image/mail_drop.h"
@@ -210,6 +212,21 @@ public:
     void programming_exit();
     // Increases capcode 1 (index 0) or 2 (index 1) by one, as a batch does after a good pager.
     void set_capcode(int index);
+    // The batch dialog's "confirm each good pager" box.  The choice outlives the dialog; the
+    // front end keeps it in its settings (told through confirm_choice_changed).
+    void click_confirm_each();
+    bool confirm_each_good_pager = true;
+    std::function<void(bool)> confirm_choice_changed;
+
+    // What a front end keeps about every pager a Write programs (its production log, the
+    // table's capcode advance).  `before`: false, after telling the operator why, leaves the
+    // pager unwritten.  `after` (the capcodes already advanced): false, after telling why,
+    // stops a batch.  A batch that stops closes its dialog (form2.stopped is set).
+    struct PagerBookkeeping {
+        std::function<bool()> before;
+        std::function<bool()> after;
+    };
+    void set_bookkeeping(PagerBookkeeping bookkeeping) { bookkeeping_ = std::move(bookkeeping); }
 
     // ---- File menu ------------------------------------------------------------------------
     void file_open();
@@ -253,10 +270,10 @@ public:
     std::array<PromptBox, kPromptCount> txtPrompt;
     std::array<Label, kPromptCount> lblPrompt;
     int current_prompt = 0;
-    std::array<Control, 3> optLogoAlign;   // the logo's Left, Center, Right
-    std::array<Control, 3> optAlign;       // the Latin page's Left, Center, Right
+    std::array<Control, 3> optLogoAlign;  // the logo's Left, Center, Right
+    std::array<Control, 3> optAlign;      // the Latin page's Left, Center, Right
     Control optDefault;
-    std::array<Control, 4> optRus;         // Load Default, Left, Center, Right
+    std::array<Control, 4> optRus;  // Load Default, Left, Center, Right
     // Key code shown by each cell of the Russian grid (index = row * 20 + column).
     std::array<std::uint8_t, kRussianCells> Image1{};
     int cursor_cell = 0;
@@ -355,6 +372,10 @@ private:
     void close_programming_dialog();
     void batch_pager();
     void write_and_verify();
+    // Two enabled capcodes with one value: asks before the write; false when declined.
+    bool accept_duplicate_capcodes();
+    void show_next_capcodes();
+    void stop_batch(const std::string& why);
 
     bool hold_table_lock_ = false;
     fileio::FileLock table_lock_;  // the current table file's, while held
@@ -366,6 +387,8 @@ private:
     bool pager_command_running_ = false;
     DialogOperator dialog_op_{op_.inner(), form2};
     ProgrammingOperations* programming_ = nullptr;
+    BatchCapcodes batch_capcodes_;
+    PagerBookkeeping bookkeeping_;
 };
 
 template <typename F>

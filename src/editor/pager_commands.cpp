@@ -12,9 +12,15 @@ constexpr int kFirst = 0;
 constexpr int kLast = kImageUpperBound;
 }  // namespace
 
-void Editor::pager_read() { pager_command(RequestedOperation::Read); }
-void Editor::pager_write() { pager_command(RequestedOperation::Write); }
-void Editor::pager_verify() { pager_command(RequestedOperation::Verify); }
+void Editor::pager_read() {
+    pager_command(RequestedOperation::Read);
+}
+void Editor::pager_write() {
+    pager_command(RequestedOperation::Write);
+}
+void Editor::pager_verify() {
+    pager_command(RequestedOperation::Verify);
+}
 
 bool Editor::space_bar() {
     if (busy()) return true;
@@ -36,6 +42,10 @@ void Editor::pager_command(RequestedOperation operation) {
         state.FrequencyErrorFlag = false;
         return;
     }
+    if (operation == RequestedOperation::Write && !accept_duplicate_capcodes()) {
+        transfer.operation_failed = true;
+        return;
+    }
     activate_programming_dialog();
 }
 
@@ -45,6 +55,13 @@ void Editor::activate_programming_dialog() {
     form2.Label2.text = "Pager Program";
     form2.lblAuto1.text = " 1st capcode : ";
     form2.lblAuto2.text = " 2nd capcode : ";
+    // The capcode lines, the tally and the confirmation choice belong to batch mode.
+    form2.lblAuto1.visible = false;
+    form2.lblAuto2.visible = false;
+    form2.lblTally.visible = false;
+    form2.chkConfirm.visible = false;
+    form2.chkConfirm.caption = kConfirmEachCaption;
+    form2.chkConfirm.checked = confirm_each_good_pager;
     form2.cmdWrite.visible = false;
     form2.cmdExit.visible = false;
     if (programming_ == nullptr) {
@@ -61,11 +78,22 @@ void Editor::activate_programming_dialog() {
             form2.lblAuto2.visible = state.AutoIncrease2;
             if (state.AutoIncrease1 || state.AutoIncrease2) {
                 // Batch mode: the dialog stays open, one pager per press of "Write".
+                form2.batch = true;
                 form2.cmdWrite.visible = true;
                 form2.cmdExit.visible = true;
+                form2.lblTally.visible = true;
+                form2.lblTally.text = tally_text(form2);
+                form2.chkConfirm.visible = true;
+                batch_capcodes_.start(image, state.AutoIncrease1, state.AutoIncrease2);
+                show_next_capcodes();
                 return;
             }
+            if (bookkeeping_.before && !bookkeeping_.before()) {
+                transfer.operation_failed = true;
+                break;
+            }
             write_and_verify();
+            if (bookkeeping_.after) bookkeeping_.after();
             break;
         case RequestedOperation::Verify:
             programming_->tbl_verify(image, kFirst, kLast);
@@ -90,20 +118,66 @@ void Editor::programming_exit() {
     close_programming_dialog();
 }
 
+void Editor::click_confirm_each() {
+    if (!form2.open || !form2.chkConfirm.visible || !form2.chkConfirm.enabled) return;
+    form2.chkConfirm.checked = !form2.chkConfirm.checked;
+    confirm_each_good_pager = form2.chkConfirm.checked;
+    if (confirm_choice_changed) confirm_choice_changed(confirm_each_good_pager);
+}
+
+bool Editor::accept_duplicate_capcodes() {
+    const auto clash = duplicate_enabled_capcodes(image);
+    return !clash || op_.ask_yes_no(duplicate_capcode_question(*clash), Icon::Warning);
+}
+
+void Editor::show_next_capcodes() {
+    // What the next pager receives: the image, as the boxes show it.
+    form2.lblAuto1.text = " 1st capcode : " + format_capcode(read_capcode_value(image, 0));
+    form2.lblAuto2.text = " 2nd capcode : " + format_capcode(read_capcode_value(image, 1));
+}
+
+void Editor::stop_batch(const std::string& why) {
+    if (!why.empty()) {
+        form2.Label1.text = why;
+        form2.Label1.colour = kFailureColour;
+        op_.message(why, Icon::Error);
+    }
+    form2.stopped = true;
+    close_programming_dialog();
+}
+
 void Editor::batch_pager() {
+    // The last pager's failure (or quiet success) stays in the status line until now.
+    form2.Label1.text.clear();
+    form2.Label1.colour = Rgb{};
+    if (const auto clash = batch_capcodes_.clash(image)) {
+        transfer.operation_failed = true;
+        return stop_batch(batch_clash_message(*clash));
+    }
+    if (bookkeeping_.before && !bookkeeping_.before()) {
+        transfer.operation_failed = true;
+        return stop_batch({});
+    }
     form2.cmdWrite.enabled = false;
     form2.cmdExit.enabled = false;
-    form2.lblAuto1.text = " 1st capcode : " + txtAddr[0].text;
-    form2.lblAuto2.text = " 2nd capcode : " + txtAddr[1].text;
+    form2.chkConfirm.enabled = false;
     write_and_verify();
     if (!transfer.operation_failed) {
+        ++form2.written;
         if (state.AutoIncrease1) set_capcode(0);
         if (state.AutoIncrease2) set_capcode(1);
+    } else {
+        ++form2.failed;
     }
+    form2.lblTally.text = tally_text(form2);
+    show_next_capcodes();
     form2.cmdWrite.enabled = true;
     form2.cmdExit.enabled = true;
+    form2.chkConfirm.enabled = true;
     form2.PB1.value = 0;
-    form2.Label1.text.clear();
+    // A transfer's own progress text goes; what it ended with (in colour) stays.
+    if (form2.Label1.colour == Rgb{}) form2.Label1.text.clear();
+    if (bookkeeping_.after && !bookkeeping_.after()) stop_batch({});
 }
 
 // The programming operations translate the prompt texts for the pager on a copy, so the

@@ -9,23 +9,44 @@
 
 namespace qrv47::editor {
 
+inline constexpr Rgb kFailureColour = kRed;
+inline constexpr Rgb kSuccessColour{0, 128, 0};
+inline constexpr const char* kConfirmEachCaption = "confirm each good pager";
+
 struct ProgrammingDialog {
     bool open = false;
     Label Label2;  // "Pager Program"
-    Label Label1;  // status: "Writing Now......." ...
+    Label Label1;  // status: "Writing Now......." ...; a failure in red until the next pager
     ProgressBar PB1;
     Rgb bar_colour{};
+    // Batch mode only: the capcodes the next pager receives, the tally, and whether a good
+    // pager is confirmed with a message box (unticked: in the status line, in green).
     Label lblAuto1, lblAuto2;
+    Label lblTally;
+    CheckBox chkConfirm;
     Control cmdWrite, cmdExit;
+    bool batch = false;
+    int written = 0;
+    int failed = 0;
+    // The batch stopped itself (a capcode clash, its bookkeeping failed); the front end
+    // closes the dialog.
+    bool stopped = false;
 };
 
+// "Written: 3   Failed: 1".
+std::string tally_text(const ProgrammingDialog& dialog);
+
 // Shows a transfer's progress and status in the dialog and passes everything else (and the
-// progress too, for a terminal's bar) on to the window's operator.
+// progress too, for a terminal's bar) on to the window's operator.  While the dialog is open,
+// every message but a success reports a failure: it carries the error icon, however the link
+// worded it, and stays in the status line in red.  In a batch whose good pagers are not
+// confirmed, "Verify Success!" goes to the status line instead of a box.
 class DialogOperator : public Operator {
 public:
-    DialogOperator(Operator& window, ProgrammingDialog& dialog) : window_(window), dialog_(dialog) {}
+    DialogOperator(Operator& window, ProgrammingDialog& dialog)
+        : window_(window), dialog_(dialog) {}
 
-    void message(const std::string& text, Icon icon) override { window_.message(text, icon); }
+    void message(const std::string& text, Icon icon) override;
     bool ask_yes_no(const std::string& text, Icon icon) override {
         return window_.ask_yes_no(text, icon);
     }
@@ -47,7 +68,11 @@ public:
     }
     void transfer_status(const std::string& text) override {
         dialog_.Label1.text = text;
+        dialog_.Label1.colour = Rgb{};
         window_.transfer_status(text);
+    }
+    void status_note(const std::string& text, Icon icon) override {
+        window_.status_note(text, icon);
     }
     void connection_status(const std::string& text, Rgb colour) override {
         window_.connection_status(text, colour);

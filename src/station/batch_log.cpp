@@ -11,6 +11,8 @@
 #include <fstream>
 #include <vector>
 
+#include "station/bookkeeping_path.h"
+
 namespace qrv47::station {
 
 std::string iso8601_local(std::time_t time) {
@@ -105,9 +107,8 @@ Status write_line(const std::string& path, const std::string& line) {
 }  // namespace
 
 Status check_appendable(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return Status::error(path + " is a folder, not a log file");
+    // First, without opening it: a FIFO must not hang the program here.
+    if (Status s = check_bookkeeping_path(path, "log", batch_log_header()); !s) return s;
     std::ofstream out(path, std::ios::app | std::ios::binary);
     if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
     return Status::ok();
@@ -117,8 +118,8 @@ Status ProductionLog::open(const std::string& path, LogContext context) {
     if (Status s = check_appendable(path); !s) return s;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    // A regular log that already holds rows continues their numbering; anything else (a new
-    // file, an empty one, /dev/null) starts at 1 with a header row where one can be written.
+    // A log that already holds rows continues their numbering; a new or empty one starts at 1
+    // with a header row.  Nothing but a regular file gets this far.
     const bool has_rows = exists && S_ISREG(st.st_mode) && st.st_size > 0;
     next_pager_ = 1;
     if (has_rows) {

@@ -1,25 +1,27 @@
 #include "station/pager_backup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "fileio/fd.h"
 #include "image/capcode.h"
 #include "image/pager_charset.h"
-#include "tablefile/table_file.h"
 
 namespace qrv47::station {
 
 namespace {
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+// Far more than any number of stations can take within one second; a folder that refuses
+// this many names has something else wrong with it.
+constexpr int kMaxAttempts = 10000;
 }  // namespace
 
-std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& pager) {
+std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& pager,
+                             int attempt) {
     std::tm local{};
     localtime_r(&time, &local);
     char stamp[32];
@@ -29,9 +31,7 @@ std::string backup_file_name(const std::string& dir, std::time_t time, const Pag
                   static_cast<unsigned>(read_capcode_value(pager, 0)));
     const std::string stem =
         (dir.empty() || dir.back() == '/' ? dir : dir + "/") + stamp + "-" + capcode;
-    std::string name = stem + ".tbl";
-    for (int n = 2; exists(name); ++n) name = stem + "-" + std::to_string(n) + ".tbl";
-    return name;
+    return attempt > 1 ? stem + "-" + std::to_string(attempt) + ".tbl" : stem + ".tbl";
 }
 
 Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved) {
@@ -41,10 +41,31 @@ Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::s
     if (!S_ISDIR(st.st_mode)) return Status::error("backup folder " + dir + " is not a folder");
     PagerImage table = pager;
     FromPagerCharset(table);
-    const std::string name = backup_file_name(dir, std::time(nullptr), pager);
-    if (Status s = write_table_file(name, table); !s) return s;
-    saved = name;
-    return Status::ok();
+    const std::time_t now = std::time(nullptr);
+    // Looking whether a name is free and then writing it would let two stations pick the same
+    // one: the name is taken by creating it, and a taken name moves on to the next suffix.
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        const std::string name = backup_file_name(dir, now, pager, attempt);
+        fileio::Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!fd.valid()) {
+            if (errno == EEXIST) continue;
+            return Status::error("backup " + name + ": " + fileio::errno_text());
+        }
+        if (!fileio::write_fully(fd.get(), table.data(), table.size()) || ::fsync(fd.get()) != 0) {
+            const std::string why = fileio::errno_text();
+            fd.reset();
+            ::unlink(name.c_str());
+            return Status::error("backup " + name + ": " + why);
+        }
+        if (::close(fd.release()) != 0) {
+            const std::string why = fileio::errno_text();
+            ::unlink(name.c_str());
+            return Status::error("backup " + name + ": " + why);
+        }
+        saved = name;
+        return Status::ok();
+    }
+    return Status::error("backup folder " + dir + ": no free name for another backup");
 }
 
 }  // namespace qrv47::station

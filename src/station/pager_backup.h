@@ -10,12 +10,16 @@
 
 namespace qrv47::station {
 
-// "DIR/20240501T140307-0001234.tbl": the time of the backup and the pager's capcode 1; a
-// second backup within the same second gets "-2", "-3" ... before ".tbl".
-std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& pager);
+// "DIR/20240501T140307-0001234.tbl": the time of the backup and the pager's capcode 1.  With
+// `attempt` above 1 the name gets "-2", "-3" ... before ".tbl": the names tried when the
+// plain one is already taken.
+std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& pager,
+                             int attempt = 1);
 
 // Saves the pager's memory as read (pager character codes) as a table file in `dir`, in the
-// PC's characters like every table; `saved` is its name.  The folder must exist.
+// PC's characters like every table; `saved` is its name.  The folder must exist.  The name is
+// created exclusively, so a backup never replaces another, whoever made it and however close
+// in time (several stations sharing one backup folder included).
 Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved);
 
 }  // namespace qrv47::station

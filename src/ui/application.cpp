@@ -5,14 +5,27 @@
 #include <iostream>
 
 #include "station/batch_log.h"
+#include "station/capcode_advance.h"
 #include "station/pager_outcome.h"
+#include "station/settings_file.h"
 
 namespace qrv47::ui {
 
 Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
-    : op_(op), options_(std::move(options)) {
+    : op_(op),
+      options_(std::move(options)),
+      settings_(station::settings_file_path(program_folder)) {
     ed_ = std::make_unique<editor::Editor>(
         op_, editor::Editor::Config{options_.link.link, std::move(program_folder)});
+    // The batch dialog's choice is kept from one session to the next.
+    const auto settings = station::load_settings(settings_);
+    const auto confirm = settings.find(station::kSettingConfirmEachGoodPager);
+    ed_->confirm_each_good_pager = confirm == settings.end() || confirm->second != "no";
+    ed_->confirm_choice_changed = [this](bool on) {
+        const Status s = station::save_setting(settings_, station::kSettingConfirmEachGoodPager,
+                                               on ? "yes" : "no");
+        if (!s) op_.message("The setting could not be kept: " + s.message(), Icon::Warning);
+    };
     // The window is built at its design size; its geometry is the reference for resizing.
     // The hidden pages are built once the window is on the screen (start_link), so the
     // window paints sooner.
@@ -65,14 +78,8 @@ void Application::start_link() {
         // said at once, not after a pager has been programmed.
         if (Status s = log_.open(options_.link.log, log_context()); !s)
             op_.message(s.message(), Icon::Error);
-        window_->before_pager = [this] {
-            session_->forget_last_transfer();
-            op_.start_recording();
-            capcode1_ = ed_->txtAddr[0].text;
-            capcode2_ = ed_->txtAddr[1].text;
-        };
-        window_->after_pager = [this] { log_pager(); };
     }
+    ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); }});
     if (load_finished) load_finished();
 }
 
@@ -81,7 +88,43 @@ station::LogContext Application::log_context() const {
             station::station_host(), station::station_user()};
 }
 
-void Application::log_pager() {
+bool Application::before_pager() {
+    session_->forget_last_transfer();
+    op_.start_recording();
+    capcode1_ = ed_->txtAddr[0].text;
+    capcode2_ = ed_->txtAddr[1].text;
+    if (options_.link.log.empty() || log_.is_open()) return true;
+    // A pager is never programmed that the log cannot take.
+    if (Status s = log_.open(options_.link.log, log_context()); !s) {
+        op_.message(s.message() + "; no pager is written", Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool Application::after_pager() {
+    bool go_on = true;
+    // The advance goes into the table first: whatever fails after it, the next session must
+    // not program another pager with the same capcodes.
+    if (ed_->form2.batch && !ed_->transfer.operation_failed) {
+        const std::string& table = ed_->state.current_file;
+        if (!table.empty()) {
+            if (Status s = station::keep_capcode_advance(table, ed_->image); !s) {
+                op_.message(s.message() + "; the batch stops", Icon::Error);
+                go_on = false;
+            }
+        }
+    }
+    if (!options_.link.log.empty()) {
+        if (Status s = log_pager(); !s) {
+            op_.message(s.message() + "; the batch stops", Icon::Error);
+            go_on = false;
+        }
+    }
+    return go_on;
+}
+
+Status Application::log_pager() {
     std::vector<station::ShownText> shown;
     for (const auto& s : op_.recorded) shown.push_back({s.text, s.question, s.answer});
     const station::PagerOutcome outcome =
@@ -98,7 +141,7 @@ void Application::log_pager() {
         log_.set_context(log_context());
         s = log_.append(record);
     }
-    if (!s) op_.message(s.message(), Icon::Error);
+    return s;
 }
 
 }  // namespace qrv47::ui

@@ -40,7 +40,10 @@ public:
     station::LinkSession& session() { return *session_; }
 
 private:
-    void log_pager();
+    // The editor's bookkeeping around every pager a Write programs.
+    bool before_pager();
+    bool after_pager();
+    Status log_pager();
     station::LogContext log_context() const;
 
     QtOperator& op_;
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<station::LinkSession> session_;
     station::ProductionLog log_;
+    std::string settings_;  // the settings file
     bool link_started_ = false;
     std::string capcode1_, capcode2_;
 };

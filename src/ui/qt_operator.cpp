@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "ui/bindings.h"
+#include "ui/dialogs/failure_box.h"
 
 namespace qrv47::ui {
 
@@ -44,10 +45,20 @@ QWidget* QtOperator::parent_window() const {
 
 void QtOperator::message(const std::string& text, Icon icon) {
     recorded.push_back({text, false, false});
+    // The programming dialog, when a Pager command has one open, is on the screen and up to
+    // date before the box: a failure reads the same in both.
+    if (hooks.progress) hooks.progress();
     show_message(text, icon);
 }
 
+void QtOperator::status_note(const std::string& text, Icon) {
+    recorded.push_back({text, false, false});
+    if (hooks.progress) hooks.progress();
+}
+
 bool QtOperator::ask_yes_no(const std::string& text, Icon icon) {
+    // The checks on a pager ask with the "Pager Program" dialog on the screen.
+    if (hooks.progress) hooks.progress();
     const bool yes = show_question(text, icon);
     recorded.push_back({text, true, yes});
     return yes;
@@ -57,6 +68,7 @@ void QtOperator::show_message(const std::string& text, Icon icon) {
     QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text), QMessageBox::Ok,
                     parent_window());
     box.setObjectName(QStringLiteral("message"));
+    if (icon == Icon::Error) guard_failure_box(box);
     box.exec();
 }
 

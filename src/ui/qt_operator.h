@@ -47,6 +47,7 @@ public:
     void progress_setup(int maximum, Rgb bar_colour) override;
     void progress_value(int value) override;
     void transfer_status(const std::string& text) override;
+    void status_note(const std::string& text, Icon icon) override;
     void connection_status(const std::string& text, Rgb colour) override;
     void pager_menu_enabled(bool enabled) override;
     void connection_timer_enabled(bool enabled) override;

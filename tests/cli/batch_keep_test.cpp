@@ -11,8 +11,10 @@
 #include "cli/args.h"
 #include "cli/cli_operator.h"
 #include "cli/commands.h"
+#include "file_size_limit.h"
 #include "image/capcode.h"
 #include "image/default_tables.h"
+#include "station/batch_log.h"
 #include "tablefile/table_file.h"
 
 namespace qrv47::cli {
@@ -40,7 +42,11 @@ TEST_F(BatchKeepTest, TheAdvanceIsSavedEvenWhenTheLogCannotBeWritten) {
         std::string log;
         int status;
     };
-    const std::vector<Case> cases = {{dir + "/run.csv", kOk}, {"/dev/full", kFailed}};
+    // The second log is on a disk that is full once its next row is due.
+    constexpr std::size_t kFull = 16 * 1024;
+    const std::string full = dir + "/full.csv";
+    qrv47::testing::fill_log(full, station::batch_log_header(), kFull);
+    const std::vector<Case> cases = {{dir + "/run.csv", kOk}, {full, kFailed}};
     std::uint32_t expected = read_capcode_value(read_table_file(file).image, 0);
     for (const Case& c : cases) {
         const ParsedArgs p = parse_args(
@@ -48,14 +54,17 @@ TEST_F(BatchKeepTest, TheAdvanceIsSavedEvenWhenTheLogCannotBeWritten) {
         ASSERT_TRUE(p.args) << p.error;
         CliOperator op(std::nullopt);
         op.set_verbosity(-1);
-        EXPECT_EQ(run_batch(*p.args, op, /*keep_in_file=*/true), c.status) << c.log;
+        {
+            const qrv47::testing::FileSizeLimit disk(kFull);
+            EXPECT_EQ(run_batch(*p.args, op, /*keep_in_file=*/true), c.status) << c.log;
+        }
         // Two pagers when the log works; with a full disk the first pager's advance is kept
         // and the batch stops there.
         expected += c.status == kOk ? 2 : 1;
         EXPECT_EQ(capcode1_in_file(), expected) << c.log;
         if (c.status != kOk) {
             ASSERT_FALSE(op.shown().empty());
-            EXPECT_NE(op.shown().back().text.find("/dev/full"), std::string::npos);
+            EXPECT_NE(op.shown().back().text.find(full), std::string::npos);
             EXPECT_NE(op.shown().back().text.find("the batch stops"), std::string::npos);
         }
     }

@@ -1,10 +1,13 @@
 // The Pager commands' safety nets as a technician meets them: rehearsals, backups, questions
 // asked before a transfer, ports that cannot be used, -v / -q, and text from outside kept
 // from driving the terminal.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 
 #include "cli_process.h"
+#include "file_size_limit.h"
 
 namespace qrv47::cli::testing {
 namespace {
@@ -126,15 +129,46 @@ TEST_P(StationCommandsTest, QuietPrintsOnlyProblemsAndVerboseWhatIsTried) {
     EXPECT_EQ(run("verify " + file + " -q -v").status, 2);
 }
 
-// A log that cannot take its line stops the batch with the reason, after the pager it could
-// not log; nothing is lost silently.
+// A log that cannot take its line (the disk is full) stops the batch with the reason, after
+// the pager it could not log; nothing is lost silently.
 TEST_P(StationCommandsTest, ABatchStopsWhenItsLogIsFull) {
     const std::string file = new_table("t.tbl");
-    const Outcome b = pager("batch " + file, "--increase 1 --count 3 --log /dev/full");
+    const std::string log = path("run.csv");
+    constexpr std::size_t kFull = 16 * 1024;
+    qrv47::testing::fill_log(log, "time,pager,capcode1", kFull);
+    Outcome b;
+    {
+        const qrv47::testing::FileSizeLimit disk_full(kFull);
+        b = pager("batch " + file, "--increase 1 --count 3 --log " + log);
+    }
     EXPECT_EQ(b.status, 1) << b.all();
-    EXPECT_NE(b.err.find("cannot write to /dev/full"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("cannot write to " + log), std::string::npos) << b.err;
     EXPECT_NE(b.err.find("; the batch stops"), std::string::npos) << b.err;
     EXPECT_EQ(b.err.find("Pager 2:"), std::string::npos) << "stopped after the first: " << b.err;
+}
+
+// What cannot hold a log is refused before the first pager: a device, a FIFO (which would
+// hang the program at its first line), a folder, a table file.
+TEST_P(StationCommandsTest, ALogThatIsNoOrdinaryFileIsRefusedUpFront) {
+    const std::string file = new_table("t.tbl");
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string table = new_table("other.tbl");
+    const std::string table_bytes = slurp(table);
+    struct Case {
+        std::string log, says;
+    };
+    const std::vector<Case> cases = {{"/dev/full", "is a device"},
+                                     {fifo, "is a FIFO"},
+                                     {dir, "is a folder"},
+                                     {table, "is a table file"}};
+    for (const Case& c : cases) {
+        const Outcome b = pager("batch " + file, "--increase 1 --count 1 --log " + c.log);
+        EXPECT_EQ(b.status, 1) << b.all();
+        EXPECT_NE(b.err.find(c.log + " " + c.says), std::string::npos) << b.err;
+        EXPECT_EQ(b.err.find("Pager 1:"), std::string::npos) << "nothing programmed: " << b.err;
+    }
+    EXPECT_EQ(slurp(table), table_bytes) << "the table named as the log is untouched";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, StationCommandsTest, ::testing::Values("lpt", "usb"),

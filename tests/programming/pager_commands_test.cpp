@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "image/addresses.h"
+#include "image/capcode.h"
 #include "image/pager_charset.h"
 #include "station_fixture.h"
 
@@ -196,7 +197,8 @@ TEST_P(StationTest, ReadOfAnotherModelLeavesTheImage) {
     EXPECT_EQ(op.texts(),
               std::vector<std::string>{
                   "This pager is not QRV47 !\r\n\r\nIt is XQ900 ( PCB V2.0, Software S1.23 )"});
-    EXPECT_EQ(op.shown[0].icon, Icon::Warning);
+    // A failed Pager command carries the error icon, whatever the link chose.
+    EXPECT_EQ(op.shown[0].icon, Icon::Error);
     EXPECT_TRUE(ed->transfer.operation_failed);
     EXPECT_EQ(ed->image, before);
 }
@@ -221,11 +223,17 @@ TEST_P(StationTest, BatchIncreasesTheChosenCapcodesAfterEachGoodPager) {
     EXPECT_TRUE(ed->form2.cmdWrite.visible);
     EXPECT_TRUE(ed->form2.lblAuto1.visible);
     EXPECT_TRUE(op.shown.empty()) << "batch mode waits for the first press";
+    // Before the first pager the dialog already says what it will receive.
+    EXPECT_EQ(ed->form2.lblAuto1.text, " 1st capcode : 1234567");
+    EXPECT_EQ(ed->form2.lblAuto2.text, " 2nd capcode : 1234560");
+    EXPECT_EQ(ed->form2.lblTally.text, "Written: 0   Failed: 0");
 
     ed->programming_write();
     EXPECT_EQ(op.texts(), std::vector<std::string>{"Verify Success!"});
-    EXPECT_EQ(ed->form2.lblAuto1.text, " 1st capcode : 1234567");
-    EXPECT_EQ(ed->form2.lblAuto2.text, " 2nd capcode : 1234560");
+    // The next pager's capcodes, and the tally.
+    EXPECT_EQ(ed->form2.lblAuto1.text, " 1st capcode : 1234568");
+    EXPECT_EQ(ed->form2.lblAuto2.text, " 2nd capcode : 1234561");
+    EXPECT_EQ(ed->form2.lblTally.text, "Written: 1   Failed: 0");
     EXPECT_EQ((pager().read(0x360) & 0x7F) << 16 | pager().read(0x361) << 8 | pager().read(0x362),
               1234567);
     EXPECT_EQ(ed->txtAddr[0].text, "1234568");
@@ -243,6 +251,14 @@ TEST_P(StationTest, BatchIncreasesTheChosenCapcodesAfterEachGoodPager) {
     ed->programming_write();
     EXPECT_TRUE(ed->transfer.operation_failed);
     EXPECT_EQ(ed->txtAddr[0].text, "1234568");
+    EXPECT_EQ(ed->form2.lblAuto1.text, " 1st capcode : 1234568");
+    EXPECT_EQ(ed->form2.lblTally.text, "Written: 1   Failed: 1");
+    // The failure carries the error icon and stays in the status line, in red.
+    ASSERT_FALSE(op.shown.empty());
+    EXPECT_EQ(op.shown.back().icon, Icon::Error);
+    EXPECT_EQ(ed->form2.Label1.text,
+              op.shown.back().text.substr(0, op.shown.back().text.find('\r')));
+    EXPECT_EQ(ed->form2.Label1.colour, editor::kFailureColour);
     if (lpt())
         port->pager()->faults.flip_read_at.reset();
     else
@@ -251,6 +267,129 @@ TEST_P(StationTest, BatchIncreasesTheChosenCapcodesAfterEachGoodPager) {
     ed->programming_exit();
     EXPECT_FALSE(ed->form2.open);
     EXPECT_EQ(ed->image[0x362], 1234568 & 0xFF);
+}
+
+TEST_P(StationTest, TheCapcodeLinesBelongToBatchModeOnly) {
+    ed->click_auto_increase(2);
+    for (auto command : {&editor::Editor::pager_read, &editor::Editor::pager_verify}) {
+        bool seen = false;
+        op.on_pump = [&] {
+            if (!ed->form2.open || seen) return;
+            seen = true;
+            EXPECT_FALSE(ed->form2.lblAuto1.visible);
+            EXPECT_FALSE(ed->form2.lblAuto2.visible);
+            EXPECT_FALSE(ed->form2.lblTally.visible);
+            EXPECT_FALSE(ed->form2.chkConfirm.visible);
+        };
+        ((*ed).*command)();
+        EXPECT_TRUE(seen);
+    }
+    op.on_pump = nullptr;
+    ed->pager_write();
+    ASSERT_TRUE(ed->form2.open);
+    EXPECT_FALSE(ed->form2.lblAuto1.visible) << "capcode 1 is not increased";
+    EXPECT_TRUE(ed->form2.lblAuto2.visible);
+    EXPECT_TRUE(ed->form2.lblTally.visible);
+    EXPECT_TRUE(ed->form2.chkConfirm.visible);
+    ed->programming_exit();
+}
+
+TEST_P(StationTest, AQuietBatchSaysAGoodPagerInTheStatusLineOnly) {
+    std::vector<bool> kept;
+    ed->confirm_choice_changed = [&](bool on) { kept.push_back(on); };
+    ed->click_auto_increase(1);
+    ed->pager_write();
+    ASSERT_TRUE(ed->form2.chkConfirm.checked) << "a message box per good pager by default";
+    ed->click_confirm_each();
+    EXPECT_EQ(kept, std::vector<bool>{false});
+    for (int pager = 0; pager < 3; ++pager) ed->programming_write();
+    EXPECT_TRUE(op.shown.empty()) << op.last_text();
+    EXPECT_EQ(ed->form2.Label1.text, "Verify Success!");
+    EXPECT_EQ(ed->form2.Label1.colour, editor::kSuccessColour);
+    EXPECT_EQ(ed->form2.lblTally.text, "Written: 3   Failed: 0");
+    EXPECT_EQ(ed->form2.lblAuto1.text, " 1st capcode : 1234570");
+
+    // A failure still shows its box, and the choice outlives the dialog.
+    if (lpt())
+        port->pager()->faults.flip_read_at = 0x250;
+    else
+        board->inject(sim::UsbBoardFault::BadReadChecksum, 8 + 3);
+    ed->programming_write();
+    ASSERT_EQ(op.shown.size(), 1u);
+    EXPECT_EQ(op.shown[0].icon, Icon::Error);
+    EXPECT_EQ(ed->form2.Label1.colour, editor::kFailureColour);
+    ed->programming_exit();
+    EXPECT_FALSE(ed->confirm_each_good_pager);
+}
+
+TEST_P(StationTest, TwoEnabledCapcodesWithOneValueAreAskedAbout) {
+    ed->image[capcode_address(1)] |= 0x80;  // capcode 2 on
+    ed->init_ctl();
+    ed->type_text(TextRef::addr(1), "1234567");  // capcode 1's value
+    ed->focus_background();
+    const std::string question =
+        "Capcode 1 and capcode 2 are both 1234567: the pager would take one address "
+        "twice.\r\nWrite it anyway?";
+    op.clear();
+    op.answers.push_back(false);
+    const PagerImage before = pager_image();
+    ed->pager_write();
+    EXPECT_EQ(op.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(pager_image(), before) << "nothing written after No";
+    op.clear();
+    op.answers.push_back(true);
+    ed->pager_write();
+    EXPECT_EQ(op.texts(), (std::vector<std::string>{question, "Verify Success!"}));
+}
+
+TEST_P(StationTest, ABatchStopsBeforeItsIncreaseRunsIntoTheOtherCapcode) {
+    ed->image[capcode_address(1)] |= 0x80;  // capcode 2 on
+    ed->init_ctl();
+    ed->type_text(TextRef::addr(0), "1234500");
+    ed->type_text(TextRef::addr(1), "1234501");
+    ed->focus_background();
+    ed->click_auto_increase(1);
+    ed->click_auto_increase(2);
+    ed->pager_write();
+    ed->programming_write();
+    EXPECT_EQ(ed->form2.lblTally.text, "Written: 1   Failed: 0");
+    op.clear();
+    const PagerImage first = pager_image();
+    ed->programming_write();
+    EXPECT_EQ(op.texts(), std::vector<std::string>{
+                              "Capcode 1 would be 1234501, which capcode 2 already gave to an "
+                              "earlier pager of this batch; the batch stops before this pager."});
+    EXPECT_EQ(op.shown[0].icon, Icon::Error);
+    EXPECT_FALSE(ed->form2.open);
+    EXPECT_TRUE(ed->form2.stopped);
+    EXPECT_EQ(pager_image(), first) << "the second pager was not written";
+}
+
+TEST_P(StationTest, ABatchStopsWhenItsBookkeepingFails) {
+    int before = 0, after = 0;
+    bool log_works = true;
+    ed->set_bookkeeping({[&] { return ++before, true; }, [&] { return ++after, log_works; }});
+    ed->click_auto_increase(1);
+    ed->pager_write();
+    ed->programming_write();
+    EXPECT_TRUE(ed->form2.open);
+    log_works = false;
+    ed->programming_write();
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, 2) << "the pager just programmed is still recorded";
+    EXPECT_FALSE(ed->form2.open);
+    EXPECT_TRUE(ed->form2.stopped);
+    EXPECT_EQ(ed->txtAddr[0].text, "1234569") << "its advance is kept";
+
+    // Bookkeeping that cannot start keeps the pager unwritten.
+    ed->set_bookkeeping({[] { return false; }, [&] { return ++after, true; }});
+    op.clear();
+    const PagerImage unchanged = pager_image();
+    ed->pager_write();
+    ed->programming_write();
+    EXPECT_FALSE(ed->form2.open);
+    EXPECT_EQ(pager_image(), unchanged);
+    EXPECT_EQ(after, 2);
 }
 
 TEST_P(StationTest, BatchAtTheLastCapcodeStillAdvancesTheOther) {
@@ -279,10 +418,14 @@ TEST_P(StationTest, SpaceBarWritesInWriteModeOnly) {
 // operator's own text, never the pager's codes for it.
 TEST_P(StationTest, TransferKeepsTheEditorsImageAndRefusesEdits) {
     ed->select_language(2);  // French: "\xAF" travels as "~"
-    ed->type_text(TextRef::prompt(1), "\xAF" "AB");
+    ed->type_text(TextRef::prompt(1),
+                  "\xAF"
+                  "AB");
     ed->focus_background();
     const std::string typed = ed->txtPrompt[1].text;
-    ASSERT_NE(typed.find("\xAF" "AB"), std::string::npos);
+    ASSERT_NE(typed.find("\xAF"
+                         "AB"),
+              std::string::npos);
     const PagerImage before = ed->image;
     std::vector<std::string> shown_during;
     int refused = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "image/capcode.h"
 #include "sim/sim_clock.h"
 #include "station/batch_log.h"
@@ -101,12 +102,21 @@ TEST_F(StationFiles, ALogGetsItsHeaderOnceAndNumbersPagersAcrossRuns) {
 }
 
 TEST_F(StationFiles, ALogThatCannotBeWrittenSaysSo) {
+    // The disk fills up between the log's opening and its next row.
+    constexpr std::size_t kFull = 16 * 1024;
+    const std::string path = dir + "/full.csv";
+    testing::fill_log(path, batch_log_header(), kFull);
     ProductionLog full;
-    ASSERT_TRUE(full.open("/dev/full", {}));  // opens; the disk is full at the first line
+    ASSERT_TRUE(full.open(path, {}));
     BatchRecord r;
-    const Status s = full.append(r);
+    Status s;
+    {
+        const testing::FileSizeLimit disk(kFull);
+        s = full.append(r);
+    }
     ASSERT_FALSE(s);
-    EXPECT_NE(s.message().find("/dev/full"), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
+    EXPECT_EQ(full.next_pager(), 1) << "the row that was not written keeps its number";
 
     ProductionLog folder;
     EXPECT_FALSE(folder.open(dir, {}));

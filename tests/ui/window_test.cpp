@@ -381,8 +381,9 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     poll.start();
     QTest::keyClick(write, Qt::Key_Space);
     EXPECT_FALSE(poll.isActive());
+    // After each pager, the capcode the next one receives.
     EXPECT_EQ(labels,
-              (std::vector<std::string>{" 1st capcode : 1234567", " 1st capcode : 1234568"}));
+              (std::vector<std::string>{" 1st capcode : 1234568", " 1st capcode : 1234569"}));
     EXPECT_EQ(op.messages, (std::vector<std::string>{"Verify Success!", "Verify Success!"}));
     EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "1234569");
     EXPECT_FALSE(ed().form2.open);

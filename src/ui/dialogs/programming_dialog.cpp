@@ -1,5 +1,6 @@
 #include "ui/dialogs/programming_dialog.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,7 +16,7 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
     setWindowTitle(QStringLiteral("Pager Program"));
     setAccessibleName(windowTitle());
     setModal(true);
-    setFixedSize(380, 190);
+    setFixedSize(kWidth, kHeight);
     const QFont courier(QStringLiteral("Courier New"), 10);
 
     auto* title = new QLabel(this);
@@ -51,17 +52,38 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
         l->setGeometry(20, 98 + i * 20, 340, 20);
         binder_.label(l, i == 0 ? ed.form2.lblAuto1 : ed.form2.lblAuto2);
     }
+    auto* tally = new QLabel(this);
+    tally->setObjectName(QStringLiteral("lblTally"));
+    tally->setAccessibleName(QStringLiteral("Pagers written and failed"));
+    tally->setFont(courier);
+    tally->setGeometry(20, 140, 340, 20);
+    binder_.label(tally, ed.form2.lblTally);
     auto* write = new QPushButton(QStringLiteral("Write"), this);
     write->setObjectName(QStringLiteral("cmdWrite"));
     write->setAccessibleName(QStringLiteral("Write"));
     write->setGeometry(90, 148, 90, 28);
-    binder_.button(write, ed.form2.cmdWrite, std::move(write_pager));
+    binder_.button(write, ed.form2.cmdWrite, [this, write_pager = std::move(write_pager)] {
+        write_pager();
+        // A batch that stopped itself (a capcode clash, its log could not be written) ends.
+        if (!ed_.form2.open && isVisible()) QDialog::accept();
+    });
     write_ = write;
     auto* exit = new QPushButton(QStringLiteral("Exit"), this);
     exit->setObjectName(QStringLiteral("cmdExit"));
     exit->setAccessibleName(QStringLiteral("Exit"));
     exit->setGeometry(200, 148, 90, 28);
     binder_.button(exit, ed.form2.cmdExit, [&ed] { ed.programming_exit(); });
+    exit_ = exit;
+
+    // After the buttons, so that Write comes first in the tab order and has the keyboard
+    // when the dialog first shows.
+    auto* confirm = new QCheckBox(this);
+    confirm->setObjectName(QStringLiteral("chkConfirm"));
+    confirm->setAccessibleName(QStringLiteral("Confirm each good pager"));
+    confirm->setGeometry(20, 162, 340, 22);
+    // Reachable with Tab; once it is toggled, rendering gives the keyboard back to Write, so
+    // the next space bar press writes a pager again.
+    binder_.check(confirm, ed.form2.chkConfirm, [&ed] { ed.click_confirm_each(); });
 
     auto* close = new CloseButton(this);
     close->move(width() - 26, 8);
@@ -70,6 +92,13 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
 
 void ProgrammingDialog::render_now() {
     binder_.render();
+    // Batch mode has two more lines and the buttons below them; a single transfer keeps the
+    // dialog's own size.
+    const int height = ed_.form2.batch ? kBatchHeight : kHeight;
+    if (this->height() != height) setFixedSize(kWidth, height);
+    const int buttons_top = ed_.form2.batch ? kBatchHeight - 42 : 148;
+    for (QWidget* b : {write_, exit_})
+        if (b->y() != buttons_top) b->move(b->x(), buttons_top);
     QPalette p = bar_->palette();
     const Rgb c = ed_.form2.bar_colour;
     p.setColor(QPalette::Highlight, c == kHighlightColour ? palette().color(QPalette::Highlight)

@@ -30,6 +30,10 @@ private:
     Binder binder_;
     QProgressBar* bar_;
     QWidget* write_ = nullptr;
+    QWidget* exit_ = nullptr;
+    static constexpr int kWidth = 380;
+    static constexpr int kHeight = 190;
+    static constexpr int kBatchHeight = 232;
 };
 
 }  // namespace qrv47::ui

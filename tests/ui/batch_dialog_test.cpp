@@ -1,0 +1,229 @@
+// The programming dialog's batch as a technician runs it with one hand: the space bar per
+// pager, failures that cannot be missed or waved away, the tally, quiet good pagers, and
+// the batch's bookkeeping (the table's advance, the log) stopping it when it fails.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "file_size_limit.h"
+#include "image/capcode.h"
+#include "qt_app.h"
+#include "station/batch_log.h"
+#include "station/settings_file.h"
+#include "tablefile/table_file.h"
+#include "ui/application.h"
+#include "ui/dialogs/programming_dialog.h"
+
+namespace qrv47::ui {
+namespace {
+
+// Boxes are answered without a screen; what was on the screen when each was shown is kept.
+class RecordingOperator : public QtOperator {
+public:
+    struct Box {
+        std::string text;
+        Icon icon;
+        bool dialog_visible;
+    };
+    std::vector<Box> boxes;
+    std::function<bool()> dialog_visible;
+
+protected:
+    void show_message(const std::string& text, Icon icon) override {
+        boxes.push_back({text, icon, dialog_visible && dialog_visible()});
+    }
+    bool show_question(const std::string& text, Icon icon) override {
+        boxes.push_back({text, icon, dialog_visible && dialog_visible()});
+        return true;
+    }
+};
+
+class BatchDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::qt_app();
+        char tmpl[] = "/tmp/qrv47-batch-dialog-XXXXXX";
+        folder = mkdtemp(tmpl);
+        options.link.simulate = true;
+    }
+    void TearDown() override {
+        app.reset();
+        std::filesystem::remove_all(folder);
+    }
+    void start() {
+        app = std::make_unique<Application>(op, options, folder);
+        op.dialog_visible = [this] { return app->window().programming_dialog()->isVisible(); };
+        app->start_up();
+        app->window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
+    }
+    template <typename T = QWidget>
+    T* widget(QWidget* root, const char* name) {
+        T* w = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Opens the batch dialog with capcode 1 increased and runs `drive` once it waits for its
+    // first pager with the keyboard on its Write button; returns when the dialog has closed.
+    void batch(const std::function<void(QDialog*)>& drive) {
+        MainWindow& win = app->window();
+        widget<QCheckBox>(&win, "optAuto1")->click();
+        auto* write_mode = widget<QRadioButton>(&win, "WriteOpt");
+        write_mode->click();
+        write_mode->setFocus(Qt::TabFocusReason);
+        bool driven = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "Form2" ||
+                QApplication::activeWindow() != dialog)
+                return;
+            poll.stop();
+            driven = true;
+            drive(dialog);
+            if (dialog->isVisible()) widget<QPushButton>(dialog, "cmdExit")->click();
+        });
+        poll.start();
+        QTest::keyClick(write_mode, Qt::Key_Space);
+        EXPECT_TRUE(driven);
+    }
+    void space(QDialog* dialog) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+        QTest::keyClick(target, Qt::Key_Space);
+    }
+    std::string text(QDialog* dialog, const char* label) {
+        return widget<QLabel>(dialog, label)->text().toStdString();
+    }
+    std::uint32_t capcode1_in(const std::string& table) {
+        return read_capcode_value(read_table_file(table).image, 0);
+    }
+
+    RecordingOperator op;
+    AppOptions options;
+    std::string folder;
+    std::unique_ptr<Application> app;
+};
+
+// One key per pager: no box for a good pager, the status line says so in green, the tally and
+// the next capcode follow, the choice is kept for the next session, and the table keeps the
+// advance after every pager (the window started without a table: default.tbl holds it).
+TEST_F(BatchDialogTest, QuietGoodPagersTakeOneKeyEachAndTheTableKeepsTheAdvance) {
+    start();
+    const std::string table = folder + "/default.tbl";
+    batch([&](QDialog* dialog) {
+        EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234567") << "before the first";
+        EXPECT_EQ(text(dialog, "lblTally"), "Written: 0   Failed: 0");
+        auto* confirm = widget<QCheckBox>(dialog, "chkConfirm");
+        EXPECT_TRUE(confirm->isChecked());
+        confirm->click();
+        for (int pager = 0; pager < 3; ++pager) {
+            space(dialog);
+            EXPECT_EQ(capcode1_in(table), 1234568u + pager) << "kept after pager " << pager;
+        }
+        EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().text;
+        auto* status = widget<QLabel>(dialog, "Label1");
+        EXPECT_EQ(status->text(), "Verify Success!");
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        EXPECT_EQ(text(dialog, "lblTally"), "Written: 3   Failed: 0");
+        EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234570");
+        EXPECT_FALSE(widget(dialog, "lblAuto2")->isVisible()) << "capcode 2 is not increased";
+    });
+    EXPECT_EQ(station::load_settings(station::settings_file_path(folder))
+                  .at(station::kSettingConfirmEachGoodPager),
+              "no");
+    app.reset();
+    start();
+    EXPECT_FALSE(app->editor().confirm_each_good_pager);
+}
+
+// The checks on a pager ask with the "Pager Program" dialog already on the screen.
+TEST_F(BatchDialogTest, PagerChecksAskWithTheDialogOnScreen) {
+    const std::string memfile = folder + "/erased.bin";
+    std::ofstream(memfile, std::ios::binary) << std::string(2048, '\xFF');
+    options.link.memfile = memfile;
+    start();
+    app->window().pager_write();
+    ASSERT_GE(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].text, "The program data is empty ! \r\nAre you sure overwrite it?");
+    EXPECT_TRUE(op.boxes[0].dialog_visible);
+}
+
+// A log that fills up stops the window's batch after the pager it could not log, with the
+// reason; that pager's advance is in the table all the same.
+TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
+    constexpr std::size_t kFull = 16 * 1024;
+    options.link.log = folder + "/run.csv";
+    qrv47::testing::fill_log(options.link.log, station::batch_log_header(), kFull);
+    start();
+    const std::string table = folder + "/default.tbl";
+    batch([&](QDialog* dialog) {
+        const qrv47::testing::FileSizeLimit disk_full(kFull);
+        space(dialog);
+        EXPECT_FALSE(dialog->isVisible()) << "the batch stopped";
+        if (dialog->isVisible()) space(dialog);
+    });
+    ASSERT_FALSE(op.boxes.empty());
+    const RecordingOperator::Box& last = op.boxes.back();
+    EXPECT_NE(last.text.find("cannot write to " + options.link.log), std::string::npos)
+        << last.text;
+    EXPECT_NE(last.text.find("; the batch stops"), std::string::npos) << last.text;
+    EXPECT_EQ(last.icon, Icon::Error);
+    EXPECT_EQ(capcode1_in(table), 1234568u);
+    EXPECT_FALSE(app->editor().form2.open);
+}
+
+// A log that cannot be opened is said at start-up and again before each pager, which is then
+// not written: no pager goes unlogged.
+TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheLogCannotBeOpened) {
+    options.link.log = folder + "/no/such/folder/run.csv";
+    start();
+    ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
+    const sim::PagerMemory* pager = app->session().simulated_memory();
+    ASSERT_NE(pager, nullptr);
+    const auto before = pager->image();
+    app->window().pager_write();
+    ASSERT_EQ(op.boxes.size(), 2u);
+    EXPECT_NE(op.boxes[1].text.find("; no pager is written"), std::string::npos)
+        << op.boxes[1].text;
+    EXPECT_EQ(pager->image(), before);
+}
+
+// A failure's box is not closed by the space bar that writes the next pager; Enter closes it.
+TEST(FailureBox, TheSpaceBarDoesNotDismissAFailure) {
+    testing::qt_app();
+    QtOperator op;
+    bool space_kept_it = false, enter_closed_it = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        QTest::keyClick(target, Qt::Key_Space);
+        QTest::keyClick(target, Qt::Key_Space);
+        QApplication::processEvents();
+        space_kept_it = box->isVisible();
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        QTest::keyClick(target, Qt::Key_Return);
+        QApplication::processEvents();
+        enter_closed_it = !box->isVisible();
+        if (box->isVisible()) box->done(0);
+    });
+    op.message("Verify Error!", Icon::Error);
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_TRUE(space_kept_it);
+    EXPECT_TRUE(enter_closed_it);
+}
+
+}  // namespace
+}  // namespace qrv47::ui
