@@ -64,7 +64,6 @@ std::string to_text(const std::vector<NamedValue>& values) {
     return s;
 }
 
-namespace {
 std::string json_string(const std::string& v) {
     std::string s = "\"";
     for (unsigned char c : v) {
@@ -82,7 +81,6 @@ std::string json_string(const std::string& v) {
     }
     return s + "\"";
 }
-}  // namespace
 
 std::string to_json(const std::vector<NamedValue>& values) {
     std::string s = "{\n";

@@ -10,9 +10,9 @@
 #include "common/operator.h"
 #include "common/transfer_state.h"
 #include "editor/controls.h"
+#include "editor/editor_state.h"
 #include "editor/programming_dialog.h"
 #include "editor/watched_operator.h"
-#include "editor/editor_state.h"
 #include "fileio/file_lock.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
@@ -220,6 +220,10 @@ public:
     // told the file is in use, instead of one of the two losing its edits.  Every save locks
     // its file for the write in any case.
     void hold_table_lock(bool on) { hold_table_lock_ = on; }
+    // A batch holds its table's lock for the whole run; the editor that saves the capcode
+    // advance into the same file borrows it, since a second lock would wait for the first.
+    fileio::FileLock take_table_lock() { return std::move(table_lock_); }
+    void give_table_lock(fileio::FileLock lock) { table_lock_ = std::move(lock); }
 
     // ---- Controls -------------------------------------------------------------------------
     PagerImage image{};
@@ -248,10 +252,10 @@ public:
     std::array<PromptBox, kPromptCount> txtPrompt;
     std::array<Label, kPromptCount> lblPrompt;
     int current_prompt = 0;
-    std::array<Control, 3> optLogoAlign;   // the logo's Left, Center, Right
-    std::array<Control, 3> optAlign;       // the Latin page's Left, Center, Right
+    std::array<Control, 3> optLogoAlign;  // the logo's Left, Center, Right
+    std::array<Control, 3> optAlign;      // the Latin page's Left, Center, Right
     Control optDefault;
-    std::array<Control, 4> optRus;         // Load Default, Left, Center, Right
+    std::array<Control, 4> optRus;  // Load Default, Left, Center, Right
     // Key code shown by each cell of the Russian grid (index = row * 20 + column).
     std::array<std::uint8_t, kRussianCells> Image1{};
     int cursor_cell = 0;

@@ -1,19 +1,12 @@
 #pragma once
-// The program folder: where default.tbl is looked for at start-up and where File>Save puts it
-// when the operator saves without choosing a file.  It must be writable by the user, so it
-// is the application's XDG data folder, $XDG_DATA_HOME/qrv47 (~/.local/share/qrv47 when
-// XDG_DATA_HOME is unset or not absolute), created when missing.
+// The window's program folder is the one qrv47ctl and the register use: see
+// station/program_folder.h.
 
-#include <string>
-
-#include "common/status.h"
+#include "station/program_folder.h"
 
 namespace qrv47::ui {
 
-// The folder's name from the environment's values (either may be empty).
-std::string program_folder_path(const std::string& xdg_data_home, const std::string& home);
-
-// The folder for this process, created when missing; an error names the folder and why.
-Status ensure_program_folder(std::string& folder);
+using station::ensure_program_folder;
+using station::program_folder_path;
 
 }  // namespace qrv47::ui

@@ -24,6 +24,8 @@ protected:
         char tmpl[] = "/tmp/qrv47-batch-XXXXXX";
         dir = mkdtemp(tmpl);
         file = dir + "/t.tbl";
+        // The run records its pagers: in a register of the test's own.
+        setenv("QRV47_REGISTER", (dir + "/register.sqlite").c_str(), 1);
         ASSERT_TRUE(write_table_file(file, assemble_default_image(default_tables())));
     }
     void TearDown() override { std::filesystem::remove_all(dir); }

@@ -1,10 +1,10 @@
-#include "ui/program_folder.h"
+#include "station/program_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-namespace qrv47::ui {
+namespace qrv47::station {
 
 std::string program_folder_path(const std::string& xdg_data_home, const std::string& home) {
     // XDG_DATA_HOME counts only when it is an absolute path; a relative one is ignored.
@@ -25,4 +25,4 @@ Status ensure_program_folder(std::string& folder) {
     return Status::ok();
 }
 
-}  // namespace qrv47::ui
+}  // namespace qrv47::station
