@@ -23,6 +23,7 @@
 #include "sim/pager_memory.h"
 #include "sim/usb/usb_board_sim.h"
 #include "sim/usb/usb_board_thread.h"
+#include "station_process.h"
 #include "tablefile/table_file.h"
 
 namespace qrv47::reg {
@@ -30,28 +31,11 @@ namespace {
 
 using testing::PostgresEngine;
 using testing::SqliteEngine;
+using namespace qrv47::testing;
 
 constexpr int kStations = 4;
 constexpr int kPagersEach = 25;
 constexpr std::uint32_t kStart = 1200000;
-
-// A programmer board with its pager, answering on a pty from a thread of its own.
-struct Board {
-    Board() : memory(sim::PagerMemory::factory(assemble_default_image(default_tables()))) {
-        sim::UsbBoardOptions options;
-        options.wait_for_delivery = false;  // the link is in another process
-        sim = std::make_unique<sim::UsbBoardSim>(memory, clock, options);
-        opened = sim->open();
-        if (opened) thread = std::make_unique<sim::UsbBoardThread>(*sim);
-    }
-    ~Board() { thread.reset(); }
-
-    sim::PagerMemory memory;
-    SystemClock clock;
-    std::unique_ptr<sim::UsbBoardSim> sim;
-    std::unique_ptr<sim::UsbBoardThread> thread;
-    Status opened;
-};
 
 struct Station {
     std::string table;
@@ -109,32 +93,14 @@ protected:
                                                "--register",
                                                location,
                                                "-q"};
-        s.pid = ::fork();
+        s.pid = spawn(args, s.output);
         ASSERT_GE(s.pid, 0);
-        if (s.pid == 0) {
-            const int out = ::open(s.output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            const int in = ::open("/dev/null", O_RDONLY);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            std::vector<char*> argv;
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
     }
 
     int wait(Station& s) {
-        int status = 0;
-        ::waitpid(s.pid, &status, 0);
+        const int status = wait_exit(s.pid);
         s.pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return status;
     }
 
     std::vector<PagerRecord> verified() {
@@ -180,7 +146,7 @@ TYPED_TEST_SUITE(MultiStation, Engines, EngineNames);
 
 TYPED_TEST(MultiStation, FourStationsGiveEveryPagerItsOwnCapcode) {
     for (Station& s : this->stations) this->start(s, kPagersEach);
-    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << this->slurp(s.output);
+    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
     this->expect_one_capcode_per_pager();
 }
 
@@ -206,7 +172,7 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerLosesNoCapcode) {
     int done = 0;
     for (const PagerRecord& p : this->verified()) done += p.table == victim.table;
     this->start(victim, kPagersEach - done);
-    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << this->slurp(s.output);
+    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
     this->expect_one_capcode_per_pager();
     std::set<std::uint32_t> given;
     for (const PagerRecord& p : this->verified()) given.insert(p.capcodes[0].value);
