@@ -140,7 +140,7 @@ std::string overview_text() {
     std::string s = "usage: qrv47ctl VERB [OPTIONS]\n";
     for (const Verb& v : kVerbs) {
         std::string line = std::string("  ") + v.name;
-        line.resize(10, ' ');
+        line.resize(12, ' ');
         s += line + v.what + "\n";
     }
     s += "link options (diff --pager, read, write, verify, batch):\n";
