@@ -63,5 +63,21 @@ TEST_F(BatchKeepTest, TheAdvanceIsSavedEvenWhenTheLogCannotBeWritten) {
     }
 }
 
+// A run records every pager: a register it cannot open stops it before the first pager, and
+// the table keeps its capcodes.
+TEST_F(BatchKeepTest, NoPagerIsProgrammedWithoutTheRegister) {
+    const std::uint32_t before = capcode1_in_file();
+    const ParsedArgs p = parse_args({"batch", file, "--increase", "1", "--count", "2", "--simulate",
+                                     "--register", dir + "/missing/register.sqlite"});
+    ASSERT_TRUE(p.args) << p.error;
+    CliOperator op(std::nullopt);
+    op.set_verbosity(-1);
+    EXPECT_EQ(run_batch(*p.args, op, /*keep_in_file=*/true), kFailed);
+    EXPECT_EQ(capcode1_in_file(), before);
+    ASSERT_FALSE(op.shown().empty());
+    EXPECT_NE(op.shown().back().text.find("register"), std::string::npos) << op.shown().back().text;
+    EXPECT_EQ(op.shown().back().text.find("Verify"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qrv47::cli
