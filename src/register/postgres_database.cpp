@@ -92,7 +92,7 @@ std::unique_ptr<Database> open_postgres(const std::string& url, Status& error) {
     }
     auto d = std::make_unique<PostgresDatabase>(conn);
     // The register's messages are read by operators; the server's notices are not.
-    d->run("SET client_min_messages = warning", {});
+    d->run("SET client_min_messages = error", {});
     return d;
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "register/sha256.h"
 #include "register_engines.h"
 #include "station/register_batch.h"
+#include "station/register_location.h"
 
 namespace qrv47::reg {
 namespace {
@@ -322,6 +326,29 @@ TEST(RegisterValues, SinceTakesADateOrARegisterTime) {
     for (const char* good : {"2026-05-01", "2026-05-01T14:03:07Z"}) EXPECT_TRUE(valid_since(good));
     for (const char* bad : {"", "2026-5-01", "01.05.2026", "2026-05-01 14:03", "2026-05-01'--"})
         EXPECT_FALSE(valid_since(bad)) << bad;
+}
+
+// --register, then QRV47_REGISTER, then register.conf's first line that says something, then
+// the program folder's own file.
+TEST(RegisterValues, TheFirstLocationGivenWins) {
+    char tmpl[] = "/tmp/qrv47-location-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const char* saved = std::getenv("QRV47_REGISTER");
+    const std::string kept = saved ? saved : "";
+    unsetenv("QRV47_REGISTER");
+    EXPECT_EQ(station::register_location("", folder), folder + "/register.sqlite");
+    std::ofstream(folder + "/register.conf") << "# the shop's register\n\n"
+                                             << "  postgresql://qrv47@db/qrv47  \n"
+                                             << "postgresql://other@db/other\n";
+    EXPECT_EQ(station::register_location("", folder), "postgresql://qrv47@db/qrv47");
+    setenv("QRV47_REGISTER", "/srv/env.sqlite", 1);
+    EXPECT_EQ(station::register_location("", folder), "/srv/env.sqlite");
+    EXPECT_EQ(station::register_location("/srv/option.sqlite", folder), "/srv/option.sqlite");
+    if (saved)
+        setenv("QRV47_REGISTER", kept.c_str(), 1);
+    else
+        unsetenv("QRV47_REGISTER");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
