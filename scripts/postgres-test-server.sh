@@ -34,9 +34,9 @@ case ${1:-} in
         -o "-p $port -k $dir -c listen_addresses= -c max_connections=50 -c fsync=off" start >&2 ||
         { cat "$dir/server.log" >&2; exit 1; }
     fi
-    as_server "$bin/psql" -h "$dir" -p "$port" -U qrv47 -d postgres -tAc \
-      "SELECT 1 FROM pg_database WHERE datname = 'qrv47_test'" | grep -q 1 ||
-      as_server "$bin/createdb" -h "$dir" -p "$port" -U qrv47 qrv47_test
+    exists=$(as_server "$bin/psql" -h "$dir" -p "$port" -U qrv47 -d postgres -tAc \
+      "SELECT 1 FROM pg_database WHERE datname = 'qrv47_test'")
+    [ "$exists" = 1 ] || as_server "$bin/createdb" -h "$dir" -p "$port" -U qrv47 qrv47_test
     echo "export QRV47_TEST_POSTGRES='postgresql:///qrv47_test?host=$dir&port=$port&user=qrv47'"
     ;;
   stop)

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "image/capcode.h"
+#include "register/database.h"
 #include "register/register.h"
 #include "station_process.h"
 #include "tablefile/table_file.h"
@@ -126,6 +127,26 @@ TEST_F(BatchInterruptTest, ASecondBatchOnTheSameTableIsToldItIsInUse) {
     EXPECT_EQ(wait_exit(pid), 130);
     pid = -1;
     for (const PagerRecord& r : records()) EXPECT_NE(r.table.find(table), std::string::npos);
+}
+
+// A register that fails mid-run (here its capcodes table vanishes) stops the batch with the
+// register's message; the pager already verified stays the table's.
+TEST_F(BatchInterruptTest, ARegisterFaultStopsTheBatch) {
+    Board slow(15);
+    pid = spawn({QRV47CTL, "batch", table, "--increase", "1", "--count", "100", "--link", "usb",
+                 "--port", slow.sim->device_path(), "--register", location},
+                output);
+    ASSERT_TRUE(mid_pager()) << slurp(output);
+    Status error;
+    auto db = open_sqlite(location, error);
+    ASSERT_TRUE(db) << error.message();
+    ASSERT_TRUE(db->run("DROP TABLE capcodes").ok());
+    EXPECT_EQ(wait_exit(pid), 1) << slurp(output);
+    pid = -1;
+    const std::string said = slurp(output);
+    EXPECT_NE(said.find("the register (SQLite " + location + ") could not"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("; the batch stops"), std::string::npos) << said;
 }
 
 TEST_F(BatchInterruptTest, TheSimulatedPagersMemoryIsKeptEitherWay) {
