@@ -146,6 +146,11 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
             for (int slot = 0; slot < 2; ++slot)
                 ed->txtAddr[slot].text = format_capcode(read_capcode_value(ed->image, slot));
             for (const std::string& note : notes) op.info(note);
+            // Ctrl+C before this pager started: it is not programmed.
+            if (BatchInterrupt::stop_requested()) {
+                (void)book->release();
+                break;
+            }
         }
         BatchRecord record;
         record.capcode1 = ed->txtAddr[0].text;

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kSerializationFailure = "40001";
 constexpr const char* kDeadlock = "40P01";
+constexpr int kConnectTimeoutSeconds = 10;
 
 // The program's statements use `?`; libpq numbers its parameters $1, $2 ...  Only the
 // program's own constant text passes through here.
@@ -83,7 +84,12 @@ private:
 }  // namespace
 
 std::unique_ptr<Database> open_postgres(const std::string& url, Status& error) {
-    PGconn* conn = PQconnectdb(url.c_str());
+    // A station whose server is gone says so within seconds instead of waiting on TCP.
+    std::string conninfo = url;
+    if (conninfo.find("connect_timeout=") == std::string::npos)
+        conninfo += std::string(conninfo.find('?') == std::string::npos ? "?" : "&") +
+                    "connect_timeout=" + std::to_string(kConnectTimeoutSeconds);
+    PGconn* conn = PQconnectdb(conninfo.c_str());
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         error = Status::error("cannot reach the PostgreSQL register: " +
                               trimmed(conn ? PQerrorMessage(conn) : "out of memory"));
