@@ -191,13 +191,10 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
         op.info("Pager " + std::to_string(number) + ": " + result.outcome + " (capcode 1 " +
                 record.capcode1 + ", capcode 2 " + record.capcode2 + ")" +
                 (record.backup.empty() ? "" : ", backup " + record.backup));
-        // The advance goes into FILE first: whatever fails after it, the next run must not
-        // program another pager with the same capcodes.
+        // The register first: every station asks it before each pager, so a run killed between
+        // the record and the save below still has the next run pass over this capcode.  Then
+        // the advance goes into FILE, whatever became of the record.
         bool stop = facts.interrupted;
-        if (result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
-            all_ok = false;
-            stop = true;
-        }
         if (book) {
             reg::PagerRecord pager = station::make_record(facts, record_context);
             if (Status s = book->settle(pager); !s) {
@@ -205,6 +202,10 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
                 all_ok = false;
                 stop = true;
             }
+        }
+        if (result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
+            all_ok = false;
+            stop = true;
         }
         if (log.is_open()) {
             if (Status s = log.append(record); !s) {
