@@ -18,6 +18,8 @@ packages=(
   fonts-liberation
   groff-base
   bash-completion
+  libsqlite3-dev
+  libpq-dev
 )
 bash "$here/scripts/install-packages.sh" "${packages[@]}"
 

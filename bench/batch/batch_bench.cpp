@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,12 +19,15 @@
 
 #include "common/operator.h"
 #include "editor/editor.h"
+#include "image/capcode.h"
 #include "image/default_tables.h"
 #include "link/bus_delay.h"
 #include "link/lpt/lpt_bus.h"
 #include "link/serial/termios_serial_ports.h"
 #include "link/usb/usb_link.h"
 #include "programming/operations.h"
+#include "register/database.h"
+#include "register/register.h"
 #include "registry/registry_access.h"
 #include "registry/registry_store.h"
 #include "registry/serial_port_directory.h"
@@ -31,6 +35,8 @@
 #include "sim/pager_memory.h"
 #include "sim/sim_clock.h"
 #include "sim/usb/usb_board_sim.h"
+#include "station/register_batch.h"
+#include "station/register_location.h"
 
 namespace {
 
@@ -78,7 +84,8 @@ void print_window(const char* what, const Window& w) {
                 w.sim_ms / w.pagers);
 }
 
-int run_link(LinkType link, int pagers) {
+// `transfer_ms`: the simulated time one pager takes on the link, as measured.
+int run_link(LinkType link, int pagers, double& transfer_ms) {
     const char* name = link == LinkType::Lpt ? "parallel port" : "USB";
     char tmpl[] = "/tmp/qrv47-batch-XXXXXX";
     const std::string folder = mkdtemp(tmpl);
@@ -157,6 +164,7 @@ int run_link(LinkType link, int pagers) {
     ed.programming_exit();
     print_window("first pagers", first);
     print_window("last pagers", last);
+    transfer_ms = last.sim_ms / last.pagers;
     print_memory("at the end:  ");
     std::printf("  capcode 1 is now %s\n", ed.txtAddr[0].text.c_str());
     std::remove((folder + "/default.tbl").c_str());
@@ -164,12 +172,86 @@ int run_link(LinkType link, int pagers) {
     return 0;
 }
 
+// Reserves and records `pagers` pagers in the register at `location`, as a batch station does;
+// the wall time per pager in ms, or a negative number on failure.
+double register_ms_per_pager(const std::string& location, int pagers) {
+    Status error;
+    auto reg = reg::Register::open(location, error);
+    if (!reg) return std::fprintf(stderr, "%s\n", error.message().c_str()), -1;
+    PagerImage image = assemble_default_image(default_tables());
+    station::BatchRegister batch(*reg, station::this_holder(), false, {true, false});
+    const station::RecordContext context{
+        "batch_bench", "0", {"site.tbl", "usb", "/dev/ttyUSB0", "bench", "bench"}};
+    const auto t0 = Wall::now();
+    for (int i = 0; i < pagers; ++i) {
+        std::vector<std::string> notes;
+        if (Status s = batch.take(image, notes); !s)
+            return std::fprintf(stderr, "%s\n", s.message().c_str()), -1;
+        station::PagerFacts facts;
+        facts.time = std::time(nullptr);
+        facts.image = image;
+        facts.written = image;
+        facts.detail = "ok";
+        facts.message = "Verify Success!";
+        facts.increased = {true, false};
+        reg::PagerRecord record = station::make_record(facts, context);
+        if (Status s = batch.settle(record); !s)
+            return std::fprintf(stderr, "%s\n", s.message().c_str()), -1;
+        store_capcode(image, 0, read_capcode_value(image, 0) + 1);
+    }
+    return std::chrono::duration<double, std::milli>(Wall::now() - t0).count() / pagers;
+}
+
+void print_register(const char* engine, double ms, double target_percent,
+                    const std::vector<std::pair<const char*, double>>& transfers) {
+    std::printf("%s register: %.3f ms per pager (reserve + record)\n", engine, ms);
+    for (const auto& [link, transfer_ms] : transfers) {
+        const double percent = 100.0 * ms / transfer_ms;
+        std::printf("  %-14s %6.3f %% of its %.0f ms transfer (target %.0f %%: %s)\n", link,
+                    percent, transfer_ms, target_percent,
+                    percent <= target_percent ? "met" : "MISSED");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int pagers = argc > 1 ? std::atoi(argv[1]) : 200;
     if (pagers < 1) return std::fprintf(stderr, "usage: batch_bench [pagers per link]\n"), 2;
-    int rc = run_link(LinkType::Lpt, pagers);
-    if (rc == 0) rc = run_link(LinkType::Usb, pagers);
-    return rc;
+    double lpt_ms = 0, usb_ms = 0;
+    int rc = run_link(LinkType::Lpt, pagers, lpt_ms);
+    if (rc == 0) rc = run_link(LinkType::Usb, pagers, usb_ms);
+    if (rc != 0) return rc;
+    const std::vector<std::pair<const char*, double>> transfers = {{"parallel port", lpt_ms},
+                                                                   {"USB", usb_ms}};
+
+    char tmpl[] = "/tmp/qrv47-register-bench-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const double sqlite_ms = register_ms_per_pager(folder + "/register.sqlite", pagers);
+    std::filesystem::remove_all(folder);
+    if (sqlite_ms < 0) return 1;
+    print_register("SQLite", sqlite_ms, 1, transfers);
+
+    const char* url = std::getenv("QRV47_TEST_POSTGRES");
+    if (!url || !*url) {
+        std::printf(
+            "PostgreSQL register: not measured (QRV47_TEST_POSTGRES names no server; "
+            "see scripts/postgres-test-server.sh)\n");
+        return 0;
+    }
+    // A schema of its own, so the run starts from an empty register and leaves nothing.
+    Status error;
+    auto admin = reg::open_postgres(url, error);
+    if (!admin) return std::fprintf(stderr, "%s\n", error.message().c_str()), 1;
+    const std::string schema = "qrv47_bench" + std::to_string(::getpid());
+    admin->run("CREATE SCHEMA " + schema);
+    const std::string base = url;
+    const double pg_ms =
+        register_ms_per_pager(base + (base.find('?') == std::string::npos ? "?" : "&") +
+                                  "options=-csearch_path%3D" + schema,
+                              pagers);
+    admin->run("DROP SCHEMA " + schema + " CASCADE");
+    if (pg_ms < 0) return 1;
+    print_register("PostgreSQL", pg_ms, 3, transfers);
+    return 0;
 }

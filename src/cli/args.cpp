@@ -5,12 +5,25 @@
 
 #include "cli/field_names.h"
 #include "cli/help_text.h"
+#include "register/register.h"
 
 namespace qrv47::cli {
 
 namespace {
 
-enum class Opt { Answer, Json, Pager, Link, Batch, Backup, DryRun, Force, Verbosity };
+enum class Opt {
+    Answer,
+    Json,
+    Pager,
+    Link,
+    Batch,
+    Backup,
+    DryRun,
+    Force,
+    Verbosity,
+    Register,
+    Query
+};
 
 // Which option groups each command takes.
 const std::set<Opt>* allowed_options(const std::string& command) {
@@ -19,11 +32,12 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     static const std::set<Opt> show{O::Answer, O::Json, O::Verbosity};
     static const std::set<Opt> diff{O::Answer, O::Pager, O::Link, O::Verbosity};
     static const std::set<Opt> read{O::Answer, O::Link, O::DryRun, O::Verbosity};
-    static const std::set<Opt> write{O::Answer, O::Link,   O::DryRun,
-                                     O::Force,  O::Backup, O::Verbosity};
+    static const std::set<Opt> write{O::Answer, O::Link,      O::DryRun,  O::Force,
+                                     O::Backup, O::Verbosity, O::Register};
     static const std::set<Opt> verify{O::Answer, O::Link, O::Verbosity};
-    static const std::set<Opt> batch{O::Answer, O::Link,   O::Batch,    O::DryRun,
-                                     O::Force,  O::Backup, O::Verbosity};
+    static const std::set<Opt> batch{O::Answer, O::Link,   O::Batch,     O::DryRun,
+                                     O::Force,  O::Backup, O::Verbosity, O::Register};
+    static const std::set<Opt> reg{O::Answer, O::Json, O::Verbosity, O::Register, O::Query};
     static const std::set<Opt> none{O::Verbosity};
     if (command == "new" || command == "get" || command == "set") return &file;
     if (command == "show") return &show;
@@ -32,6 +46,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     if (command == "write") return &write;
     if (command == "verify") return &verify;
     if (command == "batch") return &batch;
+    if (command == "register") return &reg;
     if (command == "ports" || command == "fields" || command == "help") return &none;
     return nullptr;
 }
@@ -58,6 +73,7 @@ bool parse_count(const std::string& text, int& out) {
 Opt option_group(station::LinkOption o) {
     if (o == station::LinkOption::Log) return Opt::Batch;
     if (o == station::LinkOption::Backup) return Opt::Backup;
+    if (o == station::LinkOption::Register) return Opt::Register;
     return Opt::Link;
 }
 
@@ -170,6 +186,36 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(v) || !parse_count(v, n)) return fail("--count needs a number of pagers");
             a.count = n;
             used.emplace_back(Opt::Batch, name);
+        } else if (name == "--capcode") {
+            std::string v;
+            if (!value(v) || v.empty() || v.size() > 7 ||
+                !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+                std::stoul(v) > 2097151)
+                return fail("--capcode needs a capcode, 0 to 2097151");
+            a.query.capcode = static_cast<std::uint32_t>(std::stoul(v));
+            used.emplace_back(Opt::Query, name);
+        } else if (name == "--since") {
+            if (!value(a.query.since) || !reg::valid_since(a.query.since))
+                return fail("--since needs a date, YYYY-MM-DD (UTC)");
+            used.emplace_back(Opt::Query, name);
+        } else if (name == "--station") {
+            if (!value(a.query.station) || a.query.station.empty())
+                return fail("--station needs a station's host name");
+            used.emplace_back(Opt::Query, name);
+        } else if (name == "--outcome") {
+            std::string v;
+            if (!value(v) || (v != reg::kVerified && v != reg::kFailed && v != reg::kInterrupted))
+                return fail("--outcome needs verified, failed or interrupted");
+            a.query.outcome = v;
+            used.emplace_back(Opt::Query, name);
+        } else if (name == "--csv") {
+            if (!no_value()) return fail("--csv takes no value");
+            a.query.csv = true;
+            used.emplace_back(Opt::Query, name);
+        } else if (name == "--export") {
+            if (!value(a.query.export_file) || a.query.export_file.empty())
+                return fail("--export needs a CSV file");
+            used.emplace_back(Opt::Query, name);
         } else {
             return fail("unknown option " + w);
         }
@@ -189,6 +235,8 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
     if (a.command == "diff" && !a.pager && link_used)
         return fail("link options apply to diff only with --pager");
     if (std::string e = station::check_link_options(a.station); !e.empty()) return fail(e);
+    if (a.json + a.query.csv + !a.query.export_file.empty() > 1)
+        return fail("--json, --csv and --export together");
     if (a.command == "batch" && !a.increase1 && !a.increase2)
         return fail("batch needs --increase 1, 2 or 1,2");
     const auto [least, most] = operand_counts(a);

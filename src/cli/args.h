@@ -1,6 +1,7 @@
 #pragma once
 // The command line of qrv47ctl: one command, its operands, and the options that apply to it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ struct Args {
     // write, batch: the checks on the pager (empty, not a QRV47, GP / Non GP) answered Yes.
     bool force = false;
     int verbosity = 0;  // -1 -q (errors only), 1 -v (what is tried)
+    // register: which records, and how they are printed or exported.
+    struct RegisterQuery {
+        std::optional<std::uint32_t> capcode;
+        std::string since;    // YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ, UTC
+        std::string station;  // host name
+        std::string outcome;  // verified, failed, interrupted
+        bool csv = false;
+        std::string export_file;  // --export CSV: the production log's columns
+    } query;
 };
 
 struct ParsedArgs {

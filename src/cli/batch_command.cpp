@@ -4,12 +4,16 @@
 
 #include <ctime>
 #include <iostream>
+#include <optional>
 
+#include "cli/batch_interrupt.h"
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
+#include "cli/register_setup.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/pager_outcome.h"
+#include "station/register_location.h"
 
 namespace qrv47::cli {
 
@@ -19,21 +23,20 @@ namespace {
 
 const char* const kSeatNext = "Seat the next pager and press Enter";
 
-// What became of one pager, from what the operator was shown while it was programmed.
-station::PagerOutcome classify(const editor::Editor& ed, const CliOperator& op,
-                               std::size_t shown_before, const std::string& mismatch) {
-    std::vector<station::ShownText> shown;
-    for (std::size_t i = shown_before; i < op.shown().size(); ++i)
-        shown.push_back({op.shown()[i].text, op.shown()[i].question, op.shown()[i].answer});
-    return station::classify_pager(ed.transfer.operation_failed, shown, op.status(), mismatch);
-}
-
 // The next run starts where this one stopped: the advanced capcodes go back into FILE, and
 // nothing else of what programming did to the editor's image (the pager's contrast, the write
 // marker).  Written after every pager, so an interrupted run loses no capcode.
-bool keep_capcodes(const std::string& file, const editor::Editor& batch, CliOperator& op) {
+bool keep_capcodes(const std::string& file, editor::Editor& batch, CliOperator& op) {
     auto ed = start_editor(op);
     ed->hold_table_lock(true);  // nobody else's edit of FILE is lost between load and save
+    // The batch holds FILE's lock for its whole run: this editor borrows it and gives back the
+    // lock on the file as saved.
+    ed->give_table_lock(batch.take_table_lock());
+    struct GiveBack {
+        editor::Editor& from;
+        editor::Editor& to;
+        ~GiveBack() { to.give_table_lock(from.take_table_lock()); }
+    } give_back{*ed, batch};
     if (!open_table(*ed, file)) return false;
     bool changed = false;
     for (int slot = 0; slot < 2; ++slot) {
@@ -64,9 +67,32 @@ int cmd_batch(const Args& a, CliOperator& op) {
     return run_batch(a, op, !a.station.simulate && !a.dry_run);
 }
 
+namespace {
+
+// What became of the pagers of one run, for its summary.
+struct Tally {
+    int verified = 0;
+    int failed = 0;
+};
+
+void print_summary(const editor::Editor& ed, const Tally& t, CliOperator& op) {
+    std::string next = "capcode 1 " + ed.txtAddr[0].text;
+    if (ed.state.AutoIncrease2) next += ", capcode 2 " + ed.txtAddr[1].text;
+    op.line("Batch interrupted: " + std::to_string(t.verified) + " pager(s) verified, " +
+            std::to_string(t.failed) + " failed; the next run continues at " + next);
+}
+
+}  // namespace
+
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     const std::string& file = a.operands[0];
+    // A rehearsal reads the register, to show where the batch would continue, and never
+    // writes it.
+    const bool rehearsal = !keep_in_file || a.dry_run;
     auto ed = start_editor(op, link_of(a));
+    // FILE is this run's from the first pager to the last: a second batch on the same table
+    // is told it is in use instead of programming the same capcodes.
+    if (keep_in_file) ed->hold_table_lock(true);
     if (!open_table(*ed, file)) return kFailed;
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
@@ -74,56 +100,116 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     // Opened before the first pager, so a run never programs pagers it cannot log.  A
     // rehearsal programs nothing and logs nothing.
     station::ProductionLog log;
+    station::LogContext context{file, session.link_name(), session.port_name(),
+                                station::station_host(), station::station_user()};
     if (!a.station.log.empty() && !a.dry_run) {
-        station::LogContext context{file, session.link_name(), session.port_name(),
-                                    station::station_host(), station::station_user()};
         if (Status s = log.open(a.station.log, context); !s) {
             op.message(s.message(), Icon::Error);
             return kFailed;
         }
     }
+    std::unique_ptr<reg::Register> reg;
+    if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
+    std::optional<station::BatchRegister> book;
+    if (reg)
+        book.emplace(*reg, station::this_holder(), rehearsal,
+                     std::array<bool, 2>{a.increase1, a.increase2});
+    const station::RecordContext record_context = cli_record_context(context);
+
     if (a.increase1) ed->click_auto_increase(1);
     if (a.increase2) ed->click_auto_increase(2);
     ed->pager_write();  // with an auto-increase option set, this opens the batch dialog
     if (!ed->form2.open || !ed->form2.cmdWrite.visible) return kFailed;
 
+    // The first Ctrl+C ends the run after the pager in progress; the second aborts it, from
+    // the link's next wait.
+    BatchInterrupt interrupt;
+    op.on_pump = [&session] {
+        if (BatchInterrupt::abort_requested()) throw PagerAborted{};
+        session.pump();
+    };
+
     // Without a terminal nobody can seat another pager: one pager unless counted.
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     const int rounds = a.count ? *a.count : (terminal ? 0 : 1);  // 0: until the operator stops
     bool all_ok = true;
+    Tally tally;
     for (int n = 1;; ++n) {
+        // The capcodes this pager gets: the first ones the register does not hold.
+        if (book) {
+            std::vector<std::string> notes;
+            if (Status s = book->take(ed->image, notes); !s) {
+                op.message(s.message() + "; the batch stops", Icon::Error);
+                all_ok = false;
+                break;
+            }
+            for (int slot = 0; slot < 2; ++slot)
+                ed->txtAddr[slot].text = format_capcode(read_capcode_value(ed->image, slot));
+            for (const std::string& note : notes) op.info(note);
+            // Ctrl+C before this pager started: it is not programmed.
+            if (BatchInterrupt::stop_requested()) {
+                (void)book->release();
+                break;
+            }
+        }
         BatchRecord record;
         record.capcode1 = ed->txtAddr[0].text;
         record.capcode2 = ed->txtAddr[1].text;
+        station::PagerFacts facts;
+        facts.image = ed->image;
+        facts.increased = {a.increase1, a.increase2};
         const std::size_t before = op.shown().size();
         op.clear_status();
         session.forget_last_transfer();
-        ed->programming_write();
-        // The batch stopped before this pager (a capcode clash) and has said why.
-        if (ed->form2.stopped) {
+        try {
+            ed->programming_write();
+        } catch (const PagerAborted&) {
+            facts.interrupted = true;
+        }
+        // The batch stopped before this pager (a capcode clash) and has said why; the pager
+        // was not written, so its reservations go back.
+        if (ed->form2.stopped && !facts.interrupted) {
+            if (book) (void)book->release();
             all_ok = false;
             break;
         }
-        if (a.dry_run) {
+        if (a.dry_run && !facts.interrupted) {
             const bool reached = session.dry_run_stop().has_value();
             if (reached) op.info(dry_run_write_text(session, file));
             all_ok = reached;
             break;
         }
-        const std::string mismatch = report_mismatch(session, op);
-        const station::PagerOutcome result = classify(*ed, op, before, mismatch);
-        record.time = std::time(nullptr);
-        record.outcome = result.outcome;
-        record.message = result.message;
-        record.backup = session.last_backup();
+        station::PagerOutcome result;
+        if (facts.interrupted) {
+            result = {"interrupted", "interrupted by the operator"};
+        } else {
+            const std::string mismatch = report_mismatch(session, op);
+            result = pager_outcome(*ed, op, before, mismatch);
+        }
+        record.time = facts.time = std::time(nullptr);
+        record.outcome = facts.detail = result.outcome;
+        record.message = facts.message = result.message;
+        record.backup = facts.backup = session.last_backup();
+        if (session.last_written()) facts.image = facts.written.emplace(*session.last_written());
+        facts.identity = session.operations().last_identity();
         all_ok = all_ok && result.outcome == "ok";
+        (result.outcome == "ok" ? tally.verified : tally.failed)++;
         const int number = log.is_open() ? log.next_pager() : n;
         op.info("Pager " + std::to_string(number) + ": " + result.outcome + " (capcode 1 " +
                 record.capcode1 + ", capcode 2 " + record.capcode2 + ")" +
                 (record.backup.empty() ? "" : ", backup " + record.backup));
-        // The advance goes into FILE first: whatever fails after it, the next run must not
-        // program another pager with the same capcodes.
-        bool stop = false;
+        // The register first: every station asks it before each pager, so a run killed between
+        // the record and the save below still has the next run pass over this capcode.  Then
+        // the advance goes into FILE, whatever became of the record.
+        bool stop = facts.interrupted;
+        if (book) {
+            reg::PagerRecord pager = station::make_record(facts, record_context);
+            if (Status s = book->settle(pager); !s) {
+                op.message(s.message() + "; the batch stops", Icon::Error);
+                all_ok = false;
+                stop = true;
+            }
+        }
         if (result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
             all_ok = false;
             stop = true;
@@ -135,14 +221,20 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
                 stop = true;
             }
         }
-        if (stop || n == rounds) break;
+        if (stop || n == rounds || BatchInterrupt::stop_requested()) break;
         if (terminal && !next_pager_seated(op)) break;
+        if (BatchInterrupt::stop_requested()) break;
     }
-    ed->programming_exit();
+    op.on_pump = [&session] { session.pump(); };
+    const bool interrupted = BatchInterrupt::stop_requested();
+    if (!interrupted) ed->programming_exit();
     if (!keep_in_file && !a.dry_run)
         op.info("Simulated: " + file + " not changed; a real run would continue with capcode 1 " +
                 ed->txtAddr[0].text + ", capcode 2 " + ed->txtAddr[1].text);
+    if (interrupted) print_summary(*ed, tally, op);
+    // The simulated pager's memory is kept however the run ended.
     const bool kept = session.finish();
+    if (interrupted) return BatchInterrupt::kExitStatus;
     return all_ok && kept ? kOk : kFailed;
 }
 

@@ -22,6 +22,7 @@ int cmd_write(const Args& a, CliOperator& op);
 int cmd_verify(const Args& a, CliOperator& op);
 int cmd_batch(const Args& a, CliOperator& op);
 int cmd_ports(const Args& a, CliOperator& op);
+int cmd_register(const Args& a, CliOperator& op);
 int cmd_help(const Args& a);
 int cmd_fields(const Args& a);
 

@@ -65,7 +65,6 @@ std::string to_text(const std::vector<NamedValue>& values) {
     return s;
 }
 
-namespace {
 std::string json_string(const std::string& v) {
     std::string s = "\"";
     for (unsigned char c : v) {
@@ -83,7 +82,6 @@ std::string json_string(const std::string& v) {
     }
     return s + "\"";
 }
-}  // namespace
 
 std::string to_json(const std::vector<NamedValue>& values) {
     std::string s = "{\n";

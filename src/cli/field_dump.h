@@ -24,5 +24,7 @@ std::vector<NamedValue> dump_fields(const editor::Editor& ed);
 std::string to_text(const std::vector<NamedValue>& values);
 // The exact bytes, control characters as JSON escapes.
 std::string to_json(const std::vector<NamedValue>& values);
+// A JSON string literal: quotes, backslashes and control characters escaped.
+std::string json_string(const std::string& value);
 
 }  // namespace qrv47::cli

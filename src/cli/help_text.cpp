@@ -66,7 +66,8 @@ const Verb kVerbs[] = {
      "asked before the transfer.\n"},
     {"write", "write FILE [LINK OPTIONS]", "write a table file into the pager and verify it",
      "Writes FILE into the pager, reads it back and verifies it.  After \"Verify Error!\" every\n"
-     "differing byte is named by its field.\n"},
+     "differing byte is named by its field.  A capcode the register holds as another pager's\n"
+     "is written only after a Yes (--yes); the pager is recorded in the register.\n"},
     {"verify", "verify FILE [LINK OPTIONS]", "compare the pager with a table file",
      "Compares the pager with FILE; after \"Verify Error!\" names the field of every differing\n"
      "byte (up to 16, then how many more).\n"},
@@ -74,11 +75,29 @@ const Verb kVerbs[] = {
      "write pager after pager, increasing capcode 1 and/or 2",
      "Writes and verifies one pager per round, increasing the chosen capcodes after each good\n"
      "pager and saving them back into FILE before the log line (with --simulate or -n FILE\n"
-     "is not changed; the run says where it would continue).\n"
+     "is not changed; the run says where it would continue).  FILE stays locked for the\n"
+     "whole run.  Each increased capcode is reserved in the register before its pager; one\n"
+     "that another pager already holds is passed over, and the run says so.  The first\n"
+     "Ctrl+C lets the pager in progress finish, the second aborts it (exit status 130).\n"
      "  --increase 1|2|1,2             the capcodes to increase\n"
      "  --count N                      stop after N pagers\n"
      "  --log CSV                      append one line per pager to CSV (header row when created,\n"
      "                                 pager numbers continued across runs)\n"},
+    {"register",
+     "register [--capcode N] [--since DATE] [--station NAME] [--outcome OUTCOME]\n"
+     "                [--csv | --json | --export CSV]",
+     "the pagers programmed, from the programming register",
+     "Lists the pagers the programming register holds, oldest first: an aligned table, or\n"
+     "every column as CSV or JSON.  write and batch record every pager they program (not\n"
+     "with --simulate or -n); batch reserves each capcode it increases there first, so no\n"
+     "two pagers, on this station or any other sharing the register, get the same one.\n"
+     "  --capcode N                    pagers that received capcode N in any slot\n"
+     "  --since DATE                   programmed on or after DATE (YYYY-MM-DD, UTC)\n"
+     "  --station NAME                 programmed on the station with host name NAME\n"
+     "  --outcome OUTCOME              verified, failed or interrupted\n"
+     "  --csv                          every column, comma-separated, header row first\n"
+     "  --json                         every column, one JSON object per pager\n"
+     "  --export CSV                   write the records to CSV in the columns of --log\n"},
     {"ports", "ports", "serial and parallel ports, and why one cannot be used",
      "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
      "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"
@@ -121,12 +140,13 @@ std::string overview_text() {
     std::string s = "usage: qrv47ctl VERB [OPTIONS]\n";
     for (const Verb& v : kVerbs) {
         std::string line = std::string("  ") + v.name;
-        line.resize(10, ' ');
+        line.resize(12, ' ');
         s += line + v.what + "\n";
     }
     s += "link options (diff --pager, read, write, verify, batch):\n";
     s += station::kLinkOptionsHelp;
     s += station::kBackupOptionHelp;
+    s += station::kRegisterOptionHelp;
     s += kAnswerOptions;
     s += kForceOption;
     s += kDryRunOption;
@@ -146,6 +166,7 @@ std::string verb_text(std::string_view verb) {
     if (verb == "write" || verb == "batch") s += kForceOption;
     if (verb == "read" || verb == "write" || verb == "batch") s += kDryRunOption;
     if (verb == "write" || verb == "batch") s += station::kBackupOptionHelp;
+    if (verb == "write" || verb == "batch" || verb == "register") s += station::kRegisterOptionHelp;
     if (verb != "help") s += kVerbosityOption;
     if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
     return s;

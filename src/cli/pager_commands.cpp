@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "cli/image_diff.h"
+#include "cli/register_setup.h"
 #include "cli/verify_report.h"
 #include "image/capcode.h"
 #include "tablefile/table_file.h"
@@ -85,13 +86,23 @@ int cmd_read(const Args& a, CliOperator& op) {
 }
 
 namespace {
-// Write and Verify differ only in the Pager command they run on the opened table.
-int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)()) {
+// Write and Verify differ only in the Pager command they run on the opened table, and in that
+// a write is checked against the register and recorded in it.
+int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)(), bool writes) {
     auto ed = start_editor(op, link_of(a));
     if (!open_table(*ed, a.operands[0])) return kFailed;
+    // A rehearsal (--dry-run, --simulate) reads the register and never writes it.
+    const bool rehearsal = a.dry_run || a.station.simulate;
+    std::unique_ptr<reg::Register> reg;
+    if (writes) {
+        if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
+        if (reg && !confirm_capcodes_free(*reg, ed->image, op)) return kFailed;
+    }
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
     if (!session.start()) return kFailed;
+    const std::size_t before = op.shown().size();
+    session.forget_last_transfer();
     ((*ed).*command)();
     if (a.dry_run) {
         const bool reached = session.dry_run_stop().has_value();
@@ -99,18 +110,21 @@ int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)
         return session.finish() && reached ? kOk : kFailed;
     }
     if (!session.last_backup().empty()) op.info("Backup saved as " + session.last_backup());
-    report_mismatch(session, op);
-    const bool done = !ed->transfer.operation_failed;
+    const std::string mismatch = report_mismatch(session, op);
+    bool done = !ed->transfer.operation_failed;
+    if (writes && reg && !rehearsal) {
+        done = record_single_write(*reg, *ed, session, op, before, mismatch) && done;
+    }
     return session.finish() && done ? kOk : kFailed;
 }
 }  // namespace
 
 int cmd_write(const Args& a, CliOperator& op) {
-    return run_on_table(a, op, &editor::Editor::pager_write);
+    return run_on_table(a, op, &editor::Editor::pager_write, true);
 }
 
 int cmd_verify(const Args& a, CliOperator& op) {
-    return run_on_table(a, op, &editor::Editor::pager_verify);
+    return run_on_table(a, op, &editor::Editor::pager_verify, false);
 }
 
 int cmd_diff_pager(const Args& a, CliOperator& op) {

@@ -242,6 +242,10 @@ public:
     // told the file is in use, instead of one of the two losing its edits.  Every save locks
     // its file for the write in any case.
     void hold_table_lock(bool on) { hold_table_lock_ = on; }
+    // A batch holds its table's lock for the whole run; the editor that saves the capcode
+    // advance into the same file borrows it, since a second lock would wait for the first.
+    fileio::FileLock take_table_lock() { return std::move(table_lock_); }
+    void give_table_lock(fileio::FileLock lock) { table_lock_ = std::move(lock); }
 
     // ---- Controls -------------------------------------------------------------------------
     PagerImage image{};

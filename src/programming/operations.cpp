@@ -1,6 +1,7 @@
 #include "programming/operations.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <string>
 
@@ -21,6 +22,21 @@ std::string identity_chars(const std::uint8_t* bytes, int count) {
     return std::string(bytes, bytes + count);
 }
 
+// For a record of the pager: every byte kept, readable where it is a character.
+std::string identity_record(const std::uint8_t* bytes, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '\\') {
+            out += static_cast<char>(bytes[i]);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", bytes[i]);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // The USB board's identity text: printable characters up to the first other byte.
 std::string printable_prefix(const std::uint8_t* bytes, int count) {
     std::string s;
@@ -29,7 +45,9 @@ std::string printable_prefix(const std::uint8_t* bytes, int count) {
     return s;
 }
 
-bool is_model(const std::string& text) { return text.compare(0, 5, addr::kModelNameText) == 0; }
+bool is_model(const std::string& text) {
+    return text.compare(0, 5, addr::kModelNameText) == 0;
+}
 
 }  // namespace
 
@@ -50,9 +68,16 @@ PagerImage pager_bytes(const PagerImage& image) {
 ProgrammingOperations::ProgrammingOperations(LinkType link, ProgrammingHost& host, Operator& op,
                                              TransferState& state, LptBus* lpt, UsbLink* usb,
                                              UsbLinkState* usb_state)
-    : link_(link), host_(host), op_(op), state_(state), lpt_(lpt), usb_(usb), usb_state_(usb_state) {}
+    : link_(link),
+      host_(host),
+      op_(op),
+      state_(state),
+      lpt_(lpt),
+      usb_(usb),
+      usb_state_(usb_state) {}
 
 void ProgrammingOperations::tbl_writeall(PagerImage& wri_tbl, int strt, int stp) {
+    identity_.clear();
     link_ == LinkType::Usb ? usb_writeall(wri_tbl, strt, stp) : lpt_writeall(wri_tbl, strt, stp);
 }
 void ProgrammingOperations::tbl_readall(int strt, int stp) {
@@ -156,6 +181,7 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
         id[i] = lpt_->LptReadByte(addr::kIdentity + i);
         if (state_.operation_failed) return false;
     }
+    identity_ = identity_record(id, addr::kIdentityLength);
     const int sum = std::accumulate(id, id + addr::kIdentityLength, 0);
     if (sum == kErasedIdentitySum) {
         if (!op_.ask_yes_no(kQuestionEmpty, Icon::Warning)) {
@@ -252,7 +278,8 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
     // Only remembered: a read refused below must leave the slider showing the image it keeps.
     host_.note_pager_contrast(image[addr::kContrast]);
     auto differs = [&](int from, int count) {
-        return !std::equal(image.begin() + from, image.begin() + from + count, before.begin() + from);
+        return !std::equal(image.begin() + from, image.begin() + from + count,
+                           before.begin() + from);
     };
     if (differs(addr::kSignature, 4) || differs(addr::kStatusText, 8)) {
         op_.message(kDataWrong, Icon::None);
@@ -304,8 +331,10 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
         state_.operation_failed = true;
         return false;
     }
-    const std::string text = printable_prefix(&usb_state_->receive_buffer[addr::kIdentity],
-                                              addr::kIdentityLength);
+    const std::string text =
+        printable_prefix(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
+    identity_ =
+        identity_record(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
     if (!is_model(text) && !op_.ask_yes_no(kQuestionWrong, Icon::Warning)) {
         state_.operation_failed = true;
         return false;
@@ -349,8 +378,8 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
         state_.operation_failed = true;
         return;
     }
-    const std::string text = printable_prefix(&usb_state_->receive_buffer[addr::kIdentity],
-                                              addr::kIdentityLength);
+    const std::string text =
+        printable_prefix(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
     if (!is_model(text)) {
         op_.message(not_qrv47_message(text), Icon::Warning);
         state_.operation_failed = true;
@@ -364,8 +393,8 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
     }
     op_.message(kReadSuccess, Icon::None);
     PagerImage& image = host_.edited_image();
-    std::copy(usb_state_->receive_buffer.begin() + strt, usb_state_->receive_buffer.begin() + stp + 1,
-              image.begin() + strt);
+    std::copy(usb_state_->receive_buffer.begin() + strt,
+              usb_state_->receive_buffer.begin() + stp + 1, image.begin() + strt);
     after_read();
 }
 

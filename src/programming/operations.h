@@ -56,6 +56,10 @@ public:
     void usb_readall(int strt, int stp);
     void usb_verify(const PagerImage& tbl, int strt, int stp);
 
+    // The 14 identity bytes the last write found on the pager before it wrote, printable
+    // characters as they are and any other byte as \xNN; empty when it could not read them.
+    const std::string& last_identity() const { return identity_; }
+
     // Set by the last verify that found a difference; cleared when a verify starts.
     const std::optional<VerifyMismatch>& last_mismatch() const { return mismatch_; }
     // What the last verify compared the pager with (pager-coded, as it was sent).
@@ -89,16 +93,20 @@ private:
     std::optional<VerifyMismatch> mismatch_;
     PagerImage verified_{};
     BeforeTransfer before_transfer_;
+    std::string identity_;
 };
 
 // The image as the pager stores it: prompt texts in the pager's character codes.
 PagerImage pager_bytes(const PagerImage& image);
 
 // Operator texts of the transfers.
-inline constexpr const char* kQuestionEmpty = "The program data is empty ! \r\nAre you sure overwrite it?";
-inline constexpr const char* kQuestionWrong = "The program data is wrong ! \r\nAre you sure overwrite it?";
+inline constexpr const char* kQuestionEmpty =
+    "The program data is empty ! \r\nAre you sure overwrite it?";
+inline constexpr const char* kQuestionWrong =
+    "The program data is wrong ! \r\nAre you sure overwrite it?";
 inline constexpr const char* kQuestionGp = "The Pager is GP(RoHS) ! \r\nAre you sure overwrite it?";
-inline constexpr const char* kQuestionNonGp = "The Pager is Non GP(RoHS) ! \r\nAre you sure overwrite it?";
+inline constexpr const char* kQuestionNonGp =
+    "The Pager is Non GP(RoHS) ! \r\nAre you sure overwrite it?";
 inline constexpr const char* kReadSuccess = "Read success!";
 inline constexpr const char* kDataWrong = "The data in this pager is wrong!";
 inline constexpr const char* kVerifyError = "Verify Error!";

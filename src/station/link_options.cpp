@@ -16,6 +16,11 @@ const char* const kBackupOptionHelp =
     "  --backup DIR                   save each pager as DIR/<time>-<capcode 1>.tbl before\n"
     "                                 writing it\n";
 
+const char* const kRegisterOptionHelp =
+    "  --register LOCATION            the programming register: postgresql://USER@HOST/DB or\n"
+    "                                 a SQLite file (default: QRV47_REGISTER, register.conf,\n"
+    "                                 else register.sqlite in ~/.local/share/qrv47)\n";
+
 LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::size_t& i,
                                  LinkOptions& out) {
     const std::string& w = words[i];
@@ -66,6 +71,10 @@ LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::siz
     } else if (name == "--log") {
         m.option = LinkOption::Log;
         if (!value(out.log) || out.log.empty()) return fail("--log needs a file name");
+    } else if (name == "--register") {
+        m.option = LinkOption::Register;
+        if (!value(out.register_location) || out.register_location.empty())
+            return fail("--register needs a postgresql:// URL or a file");
     } else if (name == "--backup") {
         m.option = LinkOption::Backup;
         if (!value(out.backup_dir) || out.backup_dir.empty())

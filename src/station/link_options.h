@@ -22,13 +22,16 @@ struct LinkOptions {
     // Production log (CSV) and the folder for a copy of each pager taken before a write.
     std::string log;
     std::string backup_dir;
+    // The programming register: a postgresql:// URL or a SQLite file; empty for the
+    // station's own (QRV47_REGISTER, register.conf, or register.sqlite in the program folder).
+    std::string register_location;
     // USB link: pause a fixed 300 ms after each read request, as earlier versions did, for
     // boards that need it; otherwise a read ends as soon as the whole answer is in.
     bool paced_reads = false;
 };
 
 // Which of the shared options a word was.
-enum class LinkOption { None, Link, Port, Simulate, Trace, Log, Backup, PacedReads };
+enum class LinkOption { None, Link, Port, Simulate, Trace, Log, Backup, PacedReads, Register };
 
 struct LinkOptionMatch {
     LinkOption option = LinkOption::None;  // None: not one of ours, the caller goes on
@@ -47,5 +50,6 @@ std::string check_link_options(const LinkOptions& options);
 extern const char* const kLinkOptionsHelp;
 extern const char* const kLogOptionHelp;
 extern const char* const kBackupOptionHelp;
+extern const char* const kRegisterOptionHelp;
 
 }  // namespace qrv47::station

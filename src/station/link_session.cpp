@@ -79,7 +79,13 @@ bool LinkSession::at_gate(TransferGate gate, const PagerImage& image) {
         dry_run_image_ = image;
         return false;
     }
-    if (gate != TransferGate::Write || options_.backup_dir.empty()) return true;
+    if (gate != TransferGate::Write) return true;
+    if (!options_.backup_dir.empty() && !back_up_pager()) return false;
+    last_written_ = pager_bytes(image);
+    return true;
+}
+
+bool LinkSession::back_up_pager() {
     PagerImage pager{};
     if (verbose_) verbose_("reading the pager for its backup");
     if (!operations_->read_raw(pager, 0, static_cast<int>(kImageSize) - 1)) {

@@ -42,10 +42,14 @@ public:
     const PagerImage& dry_run_image() const { return dry_run_image_; }
     // The backup taken before the last write (with --backup); empty when none was.
     const std::string& last_backup() const { return last_backup_; }
+    // The image the last write sent (its prompt texts in the pager's codes), once it passed
+    // the checks on the pager; nothing when the last transfer wrote nothing.
+    const std::optional<PagerImage>& last_written() const { return last_written_; }
     // Before the next transfer: neither a rehearsal's stop nor a backup is left from the last.
     void forget_last_transfer() {
         dry_run_stop_.reset();
         last_backup_.clear();
+        last_written_.reset();
     }
 
     // Where the board answered ("0x378 /dev/parport0", "/dev/ttyUSB0", "simulated").
@@ -66,6 +70,7 @@ public:
 
 private:
     bool at_gate(TransferGate gate, const PagerImage& image);
+    bool back_up_pager();
 
     editor::Editor& ed_;
     Operator& op_;
@@ -76,6 +81,7 @@ private:
     std::optional<TransferGate> dry_run_stop_;
     PagerImage dry_run_image_{};
     std::string last_backup_;
+    std::optional<PagerImage> last_written_;
     std::unique_ptr<LinkBackend> backend_;
     std::unique_ptr<ProgrammingOperations> operations_;
 };

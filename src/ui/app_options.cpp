@@ -8,6 +8,7 @@ std::string usage_text() {
                "The QRV47 pager programming window.  FILE.tbl is opened after start-up.\n"
                "options:\n") +
            station::kLinkOptionsHelp + station::kLogOptionHelp + station::kBackupOptionHelp +
+           station::kRegisterOptionHelp +
            "  --help                         this text\n"
            "  --version                      the program's version\n";
 }

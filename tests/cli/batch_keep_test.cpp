@@ -26,6 +26,8 @@ protected:
         char tmpl[] = "/tmp/qrv47-batch-XXXXXX";
         dir = mkdtemp(tmpl);
         file = dir + "/t.tbl";
+        // The run records its pagers: in a register of the test's own.
+        setenv("QRV47_REGISTER", (dir + "/register.sqlite").c_str(), 1);
         ASSERT_TRUE(write_table_file(file, assemble_default_image(default_tables())));
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -43,7 +45,8 @@ TEST_F(BatchKeepTest, TheAdvanceIsSavedEvenWhenTheLogCannotBeWritten) {
         int status;
     };
     // The second log is on a disk that is full once its next row is due.
-    constexpr std::size_t kFull = 16 * 1024;
+    // Large enough for the register this process keeps beside it (SQLite and its journal).
+    constexpr std::size_t kFull = 8 * 1024 * 1024;
     const std::string full = dir + "/full.csv";
     qrv47::testing::fill_log(full, station::batch_log_header(), kFull);
     const std::vector<Case> cases = {{dir + "/run.csv", kOk}, {full, kFailed}};
@@ -68,6 +71,22 @@ TEST_F(BatchKeepTest, TheAdvanceIsSavedEvenWhenTheLogCannotBeWritten) {
             EXPECT_NE(op.shown().back().text.find("the batch stops"), std::string::npos);
         }
     }
+}
+
+// A run records every pager: a register it cannot open stops it before the first pager, and
+// the table keeps its capcodes.
+TEST_F(BatchKeepTest, NoPagerIsProgrammedWithoutTheRegister) {
+    const std::uint32_t before = capcode1_in_file();
+    const ParsedArgs p = parse_args({"batch", file, "--increase", "1", "--count", "2", "--simulate",
+                                     "--register", dir + "/missing/register.sqlite"});
+    ASSERT_TRUE(p.args) << p.error;
+    CliOperator op(std::nullopt);
+    op.set_verbosity(-1);
+    EXPECT_EQ(run_batch(*p.args, op, /*keep_in_file=*/true), kFailed);
+    EXPECT_EQ(capcode1_in_file(), before);
+    ASSERT_FALSE(op.shown().empty());
+    EXPECT_NE(op.shown().back().text.find("register"), std::string::npos) << op.shown().back().text;
+    EXPECT_EQ(op.shown().back().text.find("Verify"), std::string::npos);
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/qrv47-cli-XXXXXX";
         dir = mkdtemp(tmpl);
+        // Whatever the commands read or record goes to a register of the test's own.
+        setenv("QRV47_REGISTER", path("register.sqlite").c_str(), 1);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

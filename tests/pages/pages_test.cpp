@@ -768,10 +768,14 @@ void PagesTest::tabFollowsEachDialogsOrder() {
     // The programming dialog between two pagers of a batch.
     ProgrammingDialog* program = rig.window.programming_dialog();
     rig.ed.form2.cmdWrite.visible = rig.ed.form2.cmdExit.visible = true;
+    rig.ed.form2.chkConfirm.visible = true;
     program->render_now();
     program->show();
     QVERIFY(QTest::qWaitForWindowActive(program));
-    walk_order(program, {{"cmdWrite", nullptr}, {"cmdExit", nullptr}, {"Close1", nullptr}});
+    walk_order(program, {{"cmdWrite", nullptr},
+                         {"cmdExit", nullptr},
+                         {"Close1", nullptr},
+                         {"chkConfirm", nullptr}});
     program->hide();
     AboutWindow about(LinkType::Lpt, &rig.window);
     about.show();

@@ -75,8 +75,8 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
     binder_.button(exit, ed.form2.cmdExit, [&ed] { ed.programming_exit(); });
     exit_ = exit;
 
-    // After the buttons, so that Write comes first in the tab order and has the keyboard
-    // when the dialog first shows.
+    // Write has the keyboard when the dialog first shows; the tab order below follows the
+    // reading order from there.
     auto* confirm = new QCheckBox(this);
     confirm->setObjectName(QStringLiteral("chkConfirm"));
     confirm->setAccessibleName(QStringLiteral("Confirm each good pager"));
@@ -88,6 +88,10 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
     auto* close = new CloseButton(this);
     close->move(width() - 26, 8);
     connect(close, &CloseButton::clicked, this, [this] { reject(); });
+    // Reading order, top to bottom: the close button, the check box, then the buttons.
+    setTabOrder(write, exit);
+    setTabOrder(exit, close);
+    setTabOrder(close, confirm);
 }
 
 void ProgrammingDialog::render_now() {

@@ -1,0 +1,41 @@
+#pragma once
+// The register as qrv47ctl's Pager commands use it: found, opened, asked and written.
+
+#include <memory>
+
+#include "cli/args.h"
+#include "cli/cli_operator.h"
+#include "editor/editor.h"
+#include "register/register.h"
+#include "station/link_session.h"
+#include "station/pager_outcome.h"
+#include "station/register_batch.h"
+
+namespace qrv47::cli {
+
+// Opens the register a command records into (--register, QRV47_REGISTER, register.conf, or
+// the program folder's register.sqlite).  A rehearsal only reads: it creates nothing, and an
+// embedded register that does not exist yet leaves `out` null (it holds nothing).  False,
+// after telling the operator why, when the register cannot be used.
+bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
+                       std::unique_ptr<reg::Register>& out);
+
+// Who programs, for the records of this run.
+station::RecordContext cli_record_context(const station::LogContext& log);
+
+// Before a single write: for every enabled capcode that is another pager's individual capcode,
+// asks whether to write it again (a repaired pager), naming the date and station of the
+// earlier pager.  False when the operator says No or the register cannot be read.
+bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op);
+
+// What became of one pager, from what the operator was shown since `shown_before`.
+station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator& op,
+                                    std::size_t shown_before, const std::string& mismatch);
+
+// Records a single write (no capcode reserved) once it has ended.  False, after telling the
+// operator, when the register cannot take it.
+bool record_single_write(reg::Register& reg, const editor::Editor& ed,
+                         station::LinkSession& session, CliOperator& op, std::size_t shown_before,
+                         const std::string& mismatch);
+
+}  // namespace qrv47::cli

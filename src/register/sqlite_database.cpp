@@ -1,0 +1,99 @@
+// The register's embedded engine: SQLite's C library on a file of the program folder.
+#include <sqlite3.h>
+
+#include "register/database.h"
+
+namespace qrv47::reg {
+
+namespace {
+
+// Several stations' processes on one file wait for one another this long before a statement
+// gives up; one pager's bookkeeping holds the lock for milliseconds.
+constexpr int kBusyTimeoutMs = 15000;
+
+class SqliteDatabase : public Database {
+public:
+    SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    ~SqliteDatabase() override { sqlite3_close(db_); }
+
+    Result run(const std::string& sql, const std::vector<Value>& values) override {
+        Result r;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return failed(r);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int at = static_cast<int>(i) + 1;
+            const int rc =
+                values[i] ? sqlite3_bind_text(stmt, at, values[i]->c_str(),
+                                              static_cast<int>(values[i]->size()), SQLITE_TRANSIENT)
+                          : sqlite3_bind_null(stmt, at);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                return failed(r);
+            }
+        }
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                sqlite3_finalize(stmt);
+                return failed(r);
+            }
+            Row row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const auto* text = sqlite3_column_text(stmt, c);
+                row.push_back(text ? Value(reinterpret_cast<const char*>(text)) : std::nullopt);
+            }
+            r.rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(stmt);
+        return r;
+    }
+
+    Result begin_write() override { return run("BEGIN IMMEDIATE", {}); }
+    const char* serial_key() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
+    // BEGIN IMMEDIATE already keeps every other writer out.
+    Result lock_schema() override { return {}; }
+    std::string describe() const override { return "SQLite " + path_; }
+
+private:
+    Result failed(Result& r) {
+        const int code = sqlite3_extended_errcode(db_);
+        r.failure = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+                        ? Failure::Duplicate
+                    : (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED
+                        ? Failure::Busy
+                        : Failure::Other;
+        r.message = sqlite3_errmsg(db_);
+        return r;
+    }
+
+    sqlite3* db_;
+    std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    if (rc != SQLITE_OK) {
+        error = Status::error("cannot open the register " + path + ": " +
+                              (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    auto d = std::make_unique<SqliteDatabase>(db, path);
+    // Readers do not wait for a writer, and a power cut loses at most the last transaction.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (const Result r = d->run(pragma, {}); !r.ok()) {
+            error = Status::error("cannot open the register " + path + ": " + r.message);
+            return nullptr;
+        }
+    }
+    return d;
+}
+
+}  // namespace qrv47::reg

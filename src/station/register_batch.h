@@ -1,0 +1,85 @@
+#pragma once
+// A batch's bookkeeping in the programming register, for qrv47ctl and the window alike:
+// before each pager the capcodes the batch increases are reserved (the first ones no other
+// pager has), and after it the pager is recorded and its reservations settled.
+//
+//   BatchRegister batch(*reg, this_holder(), rehearsal, {increase1, increase2});
+//   per pager:  batch.take(ed.image, notes)      -> say the notes, show the capcodes
+//               ... write and verify ...
+//               batch.settle(record)             -> a failure stops the batch
+//   on a stop before the write: batch.release()
+//
+// A rehearsal (--simulate, --dry-run) only reads: take() finds where the batch would land and
+// settle() records nothing.
+
+#include <array>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "image/pager_image.h"
+#include "register/register.h"
+#include "station/batch_log.h"
+
+namespace qrv47::station {
+
+// What a front end knows about one pager once its write has ended.
+struct PagerFacts {
+    std::time_t time = 0;
+    PagerImage image{};                 // the editor's image as programmed (PC characters)
+    std::optional<PagerImage> written;  // as sent to the pager, when the write got that far
+    std::string identity;               // the pager's identity block as read before writing
+    std::string detail;                 // the log's outcome: ok, declined, write-error ...
+    std::string message;                // what the operator was shown about that pager
+    std::string backup;
+    bool interrupted = false;         // the operator aborted the pager mid-way
+    std::array<bool, 2> increased{};  // capcode 1, capcode 2 increased by the batch
+};
+
+// Who programs, for every record of a run.
+struct RecordContext {
+    std::string program;  // "qrv47ctl" or "qrv47"
+    std::string version;
+    LogContext log;  // table, link, port, host, user
+};
+
+reg::PagerRecord make_record(const PagerFacts& facts, const RecordContext& context);
+
+// "capcodes 1000–1004 are already programmed; continuing at 1005".
+std::string skip_note(const reg::Taken& taken);
+
+// "Capcode 1234567 is already in a pager programmed on 2026-05-01 at station bench2 ...": the
+// question before a single write of a capcode the register holds.
+std::string earlier_pager_question(std::uint32_t capcode, const reg::PagerRecord& earlier);
+
+// The register records of one pager as the production log writes them (same columns).
+BatchRecord log_record_of(const reg::PagerRecord& record, LogContext& context);
+
+class BatchRegister {
+public:
+    BatchRegister(reg::Register& reg, reg::Holder holder, bool rehearsal,
+                  std::array<bool, 2> increased);
+    ~BatchRegister();
+
+    // Takes the capcodes the next pager receives into `image` (slots 0 and 1 as increased):
+    // each is the first one at or above the image's value that no pager holds.  `notes` gets
+    // one line for every run of capcodes passed over.
+    Status take(PagerImage& image, std::vector<std::string>& notes);
+    // Records the pager; a verified pager keeps its reservations, any other releases them.
+    Status settle(reg::PagerRecord& record);
+    // Releases reservations not settled (the pager was never written).
+    Status release();
+    bool holding() const { return !held_.empty(); }
+    bool rehearsal() const { return rehearsal_; }
+
+private:
+    reg::Register& reg_;
+    reg::Holder holder_;
+    bool rehearsal_;
+    std::array<bool, 2> increased_;
+    std::vector<std::uint32_t> held_;
+};
+
+}  // namespace qrv47::station

@@ -1,0 +1,183 @@
+// Four stations sharing one register, each a qrv47ctl batch process with its own copy of the
+// same table and its own pager behind a real USB link: the simulated board answers on a
+// pseudo-terminal, the process opens it with --port as it opens a USB adapter's tty.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "image/capcode.h"
+#include "image/default_tables.h"
+#include "link/system_clock.h"
+#include "register/register.h"
+#include "register_engines.h"
+#include "sim/pager_memory.h"
+#include "sim/usb/usb_board_sim.h"
+#include "sim/usb/usb_board_thread.h"
+#include "station_process.h"
+#include "tablefile/table_file.h"
+
+namespace qrv47::reg {
+namespace {
+
+using testing::PostgresEngine;
+using testing::SqliteEngine;
+using namespace qrv47::testing;
+
+constexpr int kStations = 4;
+constexpr int kPagersEach = 25;
+constexpr std::uint32_t kStart = 1200000;
+
+struct Station {
+    std::string table;
+    std::string output;
+    std::unique_ptr<Board> board;
+    pid_t pid = -1;
+};
+
+template <typename Engine>
+class MultiStation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        location = engine.create(why);
+        if (location.empty()) QRV47_NEED_SERVER(why);
+        char tmpl[] = "/tmp/qrv47-stations-XXXXXX";
+        dir = mkdtemp(tmpl);
+        PagerImage image = assemble_default_image(default_tables());
+        store_capcode(image, 0, kStart);
+        for (int i = 0; i < kStations; ++i) {
+            Station s;
+            s.table = dir + "/station" + std::to_string(i + 1) + ".tbl";
+            s.output = s.table + ".out";
+            ASSERT_TRUE(write_table_file(s.table, image).is_ok());
+            stations.push_back(std::move(s));
+        }
+        Status error;
+        reg = Register::open(location, error);
+        ASSERT_TRUE(reg) << error.message();
+    }
+    void TearDown() override {
+        for (Station& s : stations)
+            if (s.pid > 0) {
+                ::kill(s.pid, SIGKILL);
+                ::waitpid(s.pid, nullptr, 0);
+            }
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+
+    // Seats a fresh pager on a board of its own and starts the station's batch.
+    void start(Station& s, int pagers) {
+        s.board = std::make_unique<Board>();
+        ASSERT_TRUE(s.board->opened.is_ok()) << s.board->opened.message();
+        const std::vector<std::string> args = {QRV47CTL,
+                                               "batch",
+                                               s.table,
+                                               "--increase",
+                                               "1",
+                                               "--count",
+                                               std::to_string(pagers),
+                                               "--link",
+                                               "usb",
+                                               "--port",
+                                               s.board->sim->device_path(),
+                                               "--register",
+                                               location,
+                                               "-q"};
+        s.pid = spawn(args, s.output);
+        ASSERT_GE(s.pid, 0);
+    }
+
+    int wait(Station& s) {
+        const int status = wait_exit(s.pid);
+        s.pid = -1;
+        return status;
+    }
+
+    std::vector<PagerRecord> verified() {
+        Filter f;
+        f.outcome = kVerified;
+        std::vector<PagerRecord> found;
+        EXPECT_TRUE(reg->find(f, found).is_ok());
+        return found;
+    }
+
+    // Every station's pagers together: all capcodes distinct, none skipped, nothing reserved.
+    void expect_one_capcode_per_pager() {
+        const std::vector<PagerRecord> pagers = verified();
+        EXPECT_EQ(pagers.size(), std::size_t(kStations * kPagersEach));
+        std::set<std::uint32_t> capcodes;
+        for (const PagerRecord& p : pagers) capcodes.insert(p.capcodes[0].value);
+        EXPECT_EQ(capcodes.size(), pagers.size()) << "a capcode was given twice";
+        ASSERT_FALSE(capcodes.empty());
+        EXPECT_EQ(*capcodes.begin(), kStart);
+        EXPECT_EQ(*capcodes.rbegin(), kStart + kStations * kPagersEach - 1)
+            << "a capcode was skipped";
+        std::vector<Reservation> left;
+        ASSERT_TRUE(reg->reservations(left).is_ok());
+        EXPECT_TRUE(left.empty()) << left.size() << " reservation(s) left, first "
+                                  << left.front().capcode;
+    }
+
+    Engine engine;
+    std::string location;
+    std::string dir;
+    std::vector<Station> stations;
+    std::unique_ptr<Register> reg;
+};
+
+using Engines = ::testing::Types<PostgresEngine, SqliteEngine>;
+struct EngineNames {
+    template <typename T>
+    static std::string GetName(int) {
+        return T::kName;
+    }
+};
+TYPED_TEST_SUITE(MultiStation, Engines, EngineNames);
+
+TYPED_TEST(MultiStation, FourStationsGiveEveryPagerItsOwnCapcode) {
+    for (Station& s : this->stations) this->start(s, kPagersEach);
+    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
+    this->expect_one_capcode_per_pager();
+}
+
+TYPED_TEST(MultiStation, AStationKilledMidPagerLosesNoCapcode) {
+    for (Station& s : this->stations) this->start(s, kPagersEach);
+    // Killed while its pager is being programmed, when it holds a reservation.
+    Station& victim = this->stations.back();
+    std::optional<std::uint32_t> held;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!held && std::chrono::steady_clock::now() < until) {
+        std::vector<Reservation> now;
+        ASSERT_TRUE(this->reg->reservations(now).is_ok());
+        for (const Reservation& r : now)
+            if (r.pid == victim.pid && this->verified().size() >= 8) held = r.capcode;
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(held) << "the station never held a reservation";
+    ::kill(victim.pid, SIGKILL);
+    this->wait(victim);
+    std::vector<Reservation> orphaned;
+    ASSERT_TRUE(this->reg->reservations(orphaned).is_ok());
+    // The station starts again with a fresh pager seated and programs what it still owes.
+    int done = 0;
+    for (const PagerRecord& p : this->verified()) done += p.table == victim.table;
+    this->start(victim, kPagersEach - done);
+    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
+    this->expect_one_capcode_per_pager();
+    std::set<std::uint32_t> given;
+    for (const PagerRecord& p : this->verified()) given.insert(p.capcodes[0].value);
+    EXPECT_TRUE(given.count(*held)) << "the killed station's capcode " << *held << " was lost";
+}
+
+}  // namespace
+}  // namespace qrv47::reg

@@ -1,0 +1,355 @@
+// The register's rules, the same on SQLite and PostgreSQL: one suite typed over both engines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "image/capcode.h"
+#include "image/default_tables.h"
+#include "register/database.h"
+#include "register/register.h"
+#include "register/sha256.h"
+#include "register_engines.h"
+#include "station/register_batch.h"
+#include "station/register_location.h"
+
+namespace qrv47::reg {
+namespace {
+
+using testing::PostgresEngine;
+using testing::SqliteEngine;
+
+constexpr std::time_t kNow = 1'800'000'000;
+
+template <typename Engine>
+class RegisterRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        location = engine.create(why);
+        if (location.empty()) QRV47_NEED_SERVER(why);
+        reg = open();
+    }
+
+    std::unique_ptr<Register> open() {
+        Status error;
+        auto r = Register::open(location, error);
+        EXPECT_TRUE(r) << error.message();
+        return r;
+    }
+
+    // A pager as a batch records it: capcode 1 individual, capcode 2 a shared group capcode.
+    static PagerRecord pager(std::uint32_t individual, const char* outcome = kVerified,
+                             const std::string& station = "bench1") {
+        PagerRecord p;
+        p.time = utc_text(kNow);
+        p.station = station;
+        p.user = "ann";
+        p.program = "qrv47ctl";
+        p.version = "1.0";
+        p.link = "usb";
+        p.port = "/dev/ttyUSB0";
+        p.table = "/srv/site.tbl";
+        p.image_sha256 = std::string(64, 'a');
+        p.capcodes[0] = {individual, true, true};
+        p.capcodes[1] = {500, true, false};
+        p.identity = "QRV47V1.0 1.23";
+        p.outcome = outcome;
+        p.detail = std::string(outcome) == kVerified ? "ok" : "write-error";
+        p.message = "Verify Success!";
+        return p;
+    }
+
+    // Reserves from `wanted` and records the pager with `outcome`; the capcode it got.
+    std::uint32_t program(std::uint32_t wanted, const char* outcome = kVerified,
+                          const Holder& who = {"bench1", 111}) {
+        Taken t;
+        EXPECT_TRUE(reg->reserve(wanted, who, kNow, t).is_ok());
+        PagerRecord p = pager(t.capcode, outcome, who.station);
+        const Status s = reg->record(p, who);
+        EXPECT_TRUE(s.is_ok()) << s.message();
+        return t.capcode;
+    }
+
+    std::vector<Reservation> reservations() {
+        std::vector<Reservation> r;
+        EXPECT_TRUE(reg->reservations(r).is_ok());
+        return r;
+    }
+
+    Engine engine;
+    std::string location;
+    std::unique_ptr<Register> reg;
+};
+
+using Engines = ::testing::Types<SqliteEngine, PostgresEngine>;
+struct EngineNames {
+    template <typename T>
+    static std::string GetName(int) {
+        return T::kName;
+    }
+};
+TYPED_TEST_SUITE(RegisterRules, Engines, EngineNames);
+
+TYPED_TEST(RegisterRules, ARecordComesBackWithEveryField) {
+    PagerRecord p = this->pager(1000);
+    p.message = "quote \" and, comma";
+    p.capcodes[5] = {2097151, false, false};
+    ASSERT_TRUE(this->reg->record(p, {"bench1", 1}).is_ok());
+    EXPECT_GT(p.id, 0);
+    std::vector<PagerRecord> found;
+    ASSERT_TRUE(this->reg->find({}, found).is_ok());
+    ASSERT_EQ(found.size(), 1u);
+    const PagerRecord& f = found[0];
+    EXPECT_EQ(f.id, p.id);
+    for (auto field :
+         {&PagerRecord::time, &PagerRecord::station, &PagerRecord::user, &PagerRecord::program,
+          &PagerRecord::version, &PagerRecord::link, &PagerRecord::port, &PagerRecord::table,
+          &PagerRecord::image_sha256, &PagerRecord::identity, &PagerRecord::outcome,
+          &PagerRecord::detail, &PagerRecord::message, &PagerRecord::backup})
+        EXPECT_EQ(f.*field, p.*field);
+    for (int s = 0; s < 6; ++s) {
+        EXPECT_EQ(f.capcodes[s].value, p.capcodes[s].value) << s;
+        EXPECT_EQ(f.capcodes[s].enabled, p.capcodes[s].enabled) << s;
+        EXPECT_EQ(f.capcodes[s].increased, p.capcodes[s].increased) << s;
+    }
+    // A second program on the same register finds the schema in place.
+    auto again = this->open();
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->find({}, found).is_ok());
+    EXPECT_EQ(found.size(), 1u);
+}
+
+TYPED_TEST(RegisterRules, ProgrammedAndReservedCapcodesArePassedOver) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(this->program(1000), 1000u + i);
+    // Another station holds 1006 while its pager is being programmed.
+    Taken other;
+    ASSERT_TRUE(this->reg->reserve(1006, {"bench2", 222}, kNow, other).is_ok());
+    Taken t;
+    ASSERT_TRUE(this->reg->first_free(1000, t).is_ok());
+    EXPECT_EQ(t.capcode, 1005u);
+    EXPECT_EQ(t.skipped_from, 1000u);
+    EXPECT_EQ(station::skip_note(t),
+              "capcodes 1000\u20131004 are already programmed; continuing at 1005");
+    EXPECT_EQ(this->program(1005), 1005u);
+    EXPECT_EQ(this->program(1005), 1007u);
+    // The group capcode 500 every pager shares is never handed out or checked.
+    ASSERT_TRUE(this->reg->first_free(500, t).is_ok());
+    EXPECT_EQ(t.capcode, 500u);
+}
+
+TYPED_TEST(RegisterRules, AFailedPagerGivesItsCapcodeBack) {
+    EXPECT_EQ(this->program(2000, kFailed), 2000u);
+    EXPECT_EQ(this->program(2000, kInterrupted), 2000u);
+    EXPECT_TRUE(this->reservations().empty());
+    EXPECT_EQ(this->program(2000), 2000u);
+    EXPECT_EQ(this->program(2000), 2001u);
+    std::vector<PagerRecord> all;
+    ASSERT_TRUE(this->reg->find({}, all).is_ok());
+    EXPECT_EQ(all.size(), 4u);  // every pager recorded, whatever became of it
+}
+
+TYPED_TEST(RegisterRules, OnlyAnIndividualCapcodeHasAHolder) {
+    this->program(3000);
+    std::optional<PagerRecord> holder;
+    ASSERT_TRUE(this->reg->holder_of(3000, holder).is_ok());
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->station, "bench1");
+    EXPECT_EQ(holder->time, utc_text(kNow));
+    const std::string question = station::earlier_pager_question(3000, *holder);
+    EXPECT_NE(question.find(utc_text(kNow).substr(0, 10)), std::string::npos) << question;
+    EXPECT_NE(question.find("bench1"), std::string::npos) << question;
+    ASSERT_TRUE(this->reg->holder_of(500, holder).is_ok());  // the shared group capcode
+    EXPECT_FALSE(holder);
+    this->program(3001, kFailed);
+    ASSERT_TRUE(this->reg->holder_of(3001, holder).is_ok());
+    EXPECT_FALSE(holder);
+}
+
+TYPED_TEST(RegisterRules, RacingStationsNeverShareACapcode) {
+    constexpr int kStations = 4, kEach = 15;
+    std::vector<std::vector<std::uint32_t>> got(kStations);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < kStations; ++s)
+        threads.emplace_back([&, s] {
+            Status error;
+            auto r = Register::open(this->location, error);  // a connection of its own
+            ASSERT_TRUE(r) << error.message();
+            const Holder who{"bench" + std::to_string(s), 1000 + s};
+            std::uint32_t next = 4000;  // every station starts from the same table
+            for (int i = 0; i < kEach; ++i) {
+                Taken t;
+                const Status st = r->reserve(next, who, kNow, t);
+                ASSERT_TRUE(st.is_ok()) << st.message();
+                PagerRecord p = RegisterRules<TypeParam>::pager(t.capcode, kVerified, who.station);
+                ASSERT_TRUE(r->record(p, who).is_ok());
+                got[s].push_back(t.capcode);
+                next = t.capcode + 1;
+            }
+        });
+    for (auto& t : threads) t.join();
+    std::set<std::uint32_t> all;
+    for (const auto& g : got) all.insert(g.begin(), g.end());
+    EXPECT_EQ(all.size(), std::size_t(kStations * kEach));  // none given twice
+    EXPECT_EQ(*all.begin(), 4000u);
+    EXPECT_EQ(*all.rbegin(), 4000u + kStations * kEach - 1);  // none skipped
+    EXPECT_TRUE(this->reservations().empty());
+}
+
+TYPED_TEST(RegisterRules, StaleReservationsAreReleased) {
+    Taken t;
+    // A killed process of this station, a live one of this station, another station's old
+    // one and another station's fresh one.
+    ASSERT_TRUE(this->reg->reserve(5000, {"bench1", 40001}, kNow, t).is_ok());
+    ASSERT_TRUE(this->reg->reserve(5001, {"bench1", 40002}, kNow, t).is_ok());
+    ASSERT_TRUE(
+        this->reg->reserve(5002, {"bench2", 40003}, kNow - kStaleAfterSeconds - 1, t).is_ok());
+    ASSERT_TRUE(this->reg->reserve(5003, {"bench2", 40004}, kNow, t).is_ok());
+    int released = 0;
+    auto alive = [](int pid) { return pid == 40002; };
+    ASSERT_TRUE(this->reg->release_stale({"bench1", 40009}, alive, kNow, released).is_ok());
+    EXPECT_EQ(released, 2);
+    std::vector<std::uint32_t> left;
+    for (const Reservation& r : this->reservations()) left.push_back(r.capcode);
+    EXPECT_EQ(left, (std::vector<std::uint32_t>{5001, 5003}));
+    EXPECT_EQ(this->program(5000), 5000u);  // released capcodes are handed out again
+}
+
+TYPED_TEST(RegisterRules, AVerifiedPagerWhoseReservationWasLostStillClaimsItsCapcode) {
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(6000, {"bench1", 1}, kNow, t).is_ok());
+    ASSERT_TRUE(this->reg->release(6000, {"bench1", 1}).is_ok());  // as the time-out does
+    PagerRecord p = this->pager(6000);
+    ASSERT_TRUE(this->reg->record(p, {"bench1", 1}).is_ok());
+    ASSERT_TRUE(this->reg->first_free(6000, t).is_ok());
+    EXPECT_EQ(t.capcode, 6001u);
+    // Had another pager taken it meanwhile, the record says so instead of passing silently.
+    PagerRecord twice = this->pager(6000);
+    const Status s = this->reg->record(twice, {"bench2", 2});
+    EXPECT_FALSE(s.is_ok());
+    EXPECT_NE(s.message().find("6000"), std::string::npos) << s.message();
+}
+
+TYPED_TEST(RegisterRules, FiltersSelectByCapcodeTimeStationAndOutcome) {
+    PagerRecord a = this->pager(7000);
+    PagerRecord b = this->pager(7001, kFailed, "bench2");
+    b.time = "2030-01-02T03:04:05Z";
+    PagerRecord c = this->pager(7002);
+    c.capcodes[2] = {7000, false, false};  // switched off: that pager never received it
+    for (PagerRecord* p : {&a, &b, &c}) ASSERT_TRUE(this->reg->record(*p, {"x", 1}).is_ok());
+    auto ids = [&](const Filter& f) {
+        std::vector<PagerRecord> found;
+        EXPECT_TRUE(this->reg->find(f, found).is_ok());
+        std::vector<std::int64_t> out;
+        for (const PagerRecord& r : found) out.push_back(r.id);
+        return out;
+    };
+    Filter f;
+    f.capcode = 7000;
+    EXPECT_EQ(ids(f), (std::vector<std::int64_t>{a.id}));
+    f = {};
+    f.since = "2030-01-02";
+    EXPECT_EQ(ids(f), (std::vector<std::int64_t>{b.id}));
+    f = {};
+    f.station = "bench2";
+    EXPECT_EQ(ids(f), (std::vector<std::int64_t>{b.id}));
+    f = {};
+    f.outcome = kVerified;
+    EXPECT_EQ(ids(f), (std::vector<std::int64_t>{a.id, c.id}));
+}
+
+TYPED_TEST(RegisterRules, ARehearsalLeavesTheRegisterAsItWas) {
+    this->program(8000);
+    PagerImage image = assemble_default_image(default_tables());
+    store_capcode(image, 0, 8000);
+    station::BatchRegister rehearsal(*this->reg, {"bench1", 1}, true, {true, false});
+    std::vector<std::string> notes;
+    ASSERT_TRUE(rehearsal.take(image, notes).is_ok());
+    EXPECT_EQ(read_capcode_value(image, 0), 8001u);  // where the batch would continue
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "capcode 8000 is already programmed; continuing at 8001");
+    PagerRecord p = this->pager(8001);
+    ASSERT_TRUE(rehearsal.settle(p).is_ok());
+    std::vector<PagerRecord> all;
+    ASSERT_TRUE(this->reg->find({}, all).is_ok());
+    EXPECT_EQ(all.size(), 1u);
+    EXPECT_TRUE(this->reservations().empty());
+}
+
+TYPED_TEST(RegisterRules, ABatchTornDownMidWayLeavesNothingReserved) {
+    PagerImage image = assemble_default_image(default_tables());
+    store_capcode(image, 0, 9000);
+    store_capcode(image, 1, 9500);
+    {
+        station::BatchRegister batch(*this->reg, {"bench1", 1}, false, {true, true});
+        std::vector<std::string> notes;
+        ASSERT_TRUE(batch.take(image, notes).is_ok());
+        EXPECT_EQ(this->reservations().size(), 2u);
+    }
+    EXPECT_TRUE(this->reservations().empty());
+}
+
+TYPED_TEST(RegisterRules, ANewerSchemaIsRefusedWithAClearMessage) {
+    Status error;
+    std::unique_ptr<Database> db = reg::is_postgres_location(this->location)
+                                       ? open_postgres(this->location, error)
+                                       : open_sqlite(this->location, error);
+    ASSERT_TRUE(db) << error.message();
+    ASSERT_TRUE(db->run("INSERT INTO schema_version (version) VALUES (?)",
+                        {std::to_string(kSchemaVersion + 1)})
+                    .ok());
+    auto refused = Register::open(this->location, error);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(error.message().find("schema version " + std::to_string(kSchemaVersion + 1)),
+              std::string::npos)
+        << error.message();
+    EXPECT_NE(error.message().find("update qrv47"), std::string::npos) << error.message();
+}
+
+TEST(RegisterValues, Sha256MatchesTheStandardVectors) {
+    const std::string abc = "abc";
+    EXPECT_EQ(sha256_hex(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex(nullptr, 0),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    // Two blocks of padding: 56 bytes.
+    const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    EXPECT_EQ(sha256_hex(reinterpret_cast<const std::uint8_t*>(two.data()), two.size()),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST(RegisterValues, SinceTakesADateOrARegisterTime) {
+    for (const char* good : {"2026-05-01", "2026-05-01T14:03:07Z"}) EXPECT_TRUE(valid_since(good));
+    for (const char* bad : {"", "2026-5-01", "01.05.2026", "2026-05-01 14:03", "2026-05-01'--"})
+        EXPECT_FALSE(valid_since(bad)) << bad;
+}
+
+// --register, then QRV47_REGISTER, then register.conf's first line that says something, then
+// the program folder's own file.
+TEST(RegisterValues, TheFirstLocationGivenWins) {
+    char tmpl[] = "/tmp/qrv47-location-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const char* saved = std::getenv("QRV47_REGISTER");
+    const std::string kept = saved ? saved : "";
+    unsetenv("QRV47_REGISTER");
+    EXPECT_EQ(station::register_location("", folder), folder + "/register.sqlite");
+    std::ofstream(folder + "/register.conf") << "# the shop's register\n\n"
+                                             << "  postgresql://qrv47@db/qrv47  \n"
+                                             << "postgresql://other@db/other\n";
+    EXPECT_EQ(station::register_location("", folder), "postgresql://qrv47@db/qrv47");
+    setenv("QRV47_REGISTER", "/srv/env.sqlite", 1);
+    EXPECT_EQ(station::register_location("", folder), "/srv/env.sqlite");
+    EXPECT_EQ(station::register_location("/srv/option.sqlite", folder), "/srv/option.sqlite");
+    if (saved)
+        setenv("QRV47_REGISTER", kept.c_str(), 1);
+    else
+        unsetenv("QRV47_REGISTER");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace qrv47::reg
