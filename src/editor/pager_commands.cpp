@@ -12,9 +12,19 @@ constexpr int kFirst = 0;
 constexpr int kLast = kImageUpperBound;
 }  // namespace
 
-void Editor::pager_read() { pager_command(RequestedOperation::Read); }
-void Editor::pager_write() { pager_command(RequestedOperation::Write); }
-void Editor::pager_verify() { pager_command(RequestedOperation::Verify); }
+void Editor::pager_read() {
+    // A read replaces the image: unsaved changes are asked about first.
+    if (busy() || !confirm_discard()) return;
+    transfer.operation_failed = true;  // until a read has run and succeeded
+    pager_command(RequestedOperation::Read);
+    if (!transfer.operation_failed) forget_current_file();
+}
+void Editor::pager_write() {
+    pager_command(RequestedOperation::Write);
+}
+void Editor::pager_verify() {
+    pager_command(RequestedOperation::Verify);
+}
 
 bool Editor::space_bar() {
     if (busy()) return true;

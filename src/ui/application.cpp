@@ -12,7 +12,8 @@ namespace qrv47::ui {
 Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
     : op_(op), options_(std::move(options)) {
     ed_ = std::make_unique<editor::Editor>(
-        op_, editor::Editor::Config{options_.link.link, std::move(program_folder)});
+        op_, editor::Editor::Config{options_.link.link, std::move(program_folder),
+                                    options_.link.simulate});
     // The window is built at its design size; its geometry is the reference for resizing.
     // The hidden pages are built once the window is on the screen (start_link), so the
     // window paints sooner.
