@@ -44,3 +44,4 @@ kill "$app"
 wait "$app" 2>/dev/null || true
 app=""
 bash "$here/scripts/screenshots-pages.sh"
+bash "$here/scripts/screenshots-splash.sh"
