@@ -25,8 +25,9 @@ public:
     }
 };
 
-const PlainFileIcons& plain_icons() {
-    static const PlainFileIcons icons;
+// Shared by every dialog; the dialogs only read it.
+PlainFileIcons& plain_icons() {
+    static PlainFileIcons icons;
     return icons;
 }
 
@@ -42,7 +43,7 @@ std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, FileDialogKind ki
     // The editor asks before it replaces a file; the dialog must not ask a second time.
     dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons |
                        QFileDialog::DontConfirmOverwrite);
-    dialog->setIconProvider(const_cast<PlainFileIcons*>(&plain_icons()));
+    dialog->setIconProvider(&plain_icons());
     dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     return dialog;
