@@ -45,3 +45,4 @@ wait "$app" 2>/dev/null || true
 app=""
 bash "$here/scripts/screenshots-pages.sh"
 bash "$here/scripts/screenshots-batch.sh"
+bash "$here/scripts/screenshots-splash.sh"

@@ -88,7 +88,8 @@ FieldDescription describe_field(const FieldDef& f) {
             if (f.control == "txtPass") return {"digits", "0000 to 9999, 4 digits"};
             return {"frequency",
                     "7 digits in units of 100 Hz (1465200 = 146.5200 MHz), or written in MHz "
-                    "(146.5200MHz); within the band's range and channel spacing"};
+                    "(146.5200MHz, or 146.52: a number with a point below 1000); within the band's "
+                    "range and channel spacing"};
         case FieldKind::Byte:
             if (f.control == "Slider1") return {"slider", "1 to 8"};
             [[fallthrough]];

@@ -47,7 +47,7 @@ const Verb kVerbs[] = {
      "Lists take an entry's caption (case and padding ignored), the number in its caption\n"
      "where only one entry has it (baud=512, personal.memory=4), or its position from 0 as\n"
      "#N.  Switches take on/off.  The frequency takes 7 digits in units of 100 Hz or MHz\n"
-     "(146.5200MHz).  Texts are UTF-8 and must be characters of the PC character set.\n"
+     "(146.5200MHz, or 146.52).  Texts are UTF-8 and must be characters of the PC character set.\n"
      "The edits are made in an order the window accepts (band first, then what opens other\n"
      "controls).  A message the window goes on after is printed as a warning and the edit\n"
      "stays; an edit the window refuses ends the command with exit status 1 and FILE is not\n"

@@ -26,6 +26,9 @@ inline constexpr Rgb kPurple{128, 0, 128};
 inline constexpr Rgb kRed{255, 0, 0};
 inline constexpr Rgb kBlack{0, 0, 0};
 
+// The answer to "Save changes to FILE?".
+enum class SaveChoice { Save, Discard, Cancel };
+
 struct FileDialogRequest {
     std::string initial_folder;
     std::string filter_name = "Table files (*.tbl)";
@@ -40,6 +43,12 @@ public:
     virtual void message(const std::string& text, Icon icon) = 0;
     // A modal question with Yes and No; true means Yes.
     virtual bool ask_yes_no(const std::string& text, Icon icon) = 0;
+    // Before unsaved changes are discarded: Save, Discard or Cancel.  Whoever cannot ask
+    // keeps the changes.
+    virtual SaveChoice ask_save_changes(const std::string& text) {
+        (void)text;
+        return SaveChoice::Cancel;
+    }
     // Standard file dialogs; nullopt when the operator cancels.
     virtual std::optional<std::string> choose_open_file(const FileDialogRequest& request) = 0;
     virtual std::optional<std::string> choose_save_file(const FileDialogRequest& request) = 0;

@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "editor/field_edit.h"
 
 #include "editor/numeric_text.h"
 #include "image/addresses.h"
@@ -139,6 +140,7 @@ void Editor::start_up() {
     show_start_up_logo();
     state.SliderChanged = false;
     state.current_file = state.program_folder + "/default.tbl";
+    mark_saved();
 }
 
 TextBox& Editor::text_box(TextRef box) {
@@ -395,10 +397,12 @@ void Editor::focus_background() {
     if (!focus_) return;
     const TextRef leaving = *focus_;
     focus_.reset();
+    entry_typed_ = false;
     on_focus_lost(leaving);
 }
 
 void Editor::on_focus_gained(TextRef box) {
+    entry_typed_ = false;
     // Prompt boxes keep their text for editing and become the current prompt; the number
     // boxes start empty so a new value is typed from scratch.
     if (box.kind == TextRef::Prompt)
@@ -431,6 +435,7 @@ bool Editor::key_pressed(TextRef box, int key) {
         focus_background();
         return true;
     }
+    entry_typed_ = true;
     return false;
 }
 
@@ -441,7 +446,7 @@ void Editor::key_released(TextRef box, int key) {
     if (!focus_ || *focus_ != box) return;
     if (box.kind == TextRef::Freq) {
         const std::string& t = txtFreq.text;
-        if (!t.empty() && !parse_numeric(t)) {
+        if (!t.empty() && !frequency_being_typed(t)) {
             op_.message(kNotDecimal, Icon::Warning);
             read_freq();
             return_focus(box);

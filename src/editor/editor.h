@@ -15,6 +15,7 @@
 #include "editor/programming_dialog.h"
 #include "editor/watched_operator.h"
 #include "fileio/file_lock.h"
+#include "fileio/file_stamp.h"
 #include "image/capcode_clash.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
@@ -76,6 +77,8 @@ public:
     struct Config {
         LinkType link = LinkType::Lpt;
         std::string program_folder = ".";
+        // A simulated pager stands behind the link: the caption says so.
+        bool simulated = false;
     };
 
     Editor(Operator& op, Config config);
@@ -178,6 +181,11 @@ public:
     // window drops the keystroke.
     bool accept_unicode(const std::string& utf8);
     void press_enter(TextRef box);
+    // The box's text changed as a whole (a paste, an undo): it is an entry being typed.
+    void edit_text(TextRef box, std::string text) {
+        text_box(box).text = std::move(text);
+        if (focus_ && *focus_ == box) entry_typed_ = true;
+    }
     std::optional<TextRef> focused() const { return focus_; }
 
     void click_function_bits(int group);
@@ -234,7 +242,7 @@ public:
     void file_save_as();
     // Open and Save As with the name already chosen (the dialog's answer).
     void open_path(const std::string& name);
-    void save_as_path(const std::string& name);
+    bool save_as_path(const std::string& name);
     // At start-up: loads default.tbl from the program folder when it exists, without dialog.
     void load_default_table();
     // Keeps the current table file locked from its load on (until another becomes current or
@@ -246,6 +254,23 @@ public:
     // advance into the same file borrows it, since a second lock would wait for the first.
     fileio::FileLock take_table_lock() { return std::move(table_lock_); }
     void give_table_lock(fileio::FileLock lock) { table_lock_ = std::move(lock); }
+
+    // ---- Unsaved changes ------------------------------------------------------------------
+    // The image differs from what was last opened, saved or read from a pager.
+    bool modified() const { return image != saved_image_; }
+    // The image as it now is counts as saved (after a save of it made elsewhere).
+    void mark_saved() { saved_image_ = image; }
+    // A batch saved its capcode advance into the current table: those capcodes count as
+    // saved, the rest of the image stays as modified as it was, and the file's change is the
+    // window's own, not another program's.
+    void capcode_advance_saved();
+    // The window's caption: the caption, Qt's place for the modified mark ("[*]"), and
+    // " - SIMULATED" when a simulated pager stands behind the link.
+    std::string window_title() const;
+    // Before the image is replaced or the window closes: commits the entry being typed and,
+    // while the image is modified, asks "Save changes to FILE?".  False when the operator
+    // cancels, an entry is refused or the save does not happen.
+    bool confirm_discard();
 
     // ---- Controls -------------------------------------------------------------------------
     PagerImage image{};
@@ -326,7 +351,10 @@ private:
     void on_focus_gained(TextRef box);
     void on_focus_lost(TextRef box);
     // A refused entry: the box keeps the focus without a new focus-gained event.
-    void return_focus(TextRef box) { focus_ = box; }
+    void return_focus(TextRef box) {
+        focus_ = box;
+        entry_typed_ = false;
+    }
 
     void on_language_changed();
     void on_logo_font_changed();
@@ -353,9 +381,19 @@ private:
 
     enum class FileName { Ask, UseCurrent };
     void open_table(FileName how);
-    void save_table(FileName how);
+    bool save_table(FileName how);
     void read_table(const std::string& name);
-    void write_table(const std::string& name);
+    bool write_table(const std::string& name);
+    // Moves the focus off the box being typed in so its entry is validated; false when it
+    // refused the entry (and said so).  A box that only kept the focus after a refusal, with
+    // nothing typed since, has no entry to commit.
+    bool commit_entry();
+    // After a read from a pager the image belongs to no file: the caption stops naming one
+    // and File>Save asks for a name.
+    void forget_current_file();
+    // Another program changed the current file since this editor last read or wrote it and
+    // the operator does not want it overwritten.
+    bool keep_changed_file(const std::string& name);
     void update_caption(const std::string& file_name);
     bool lock_table(fileio::FileLock& lock, const std::string& name);
 
@@ -381,10 +419,15 @@ private:
     void show_next_capcodes();
     void stop_batch(const std::string& why);
 
+    PagerImage saved_image_{};
+    // The current file's contents when last read or written, to notice another program's save.
+    std::optional<fileio::FileStamp> current_stamp_;
     bool hold_table_lock_ = false;
     fileio::FileLock table_lock_;  // the current table file's, while held
 
     std::optional<TextRef> focus_;
+    // The operator has typed into the focused box since it took (or kept) the focus.
+    bool entry_typed_ = false;
     bool keyboard_open_ = false;
     bool russian_page_ = false;
     Mode mode_ = Mode::Modify;

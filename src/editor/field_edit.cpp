@@ -5,6 +5,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "editor/numeric_text.h"
 #include "image/alert_settings.h"
 #include "image/function_bits.h"
 #include "image/mail_drop.h"
@@ -461,13 +462,32 @@ std::optional<int> find_entry(const std::vector<std::string_view>& entries,
 
 std::optional<std::string> frequency_digits(const std::string& value) {
     std::string v = lower_trimmed(value);
-    if (v.size() < 4 || v.compare(v.size() - 3, 3, "mhz") != 0) return std::nullopt;
-    v.erase(v.size() - 3);
+    const bool suffix = v.size() >= 3 && v.compare(v.size() - 3, 3, "mhz") == 0;
+    if (suffix) v.erase(v.size() - 3);
     while (!v.empty() && v.back() == ' ') v.pop_back();
+    // Without the unit, a number with a decimal point below 1000 is megahertz too ("152.24");
+    // whole numbers are units of 100 Hz.
+    if (!suffix && v.find('.') == std::string::npos) return std::nullopt;
     const auto millionths = decimal_millionths(v);
+    if (!millionths || (!suffix && *millionths >= 1000LL * 1000000)) return std::nullopt;
     // 100 Hz is 100 millionths of a MHz.
-    if (!millionths || *millionths % 100 != 0 || *millionths / 100 > 9999999) return std::nullopt;
+    if (*millionths % 100 != 0 || *millionths / 100 > 9999999) return std::nullopt;
     return std::to_string(*millionths / 100);
+}
+
+bool frequency_being_typed(const std::string& text) {
+    if (parse_numeric(text)) return true;
+    // A number followed by the start of its unit: "152.24 M", "152.24MH".
+    std::string v = lower_trimmed(text);
+    for (const char* unit : {"mhz", "mh", "m"}) {
+        const std::size_t n = std::string(unit).size();
+        if (v.size() > n && v.compare(v.size() - n, n, unit) == 0) {
+            v.erase(v.size() - n);
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            return decimal_millionths(v).has_value();
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -62,8 +62,13 @@ std::vector<FieldEdit> in_safe_order(const Editor& ed, std::vector<FieldEdit> ed
 std::optional<int> find_entry(const std::vector<std::string_view>& entries,
                               const std::string& value);
 
-// "146.5200MHz" (or "146.52 mhz") as the frequency box's seven digits in units of 100 Hz,
-// "1465200"; nullopt when the value is not written in MHz or is not a whole number of 100 Hz.
+// "146.5200MHz" (or "146.52 mhz", or "146.52": a number with a decimal point below 1000) as
+// the frequency box's seven digits in units of 100 Hz, "1465200"; nullopt when the value is
+// not written in MHz or is not a whole number of 100 Hz.  The window's frequency box and
+// qrv47ctl read megahertz by this one rule.
 std::optional<std::string> frequency_digits(const std::string& value);
+// Text in the frequency box that may still become a frequency: a number, or a number and the
+// beginning of its unit ("152.24 M").
+bool frequency_being_typed(const std::string& text);
 
 }  // namespace qrv47::editor

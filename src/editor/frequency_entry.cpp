@@ -1,5 +1,6 @@
 // The band list and the frequency box.
 #include "editor/editor.h"
+#include "editor/field_edit.h"
 #include "editor/numeric_text.h"
 #include "image/addresses.h"
 #include "image/frequency.h"
@@ -57,6 +58,8 @@ void Editor::apply_loaded_band() {
 }
 
 void Editor::freq_focus_lost() {
+    // Megahertz ("152.24", "152.2400MHz") become the box's digits of 100 Hz.
+    if (const auto digits = frequency_digits(txtFreq.text)) txtFreq.text = *digits;
     const std::string t = txtFreq.text;
     if (t.empty()) {
         state.FrequencyErrorFlag = false;

@@ -13,7 +13,11 @@ constexpr int kLast = kImageUpperBound;
 }  // namespace
 
 void Editor::pager_read() {
+    // A read replaces the image: unsaved changes are asked about first.
+    if (busy() || !confirm_discard()) return;
+    transfer.operation_failed = true;  // until a read has run and succeeded
     pager_command(RequestedOperation::Read);
+    if (!transfer.operation_failed) forget_current_file();
 }
 void Editor::pager_write() {
     pager_command(RequestedOperation::Write);

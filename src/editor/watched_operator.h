@@ -40,6 +40,7 @@ public:
         inner_.message(text, icon);
     }
     bool ask_yes_no(const std::string& text, Icon icon) { return inner_.ask_yes_no(text, icon); }
+    SaveChoice ask_save_changes(const std::string& text) { return inner_.ask_save_changes(text); }
     std::optional<std::string> choose_open_file(const FileDialogRequest& request) {
         return inner_.choose_open_file(request);
     }

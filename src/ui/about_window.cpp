@@ -28,8 +28,10 @@ AboutWindow::AboutWindow(LinkType link, QWidget* parent)
 
     artwork_label(this, "lblHeading", QStringLiteral("About"), "Courier New", 10, true,
                   twips_rect(360, 180, 1800, 300));
-    artwork_label(this, "lblTitle", QString::fromStdString(editor::about_title(link)), "Tahoma", 16,
-                  true, twips_rect(360, 540, 6600, 480));
+    // The title ends before the pager picture (which starts at 72 % of the width).
+    fit_one_line(artwork_label(this, "lblTitle", QString::fromStdString(editor::about_title(link)),
+                               "Tahoma", 16, true,
+                               twips_rect(360, 540, kWidth * 72 / 100 - 360 - 120, 480)));
     artwork_label(this, "lblVersion", QStringLiteral("Version 5.00(2007.4.17)"), "Courier New", 9,
                   false, twips_rect(360, 1080, 4200, 270));
     artwork_label(this, "lblModel", QStringLiteral(" This program can be used for\n  model QRV47"),

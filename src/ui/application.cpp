@@ -16,7 +16,8 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
       options_(std::move(options)),
       settings_(station::settings_file_path(program_folder)) {
     ed_ = std::make_unique<editor::Editor>(
-        op_, editor::Editor::Config{options_.link.link, std::move(program_folder)});
+        op_, editor::Editor::Config{options_.link.link, std::move(program_folder),
+                                    options_.link.simulate});
     // The batch dialog's choice is kept from one session to the next.
     const auto settings = station::load_settings(settings_);
     const auto confirm = settings.find(station::kSettingConfirmEachGoodPager);
@@ -112,6 +113,8 @@ bool Application::after_pager() {
             if (Status s = station::keep_capcode_advance(table, ed_->image); !s) {
                 op_.message(s.message() + "; the batch stops", Icon::Error);
                 go_on = false;
+            } else {
+                ed_->capcode_advance_saved();
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "ui/artwork.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -78,6 +79,16 @@ QLabel* artwork_label(QWidget* parent, const char* name, const QString& text, co
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(where);
     return label;
+}
+
+void fit_one_line(QLabel* label) {
+    label->setWordWrap(false);
+    QFont font = label->font();
+    constexpr double kSmallest = 6;
+    while (font.pointSizeF() > kSmallest &&
+           QFontMetricsF(font).horizontalAdvance(label->text()) > label->width())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
 }
 
 }  // namespace qrv47::ui

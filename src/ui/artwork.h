@@ -20,4 +20,8 @@ void paint_artwork(QPainter& painter, const QRectF& area, const QRectF& pager);
 QLabel* artwork_label(QWidget* parent, const char* name, const QString& text, const char* family,
                       int point_size, bool bold, QRect where);
 
+// A caption that must stay on one line within its width (a product name that is longer on
+// one link than the other): its font shrinks until the text fits.
+void fit_one_line(QLabel* label);
+
 }  // namespace qrv47::ui

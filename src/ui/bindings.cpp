@@ -182,7 +182,7 @@ void Binder::text(QLineEdit* w, editor::TextRef box) {
         if (ed_.busy()) return;
         const PcText pc = to_pc(text);
         if (pc.ok())
-            ed_.text_box(box).text = pc.bytes;
+            ed_.edit_text(box, pc.bytes);
         else
             fw_.forward([&] { ed_.type_unicode(box, text.toStdString()); });
     });

@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
         session.window().show();
         session.start_link_after_first_paint();
     });
+    // A box shown while the splash is up would be hidden under it.
+    op.hooks.before_box = [&splash] { splash.give_way(); };
     session.load_started = [&splash] { splash.load_started(); };
     session.load_finished = [&splash] { splash.load_finished(); };
     splash.start();

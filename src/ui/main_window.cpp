@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <cstdlib>
 
 #include "ui/about_window.h"
 #include "ui/accessibility.h"
@@ -20,7 +19,9 @@
 #include "ui/dialogs/mail_drop_dialog.h"
 #include "ui/dialogs/programming_dialog.h"
 #include "ui/layout/window_layout.h"
+#include "ui/manual_window.h"
 #include "ui/qt_operator.h"
+#include "ui/wheel_guard.h"
 
 namespace qrv47::ui {
 
@@ -52,7 +53,8 @@ MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent, bool
     op_.hooks.progress = [this] { programming_progress(); };
     op_.hooks.pager_menu_enabled = [this](bool on) { pager_menu_->setEnabled(on); };
     op_.hooks.connection_status = [this](const std::string& text, Rgb colour) {
-        status_->setText(from_pc(text));
+        // The station's texts are UTF-8 (a port's "—").
+        status_->setText(QString::fromStdString(text));
         QPalette p = status_->palette();
         p.setColor(QPalette::WindowText, QColor(colour.r, colour.g, colour.b));
         status_->setPalette(p);
@@ -67,6 +69,8 @@ MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent, bool
     });
     op_.hooks.connection_timer_enabled = [this](bool on) { on ? timer_->start() : timer_->stop(); };
     qApp->installEventFilter(this);
+    wheel_guard_ = new WheelGuard(this);
+    qApp->installEventFilter(wheel_guard_);
 }
 
 MainWindow::~MainWindow() {
@@ -75,33 +79,56 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::build_menus() {
-    auto action = [this](QMenu* menu, const char* caption, const char* name, auto slot) {
+    auto action = [this](QMenu* menu, const char* caption, const char* name, auto slot,
+                         const QKeySequence& keys = {}) {
         QAction* a = menu->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(keys);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    file->setAccessibleName(file->title());
-    action(file, "Open", "mnuLBFF", [this] { forward([this] { ed_.file_open(); }); });
-    action(file, "Save", "mnuSBTF", [this] { forward([this] { ed_.file_save(); }); });
-    action(file, "Save As...", "mnuSA", [this] { forward([this] { ed_.file_save_as(); }); });
+    // The menus' captions with their Alt+letter; the accessible name is the caption itself.
+    auto menu = [this](const char* caption, const char* name) {
+        QMenu* m = menuBar()->addMenu(QStringLiteral("&") + QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->setAccessibleName(QString::fromLatin1(caption));
+        return m;
+    };
+    QMenu* file = menu("File", "mnuFile");
+    action(
+        file, "Open", "mnuLBFF", [this] { forward([this] { ed_.file_open(); }); },
+        QKeySequence(Qt::CTRL | Qt::Key_O));
+    action(
+        file, "Save", "mnuSBTF", [this] { forward([this] { ed_.file_save(); }); },
+        QKeySequence(Qt::CTRL | Qt::Key_S));
+    action(
+        file, "Save As...", "mnuSA", [this] { forward([this] { ed_.file_save_as(); }); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator()->setObjectName(QStringLiteral("mnudash"));
-    action(file, "Exit", "mnuExit", [this] { close(); });
-    pager_menu_ = menuBar()->addMenu(QStringLiteral("Pager"));
-    pager_menu_->setObjectName(QStringLiteral("mnuPager"));
-    pager_menu_->setAccessibleName(pager_menu_->title());
+    action(
+        file, "Exit", "mnuExit", [this] { close(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    pager_menu_ = menu("Pager", "mnuPager");
     action(pager_menu_, "Read", "mnuEntire", [this] { pager_read(); });
     action(pager_menu_, "Write", "mnuEB", [this] { pager_write(); });
     action(pager_menu_, "Verfy", "mnuEB1", [this] { pager_verify(); });
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    help->setAccessibleName(help->title());
+    QMenu* help = menu("Help", "mnuHelp");
+    action(
+        help, "Manual", "mnuManual", [this] { show_manual(); }, QKeySequence(Qt::Key_F1));
     action(help, "About", "mnuAbout", [this] {
         AboutWindow about(ed_.link(), this);
         about.exec();
     });
+}
+
+void MainWindow::show_manual() {
+    // One manual window, raised again when asked for a second time.
+    if (!manual_) {
+        manual_ = new ManualWindow(this);
+        manual_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    manual_->show();
+    manual_->raise();
+    manual_->activateWindow();
 }
 
 void MainWindow::build_shell(bool defer_hidden_pages) {
@@ -207,8 +234,18 @@ Page* MainWindow::page(Tab tab) const {
 }
 
 void MainWindow::show_link_state() {
-    setWindowTitle(from_pc(ed_.caption));
+    render_title();
     status_->setVisible(ed_.link() == LinkType::Usb);
+}
+
+void MainWindow::render_title() {
+    // The caption names files as the file system spells them (UTF-8).
+    const QString title = QString::fromStdString(ed_.window_title());
+    if (windowTitle() != title) setWindowTitle(title);
+    setWindowModified(ed_.modified());
+    QString shown = title;
+    shown.replace(QStringLiteral("[*]"), ed_.modified() ? QStringLiteral("*") : QString());
+    if (accessibleName() != shown) setAccessibleName(shown);
 }
 
 // ---- Render and forward -------------------------------------------------------------------
@@ -228,11 +265,7 @@ void MainWindow::render() {
         modify_->setChecked(ed_.mode() == editor::Mode::Modify);
         write_->setChecked(ed_.mode() == editor::Mode::Write);
     }
-    const QString title = from_pc(ed_.caption);
-    if (windowTitle() != title) {
-        setWindowTitle(title);
-        setAccessibleName(title);
-    }
+    render_title();
     for (auto* d : findChildren<FunctionBitDialog*>()) d->render();
     for (auto* d : findChildren<MailDropDialog*>()) d->render();
     if (ed_.form2.open) {
@@ -421,10 +454,29 @@ void MainWindow::apply_resize() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (ed_.busy()) {
+        // The transfer runs on; the note says why the window stays (a modal box here would
+        // hold the transfer up behind it).
+        if (!busy_note_) {
+            busy_note_ = new QMessageBox(
+                QMessageBox::Information, QStringLiteral("QRV47"),
+                QString::fromLatin1(kTransferInProgress), QMessageBox::Ok,
+                QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
+            busy_note_->setObjectName(QStringLiteral("transferInProgress"));
+            busy_note_->setAttribute(Qt::WA_DeleteOnClose);
+            busy_note_->setWindowModality(Qt::NonModal);
+        }
+        busy_note_->show();
+        busy_note_->raise();
+        return;
+    }
+    // Unsaved changes are asked about; Cancel keeps the window.
+    bool discard = false;
+    forward([this, &discard] { discard = ed_.confirm_discard(); });
+    if (!discard) return;
     event->accept();
-    // Closing ends the program at once, even from the middle of a transfer.
-    if (ed_.busy()) std::_Exit(0);
-    QCoreApplication::exit(0);
+    if (closed) closed();
 }
 
 }  // namespace qrv47::ui

@@ -3,6 +3,7 @@
 // After every forwarded event every widget is rendered again from the view-model, signals
 // blocked; the modal dialogs open when the view-model opens them.
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <map>
@@ -17,6 +18,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -24,8 +26,14 @@ class QTimer;
 namespace qrv47::ui {
 
 class BackgroundPanel;
+class ManualWindow;
 class ProgrammingDialog;
 class QtOperator;
+class WheelGuard;
+
+// Said when the window is closed while a transfer runs.
+inline constexpr const char* kTransferInProgress =
+    "A transfer to or from the pager is in progress.\nClose the window when it has finished.";
 
 class MainWindow : public QMainWindow, public Forwarder {
     Q_OBJECT
@@ -59,6 +67,8 @@ public:
     std::function<void()> before_pager, after_pager;
     // Runs once, just after the window's first paint.
     std::function<void()> first_paint;
+    // Runs when the window has closed: the program ends.
+    std::function<void()> closed = [] { QCoreApplication::exit(0); };
     // The USB connection check, run by the connection timer.
     std::function<void()> connection_tick;
 
@@ -73,6 +83,8 @@ protected:
 
 private:
     void build_menus();
+    void show_manual();
+    void render_title();
     void build_shell(bool defer_hidden_pages);
     void capture(QWidget* w);
     void apply_resize();
@@ -96,6 +108,9 @@ private:
     QTimer* timer_ = nullptr;
     ProgrammingDialog* form2_ = nullptr;
     bool in_dialog_ = false;
+    WheelGuard* wheel_guard_ = nullptr;
+    QPointer<ManualWindow> manual_;
+    QPointer<QMessageBox> busy_note_;
     int depth_ = 0;
 
     int reference_width_ = 0, reference_height_ = 0;

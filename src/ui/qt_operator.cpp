@@ -6,6 +6,7 @@
 
 #include "ui/bindings.h"
 #include "ui/dialogs/failure_box.h"
+#include "ui/file_dialog.h"
 
 namespace qrv47::ui {
 
@@ -28,12 +29,10 @@ QMessageBox::Icon box_icon(Icon icon) {
 }
 
 QString box_text(const std::string& text) {
-    // Messages break lines with CR LF.
-    return from_pc(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QString filter(const FileDialogRequest& r) {
-    return QString::fromStdString(r.filter_name);
+    // Messages are UTF-8 (file names, the station's texts, a refused character) and break
+    // lines with CR LF.
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 }  // namespace
@@ -45,6 +44,7 @@ QWidget* QtOperator::parent_window() const {
 
 void QtOperator::message(const std::string& text, Icon icon) {
     recorded.push_back({text, false, false});
+    if (hooks.before_box) hooks.before_box();
     // The programming dialog, when a Pager command has one open, is on the screen and up to
     // date before the box: a failure reads the same in both.
     if (hooks.progress) hooks.progress();
@@ -57,6 +57,7 @@ void QtOperator::status_note(const std::string& text, Icon) {
 }
 
 bool QtOperator::ask_yes_no(const std::string& text, Icon icon) {
+    if (hooks.before_box) hooks.before_box();
     // The checks on a pager ask with the "Pager Program" dialog on the screen.
     if (hooks.progress) hooks.progress();
     const bool yes = show_question(text, icon);
@@ -80,21 +81,35 @@ bool QtOperator::show_question(const std::string& text, Icon icon) {
     return box.exec() == QMessageBox::Yes;
 }
 
+SaveChoice QtOperator::ask_save_changes(const std::string& text) {
+    if (hooks.before_box) hooks.before_box();
+    const SaveChoice choice = show_save_question(text);
+    recorded.push_back({text, true, choice == SaveChoice::Save});
+    return choice;
+}
+
+SaveChoice QtOperator::show_save_question(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("QRV47"), box_text(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    parent_window());
+    box.setObjectName(QStringLiteral("saveChanges"));
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveChoice::Save;
+        case QMessageBox::Discard:
+            return SaveChoice::Discard;
+        default:
+            return SaveChoice::Cancel;
+    }
+}
+
 std::optional<std::string> QtOperator::choose_open_file(const FileDialogRequest& r) {
-    const QString name =
-        QFileDialog::getOpenFileName(parent_window(), QStringLiteral("Open"),
-                                     QString::fromStdString(r.initial_folder), filter(r));
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
+    return run_file_dialog(parent_window(), FileDialogKind::Open, r);
 }
 
 std::optional<std::string> QtOperator::choose_save_file(const FileDialogRequest& r) {
-    // The editor asks before it replaces a file; the dialog must not ask a second time.
-    const QString name = QFileDialog::getSaveFileName(
-        parent_window(), QStringLiteral("Save As"), QString::fromStdString(r.initial_folder),
-        filter(r), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
+    return run_file_dialog(parent_window(), FileDialogKind::Save, r);
 }
 
 void QtOperator::pump_events() {

@@ -23,6 +23,7 @@ public:
         std::function<void(const std::string&, Rgb)> connection_status;
         std::function<void(bool)> pager_menu_enabled;
         std::function<void(bool)> connection_timer_enabled;
+        std::function<void()> before_box;  // a box is about to show (the splash gives way)
     };
     Hooks hooks;
 
@@ -41,6 +42,7 @@ public:
 
     void message(const std::string& text, Icon icon) override;
     bool ask_yes_no(const std::string& text, Icon icon) override;
+    SaveChoice ask_save_changes(const std::string& text) override;
     std::optional<std::string> choose_open_file(const FileDialogRequest& request) override;
     std::optional<std::string> choose_save_file(const FileDialogRequest& request) override;
     void pump_events() override;
@@ -57,6 +59,7 @@ protected:
     // The boxes themselves; tests answer here without a screen.
     virtual void show_message(const std::string& text, Icon icon);
     virtual bool show_question(const std::string& text, Icon icon);
+    virtual SaveChoice show_save_question(const std::string& text);
 };
 
 }  // namespace qrv47::ui

@@ -47,8 +47,9 @@ SplashWindow::SplashWindow(LinkType link, std::function<void()> show_main,
     setAccessibleName(product);
     setFixedSize(to_pixels(kWidth), to_pixels(kHeight));
 
-    artwork_label(this, "lblProductName", product, "Verdana", 18, true,
-                  twips_rect(300, 240, 4875, 540));
+    // One line above the platform line, whichever link's name it is.
+    fit_one_line(artwork_label(this, "lblProductName", product, "Verdana", 18, true,
+                               twips_rect(300, 240, 4875, 540)));
     artwork_label(
         this, "lblPlatformAndVersion",
         QString::fromStdString(editor::platform_and_version(platform_name().toStdString())),
@@ -98,6 +99,12 @@ void SplashWindow::closing_timer_fired() {
 void SplashWindow::load_finished() {
     loading_ = false;
     if (close_due_) close();
+}
+
+void SplashWindow::give_way() {
+    close_due_ = true;  // stays closed when its timer fires later
+    if (isVisible()) close();
+    restore_pointer();
 }
 
 void SplashWindow::restore_pointer() {

@@ -49,6 +49,10 @@ public:
     // The load step has ended; if the closing timer already fired, the splash closes now.
     void load_finished();
 
+    // A message box is about to show: the splash, always on top, would hide it and the load
+    // step would wait for a box nobody can see, so it closes now.
+    void give_way();
+
     bool closing_timer_started() const { return closing_started_; }
 
 protected:

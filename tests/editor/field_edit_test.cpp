@@ -254,9 +254,20 @@ TEST(FindEntry, CaptionThenItsNumberThenExplicitPosition) {
 
 TEST(FrequencyDigits, MegahertzBecomeSevenDigitsOf100Hz) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"146.5200MHz", "1465200"}, {"146.52 mhz", "1465200"},      {"929.0125MHz", "9290125"},
-        {"153MHz", "1530000"},      {"146.52005MHz", std::nullopt},  // not whole 100 Hz
-        {"1465200", std::nullopt},  {"MHz", std::nullopt},          {"1.2.3MHz", std::nullopt},
+        {"146.5200MHz", "1465200"},
+        {"146.52 mhz", "1465200"},
+        {"929.0125MHz", "9290125"},
+        {"153MHz", "1530000"},
+        {"146.52005MHz", std::nullopt},  // not whole 100 Hz
+        {"1465200", std::nullopt},
+        {"MHz", std::nullopt},
+        {"1.2.3MHz", std::nullopt},
+        // Without the unit: a number with a point below 1000 is megahertz.
+        {"152.24", "1522400"},
+        {"999.9999", "9999999"},
+        {"1000.0", std::nullopt},
+        {"1465200.0", std::nullopt},
+        {"152.240001", std::nullopt},
     };
     for (const auto& [value, digits] : cases) {
         SCOPED_TRACE(value);

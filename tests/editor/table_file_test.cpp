@@ -18,10 +18,13 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
 
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::uint8_t> as_bytes(const PagerImage& img) { return {img.begin(), img.end()}; }
+std::vector<std::uint8_t> as_bytes(const PagerImage& img) {
+    return {img.begin(), img.end()};
+}
 
 class TableFileTest : public EditorTest {
 protected:
@@ -43,8 +46,10 @@ TEST_F(TableFileTest, SavedFileReopensToTheSameImage) {
     const std::string file = save_as("a.tbl");
     EXPECT_EQ(read_bytes(file), as_bytes(saved));
     ed->select_band(2);
+    op.clear();
+    op.save_answers.push_back(SaveChoice::Discard);
     open(file);
-    EXPECT_TRUE(op.shown.empty()) << op.last_text();
+    EXPECT_EQ(op.texts(), std::vector<std::string>{"Save changes to " + file + "?"});
     EXPECT_EQ(ed->image, saved);
     EXPECT_EQ(ed->txtAddr[0].text, "0000042");
     EXPECT_EQ(ed->cboDft.selected, 0);
@@ -61,8 +66,9 @@ TEST_F(TableFileTest, WrongModelIsRefusedAndChangesNothing) {
     const std::string caption = ed->caption;
     const std::string current = ed->state.current_file;
     open(path("lower.tbl"));
-    ASSERT_EQ(op.texts(), std::vector<std::string>{"The [" + path("lower.tbl") +
-                                                   "] is not correct format, the file will discard !"});
+    ASSERT_EQ(op.texts(),
+              std::vector<std::string>{"The [" + path("lower.tbl") +
+                                       "] is not correct format, the file will discard !"});
     EXPECT_EQ(ed->image, before);
     EXPECT_EQ(ed->caption, caption);
     // A following File>Save must not overwrite the refused file.
@@ -116,7 +122,8 @@ TEST_F(TableFileTest, SaveAsOverAnExistingFileAsksOnce) {
     op.answers.push_back(false);
     save_as("old.tbl");
     ASSERT_EQ(op.shown.size(), 1u);
-    EXPECT_EQ(op.shown[0].text, "This file is arealy exist ! \r\nAre you sure overwrite this file?");
+    EXPECT_EQ(op.shown[0].text,
+              "This file is arealy exist ! \r\nAre you sure overwrite this file?");
     EXPECT_TRUE(op.shown[0].question);
     EXPECT_EQ(read_bytes(path("old.tbl")), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(ed->state.current_file, path("default.tbl"));
@@ -167,6 +174,7 @@ TEST_F(TableFileTest, SpacingCode6LeavesTheSpacingInEffect) {
     PagerImage img = ed->image;
     img[0x397] = 6;
     write_bytes(path("c6.tbl"), as_bytes(img));
+    op.save_answers.push_back(SaveChoice::Discard);  // the frequency typed above
     open(path("c6.tbl"));
     EXPECT_EQ(ed->lblCHANNEL[0].text, "10KHz");
     EXPECT_EQ(ed->lblCHANNEL[1].text, "10KHz");

@@ -31,6 +31,13 @@ public:
         answers.pop_front();
         return a;
     }
+    SaveChoice ask_save_changes(const std::string& text) override {
+        shown.push_back({text, Icon::Warning, true});
+        if (save_answers.empty()) throw std::logic_error("unscripted question: " + text);
+        const SaveChoice a = save_answers.front();
+        save_answers.pop_front();
+        return a;
+    }
     std::optional<std::string> choose_open_file(const FileDialogRequest& request) override {
         return pop_file(request);
     }
@@ -65,8 +72,9 @@ public:
     void clear() { shown.clear(); }
 
     std::vector<Shown> shown;
-    std::deque<bool> answers;                        // Yes = true, consumed in order
-    std::deque<std::optional<std::string>> files;    // nullopt = cancel
+    std::deque<bool> answers;                      // Yes = true, consumed in order
+    std::deque<SaveChoice> save_answers;           // "Save changes to FILE?", in order
+    std::deque<std::optional<std::string>> files;  // nullopt = cancel
     std::vector<FileDialogRequest> file_requests;
     int pumps = 0;
     std::function<void()> on_pump;

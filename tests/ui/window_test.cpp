@@ -110,7 +110,7 @@ using LptWindowTest = WindowTest;
 
 TEST_P(LptWindowTest, StartsWithoutDefaultTableQuietlyAndSaveCreatesIt) {
     EXPECT_TRUE(op.messages.empty()) << op.messages.front();
-    EXPECT_EQ(win().windowTitle(), "Morvane QRV47B V05.00");
+    EXPECT_EQ(win().windowTitle(), "Morvane QRV47B V05.00[*] - SIMULATED");
     EXPECT_EQ(win().background()->size(), QSize(634, 450));
     const std::string table = folder + "/default.tbl";
     ASSERT_FALSE(std::filesystem::exists(table));
@@ -474,7 +474,7 @@ TEST_P(WindowTest, UsbConnectionLineAndTimer) {
         EXPECT_FALSE(win().connection_timer()->isActive());
         return;
     }
-    EXPECT_EQ(win().windowTitle(), "Morvane USB QRV47B V05.00");
+    EXPECT_EQ(win().windowTitle(), "Morvane USB QRV47B V05.00[*] - SIMULATED");
     EXPECT_TRUE(status->isVisible());
     EXPECT_TRUE(win().connection_timer()->isActive());
     EXPECT_EQ(win().connection_timer()->interval(), 1000);

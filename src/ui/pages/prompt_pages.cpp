@@ -62,7 +62,13 @@ public:
     void deselected() override {
         if (ed_->keyboard_open()) fw_->forward([this] { ed_->other_tab_selected(); });
     }
-    void resized() override { recompute_widths(); }
+    void resized() override {
+        recompute_widths();
+        // An enlarged window that now runs under the keyboard pushes it clear again.
+        if (keyboard_ && keyboard_->isVisible() &&
+            keyboard_->frameGeometry().intersects(keyboard_->parentWidget()->frameGeometry()))
+            place_keyboard();
+    }
 
 private:
     void build_latin(PageContext& cx) {

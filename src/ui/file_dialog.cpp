@@ -1,0 +1,62 @@
+#include "ui/file_dialog.h"
+
+#include <QAbstractFileIconProvider>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace qrv47::ui {
+
+namespace {
+
+// Icons and type names from the name and the kind of entry alone, never from the contents.
+class PlainFileIcons : public QAbstractFileIconProvider {
+public:
+    using QAbstractFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        return icon(info.isDir() ? QAbstractFileIconProvider::Folder
+                                 : QAbstractFileIconProvider::File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Folder");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File")
+                                : suffix.toUpper() + QStringLiteral(" File");
+    }
+};
+
+// Shared by every dialog; the dialogs only read it.
+PlainFileIcons& plain_icons() {
+    static PlainFileIcons icons;
+    return icons;
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, FileDialogKind kind,
+                                              const FileDialogRequest& r) {
+    const bool open = kind == FileDialogKind::Open;
+    auto dialog = std::make_unique<QFileDialog>(
+        parent, open ? QStringLiteral("Open") : QStringLiteral("Save As"),
+        QFile::decodeName(r.initial_folder.c_str()), QString::fromStdString(r.filter_name));
+    dialog->setObjectName(open ? QStringLiteral("openDialog") : QStringLiteral("saveDialog"));
+    // The editor asks before it replaces a file; the dialog must not ask a second time.
+    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons |
+                       QFileDialog::DontConfirmOverwrite);
+    dialog->setIconProvider(&plain_icons());
+    dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    return dialog;
+}
+
+std::optional<std::string> run_file_dialog(QWidget* parent, FileDialogKind kind,
+                                           const FileDialogRequest& r) {
+    const auto dialog = make_file_dialog(parent, kind, r);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString name = dialog->selectedFiles().front();
+    if (name.isEmpty()) return std::nullopt;
+    return QFile::encodeName(name).toStdString();
+}
+
+}  // namespace qrv47::ui
