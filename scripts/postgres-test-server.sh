@@ -11,7 +11,7 @@
 set -euo pipefail
 dir=${QRV47_PG_DIR:-/tmp/qrv47-pg}
 port=${QRV47_PG_PORT:-55432}
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+bin=$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin -type d 2>/dev/null | sort -V | tail -n 1)
 if [ -z "$bin" ]; then
   echo "PostgreSQL's server is not installed (Debian: apt-get install postgresql)" >&2
   exit 1

@@ -21,7 +21,7 @@ alerts_x=210 prompts_x=338 tab_y=12
 # shoot NAME SCALE FX FY [TABLE]: starts the window, scales it, shows the tabs, saves pictures.
 shoot() {
   local name=$1 scale=$2 fx=$3 fy=$4 table=${5:-}
-  QT_SCALE_FACTOR=$scale "$build/src/ui/qrv47" --simulate="$tmp/pager.bin" $table \
+  QT_SCALE_FACTOR=$scale "$build/src/ui/qrv47" --simulate="$tmp/pager.bin" ${table:+"$table"} \
     >"$tmp/app.log" 2>&1 &
   app=$!
   local win

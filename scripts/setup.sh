@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 (when missing), then configures and builds.
 # Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+# Builds everything, or only the targets named in SETUP_TARGETS (space-separated).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -30,4 +31,10 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+targets=()
+read -r -a targets <<<"${SETUP_TARGETS:-}"
+if ((${#targets[@]})); then
+  cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+else
+  cmake --build "$build" -j"$(nproc)"
+fi

@@ -1,11 +1,8 @@
 #include "cli/help_text.h"
 
 #include "cli/cli_operator.h"
+#include "editor/product_texts.h"
 #include "station/link_options.h"
-
-#ifndef QRV47_VERSION
-#define QRV47_VERSION "unknown"
-#endif
 
 namespace qrv47::cli {
 
@@ -173,7 +170,7 @@ std::string verb_text(std::string_view verb) {
 }
 
 std::string version_text() {
-    return std::string("qrv47ctl ") + QRV47_VERSION;
+    return editor::version_text("qrv47ctl");
 }
 
 std::string usage_error_text(const std::string& error, std::string_view verb) {

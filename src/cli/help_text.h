@@ -16,7 +16,7 @@ bool is_verb(std::string_view word);
 std::string overview_text();
 // The verb's usage, what it does and its options; empty for an unknown verb.
 std::string verb_text(std::string_view verb);
-// "qrv47ctl 0.1.0"
+// "qrv47ctl 0.1.0" and what the window caption's version is, one line each (newline ended).
 std::string version_text();
 // "qrv47ctl: <error>\ntry 'qrv47ctl help'" (or 'qrv47ctl help VERB' when the verb is known).
 std::string usage_error_text(const std::string& error, std::string_view verb);

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     using namespace qrv47::cli;
     const ParsedArgs parsed = parse_args(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.version) {
-        std::cout << version_text() << "\n";
+        std::cout << version_text();
         return kOk;
     }
     if (parsed.help) {

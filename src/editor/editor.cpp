@@ -2,6 +2,7 @@
 #include "editor/field_edit.h"
 
 #include "editor/numeric_text.h"
+#include "editor/product_texts.h"
 #include "image/addresses.h"
 #include "image/alert_settings.h"
 #include "image/capcode.h"
@@ -15,8 +16,6 @@ namespace {
 std::vector<std::string> to_strings(const std::vector<std::string_view>& v) {
     return {v.begin(), v.end()};
 }
-
-const char* kCaptionProduct = "QRV47B V05.00";
 
 // Baud timing bytes written with each baud code (entries "2400 bps", " 512 bps", "1200 bps").
 struct BaudTiming {
@@ -86,7 +85,7 @@ Editor::Editor(Operator& op, Config config)
         for (const std::string& name : type_names()) form5.cboType[j].entries.push_back(name);
     }
     caption =
-        std::string(config_.link == LinkType::Usb ? "Morvane USB " : "Morvane ") + kCaptionProduct;
+        std::string(config_.link == LinkType::Usb ? "Morvane USB " : "Morvane ") + kVersionString;
     set_up_settings_controls();
 }
 

@@ -19,4 +19,9 @@ std::string about_title(LinkType link);
 // "for <platform> Version 5.00".
 std::string platform_and_version(const std::string& platform);
 
+// What `--version` prints, for the window and qrv47ctl alike: the program's name and this
+// project's version on the first line (for scripts), then what the caption's "V05.00" is, so
+// that the two version numbers a user sees are not taken for one another.
+std::string version_text(const std::string& program);
+
 }  // namespace qrv47::editor

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "editor/product_texts.h"
 #include "station/batch_log.h"
 #include "station/program_folder.h"
 #include "ui/app_options.h"
 #include "ui/application.h"
+#include "ui/desktop_identity.h"
 #include "ui/splash_window.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (word == "--version") {
-            std::cout << "qrv47 " << QRV47_VERSION << "\n";
+            std::cout << qrv47::editor::version_text("qrv47");
             return 0;
         }
     }
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (parsed.options.version) {
-        std::cout << "qrv47 " << QRV47_VERSION << "\n";
+        std::cout << qrv47::editor::version_text("qrv47");
         return 0;
     }
     if (!parsed.options.link.log.empty()) {
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
         }
     }
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qrv47::ui::identify_to_desktop();
 
     std::string folder;
     if (qrv47::Status s = qrv47::station::ensure_program_folder(folder); !s) {

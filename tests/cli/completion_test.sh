@@ -16,7 +16,17 @@ source "$script"
 PATH="$(cd "$(dirname "$ctl")" && pwd):$PATH"
 cd "$(mktemp -d)" || exit 1
 
-# What completing the last word of LINE offers, one word a line, sorted.
+# Outside a completion compopt fails; here it notes whether the word is to end without a
+# space.
+nospace=""
+# shellcheck disable=SC2317 # called by the completion under test
+compopt() {
+  [[ " $* " == *" -o nospace "* ]] && nospace="(no space)"
+  return 0
+}
+
+# What completing the last word of LINE offers, one word a line, sorted; then "(no space)"
+# when bash is told not to add a space after it.
 offers() {
   COMP_LINE=$1
   COMP_POINT=${#COMP_LINE}
@@ -24,8 +34,10 @@ offers() {
   [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
+  nospace=""
   _qrv47ctl qrv47ctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   printf '%s\n' "${COMPREPLY[@]}" | sort
+  [ -z "$nospace" ] || echo "$nospace"
 }
 
 status=0
@@ -43,7 +55,7 @@ expect "qrv47ctl write f.tbl --li" "--link "
 expect "qrv47ctl write f.tbl --link " "lpt usb "
 expect "qrv47ctl verify f.tbl --pac" "--paced-reads "
 expect "qrv47ctl batch f.tbl --increase " "1 1,2 2 "
-expect "qrv47ctl set f.tbl capcode1.A.e" "capcode1.A.enable= "
+expect "qrv47ctl set f.tbl capcode1.A.e" "capcode1.A.enable= (no space) "
 expect "qrv47ctl get f.tbl alert-t" "alert-tone "
 expect "qrv47ctl help wr" "write "
 expect "qrv47ctl show f.tbl --j" "--json "
@@ -55,4 +67,11 @@ expect "qrv47ctl register --outcome " "failed interrupted verified "
 expect "qrv47ctl register --c" "--capcode --csv "
 expect "qrv47ctl batch f.tbl --ba" "--backup "
 expect "qrv47ctl set f.tbl --" "--help --no --yes "
+# --simulate's value is optional and follows "=": the option ends without a space, and any
+# file name completes after the "=" (a pager's memory file is no table file).
+touch pager.bin site.tbl
+expect "qrv47ctl write f.tbl --sim" "--simulate (no space) "
+expect "qrv47ctl write f.tbl --simulate=" "pager.bin site.tbl "
+expect "qrv47ctl read --simulate=pa" "pager.bin "
+expect "qrv47ctl write --simulate " "site.tbl "
 exit $status

@@ -9,7 +9,10 @@ class HelpTest : public CliTest {};
 TEST_F(HelpTest, HelpVersionAndUsageErrors) {
     const Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("qrv47ctl ") + QRV47_VERSION + "\n");
+    // The first line is for scripts; the rest keeps the caption's version apart from it.
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1),
+              std::string("qrv47ctl ") + QRV47_VERSION + "\n");
+    EXPECT_NE(version.out.find("caption \"QRV47B V05.00\""), std::string::npos) << version.out;
 
     for (const char* words : {"help set", "set --help", "set -h"}) {
         SCOPED_TRACE(words);

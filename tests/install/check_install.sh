@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Checks of what `cmake --install` and `cpack -G DEB` deliver, one per CTest test:
 #   check_install.sh tree    BUILD ROOT [window]
-#                                         install BUILD into ROOT; files in place (the window
-#                                         too when named); qrv47ctl runs
+#                                         install BUILD into ROOT as a user installs into
+#                                         ~/.local; files in place (the window too when named);
+#                                         the programs run; man finds the pages from PATH
 #   check_install.sh desktop ROOT EXTRA   desktop entry and metainfo validate (EXTRA: a metainfo
 #                                         with a screenshot address)
 #   check_install.sh mime    ROOT         table files are recognised by extension and content
-#   check_install.sh man     ROOT         manual pages render without warnings
-#   check_install.sh package BUILD WORK   build the .deb, unpack it, run its qrv47ctl
+#   check_install.sh man     ROOT         manual pages gzipped, render without warnings, dated
+#                                         and versioned; qrv47(1) names every window option
+#   check_install.sh package BUILD WORK   build the .deb, lintian finds nothing to fix, unpack
+#                                         it, run its programs
 # A check whose tool is missing exits 77 (skipped).
 set -euo pipefail
 
@@ -36,7 +39,7 @@ png_size() {
 }
 
 # Runs the programs installed in BIN: qrv47ctl makes a table file and shows it; both say their
-# version.
+# version first, then what the caption's version is.
 run_programs() {
   local bin=$1 scratch=$2
   local table=$scratch/site.tbl
@@ -46,11 +49,15 @@ run_programs() {
   local shown
   shown=$("$bin/qrv47ctl" show "$table") || fail "qrv47ctl show failed"
   grep -qx 'frequency = 1530000' <<<"$shown" || fail "qrv47ctl show: no default frequency"
-  "$bin/qrv47ctl" --version | grep -q "$version" || fail "qrv47ctl --version does not say $version"
-  if [ -e "$bin/qrv47" ]; then
-    QT_QPA_PLATFORM=offscreen "$bin/qrv47" --version | grep -q "$version" ||
-      fail "qrv47 --version does not say $version"
-  fi
+  local program said
+  for program in qrv47ctl qrv47; do
+    [ -e "$bin/$program" ] || continue
+    said=$(QT_QPA_PLATFORM=offscreen "$bin/$program" --version) ||
+      fail "$program --version failed"
+    [ "$(head -n 1 <<<"$said")" = "$program $version" ] ||
+      fail "$program --version does not start with '$program $version': $said"
+    grep -q '"QRV47B V05.00"' <<<"$said" || fail "$program --version does not explain V05.00"
+  done
 }
 
 check_tree() {
@@ -64,7 +71,11 @@ check_tree() {
     "$share/metainfo/$app_id.metainfo.xml"
     "$share/icons/hicolor/scalable/apps/qrv47.svg"
     "$share/mime/packages/qrv47.xml"
-    "$share/man/man1/qrv47.1"
+    "$share/man/man1/qrv47.1.gz"
+    "$share/man/man1/qrv47ctl.1.gz"
+    "$share/bash-completion/completions/qrv47ctl"
+    "$share/doc/qrv47/copyright"
+    "$share/doc/qrv47/changelog.gz"
   )
   [ -z "$window" ] || expected+=("$root/bin/qrv47")
   for f in "${expected[@]}"; do [ -f "$f" ] || fail "not installed: ${f#"$root"/}"; done
@@ -76,6 +87,12 @@ check_tree() {
       fail "the ${size}x${size} icon is $(png_size "$png")"
   done
   run_programs "$root/bin" "$root"
+  # man-db finds the pages of a prefix whose bin/ is on PATH, as for ~/.local.
+  if command -v man >/dev/null; then
+    local found
+    found=$(PATH="$root/bin:$PATH" env -u MANPATH man -w qrv47ctl) || fail "man -w qrv47ctl failed"
+    [ "$found" = "$share/man/man1/qrv47ctl.1.gz" ] || fail "man finds $found, not the installed page"
+  fi
 }
 
 check_desktop() {
@@ -124,13 +141,55 @@ check_mime() {
 
 check_man() {
   local root=$1
-  need groff
-  for page in "$root"/share/man/man1/*.1; do
-    local warnings
-    warnings=$(groff -man -ww -z "$page" 2>&1)
-    [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
-    grep -q '^\.SH NAME' "$page" || fail "$(basename "$page") has no NAME section"
+  need groff mandoc
+  local dir=$root/share/man/man1 text=$root/man-check
+  rm -rf "$text"
+  mkdir -p "$text"
+  ! compgen -G "$dir/*.1" >/dev/null || fail "uncompressed pages: $(ls "$dir"/*.1)"
+  local page name warnings
+  for page in "$dir"/*.1.gz; do
+    name=$(basename "$page" .gz)
+    gzip -t "$page" || fail "$name.gz is no gzip file"
+    zcat "$page" >"$text/$name"
+    warnings=$(groff -man -ww -z "$text/$name" 2>&1)
+    [ -z "$warnings" ] || fail "$name: $warnings"
+    # mandoc's warnings and errors (its style notes on long source lines aside).
+    warnings=$(mandoc -Tlint -Wwarning "$text/$name" 2>&1) || fail "mandoc: $warnings"
+    [ -z "$warnings" ] || fail "mandoc: $warnings"
+    grep -q '^\.SH NAME' "$text/$name" || fail "$name has no NAME section"
+    grep -Eq "^\.TH [A-Z0-9]+ 1 [0-9]{4}-[0-9]{2}-[0-9]{2} \"qrv47 $version\" " "$text/$name" ||
+      fail "$name: .TH is not 'NAME 1 YYYY-MM-DD \"qrv47 $version\" ...': $(head -n 1 "$text/$name")"
   done
+  # The window's page describes every option the window's --help names.
+  if [ -x "$root/bin/qrv47" ]; then
+    local rendered option
+    rendered=$(groff -man -Tutf8 "$text/qrv47.1" 2>/dev/null | sed 's/.\x08//g')
+    for option in $("$root/bin/qrv47" --help | grep -o -- '--[a-z-]\+' | sort -u); do
+      grep -q -- "$option" <<<"$rendered" || fail "qrv47.1 does not describe $option"
+    done
+  fi
+}
+
+# lintian, pedantic and with its informational and experimental tags, has nothing to say
+# about the package: any tag fails.
+check_lintian() {
+  local deb=$1 work=$2
+  if ! command -v lintian >/dev/null; then
+    [ -z "${CI:-}" ] || fail "lintian is not installed"
+    echo "lintian is not installed: its check is left out"
+    return 0
+  fi
+  # Exit status 1 means errors were found, which the tags show; more is lintian's own failure.
+  # It warns on standard error when run as root; its findings go to standard output.
+  local status=0
+  lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "$deb" \
+    >"$work/lintian.txt" 2>"$work/lintian.err" || status=$?
+  ((status <= 1)) || { cat "$work/lintian.err" >&2; fail "lintian failed ($status)"; }
+  if grep -q . "$work/lintian.txt"; then
+    cat "$work/lintian.txt" >&2
+    fail "lintian: $(grep -c . "$work/lintian.txt") tags"
+  fi
+  echo "lintian --pedantic: no tags"
 }
 
 check_package() {
@@ -156,6 +215,7 @@ check_package() {
     grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks the Qt widgets library"
   fi
   grep -q 'dialout' <<<"$description" || fail "the description does not explain the groups"
+  check_lintian "$deb" "$work"
   dpkg-deb -x "$deb" "$work/root"
   [ -f "$work/root/usr/share/applications/$app_id.desktop" ] || fail "the package has no desktop entry"
   run_programs "$work/root/usr/bin" "$work"
