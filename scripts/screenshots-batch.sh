@@ -4,11 +4,6 @@
 # X server into docs/screenshots/.  Needs a built tree (BUILD_DIR, default build/).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
-out=$here/docs/screenshots
-bash "$here/scripts/install-packages.sh" xvfb imagemagick xdotool
-mkdir -p "$out"
-
 source "$here/scripts/virtual-display.sh" 1600x1200
 
 # shoot NAME SCALE: starts the window, opens a batch with capcode 1 increased, unticks

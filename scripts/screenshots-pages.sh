@@ -5,11 +5,6 @@
 # docs/screenshots/.  Needs a built tree (BUILD_DIR, default build/).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
-out=$here/docs/screenshots
-bash "$here/scripts/install-packages.sh" xvfb imagemagick xdotool
-mkdir -p "$out"
-
 source "$here/scripts/virtual-display.sh" 2700x1500
 
 "$build/src/cli/qrv47ctl" new "$tmp/russian.tbl" --yes >/dev/null

@@ -4,11 +4,6 @@
 # docs/screenshots/.  Needs a built tree (BUILD_DIR, default build/).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
-out=$here/docs/screenshots
-bash "$here/scripts/install-packages.sh" xvfb imagemagick xdotool
-mkdir -p "$out"
-
 source "$here/scripts/virtual-display.sh" 1600x1200
 
 QT_SCALE_FACTOR=2 "$build/src/ui/qrv47" --link usb --simulate >"$tmp/app.log" 2>&1 &

@@ -4,12 +4,6 @@
 # and the function-bit and mail-drop dialogs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
-out=$here/docs/screenshots
-bash "$here/scripts/install-packages.sh" xvfb xdotool imagemagick x11-utils
-"$here/scripts/setup.sh" "$build" >/dev/null
-mkdir -p "$out"
-
 source "$here/scripts/virtual-display.sh" 1600x1200
 
 "$build/src/ui/qrv47" --simulate="$tmp/pager.bin" &
