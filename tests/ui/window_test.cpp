@@ -94,11 +94,7 @@ protected:
         return out;
     }
     void type_into(const char* box, const QString& text) {
-        auto* w = widget<QLineEdit>(box);
-        w->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(w, Qt::Key_Backspace);
-        QTest::keyClicks(w, text);
+        testing::replace_typed(widget<QLineEdit>(box), text);
     }
 
     ScriptedQtOperator op;
