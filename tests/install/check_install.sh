@@ -174,6 +174,10 @@ check_man() {
 # about the package: any tag fails.
 check_lintian() {
   local deb=$1 work=$2
+  if [ "${QRV47_RELEASE_BUILD:-1}" = 0 ]; then
+    echo "a build without hardening makes no release package: lintian's check is left out"
+    return 0
+  fi
   if ! command -v lintian >/dev/null; then
     [ -z "${CI:-}" ] || fail "lintian is not installed"
     echo "lintian is not installed: its check is left out"
