@@ -17,6 +17,7 @@
 #include <iterator>
 #include <set>
 
+#include "../register/register_engines.h"
 #include "file_size_limit.h"
 #include "image/capcode.h"
 #include "qt_app.h"
@@ -60,8 +61,8 @@ protected:
         folder = mkdtemp(tmpl);
         options.link.simulate = true;
         // Whatever the developer's environment names: the test's own register.
-        register_file = folder + "/register.sqlite";
-        setenv("QRV47_REGISTER", register_file.c_str(), 1);
+        register_file = location = folder + "/register.sqlite";
+        setenv("QRV47_REGISTER", location.c_str(), 1);
     }
     void TearDown() override {
         app.reset();
@@ -118,7 +119,7 @@ protected:
 
     std::unique_ptr<reg::Register> open_register() {
         Status error;
-        auto r = reg::Register::open(register_file, error);
+        auto r = reg::Register::open(location, error);
         EXPECT_TRUE(r) << error.message();
         return r;
     }
@@ -138,18 +139,23 @@ protected:
     }
     std::vector<reg::PagerRecord> records() {
         std::vector<reg::PagerRecord> out;
-        if (auto r = open_register()) EXPECT_TRUE(r->find({}, out));
+        if (auto r = open_register()) {
+            EXPECT_TRUE(r->find({}, out));
+        }
         return out;
     }
     std::vector<reg::Reservation> reservations() {
         std::vector<reg::Reservation> out;
-        if (auto r = open_register()) EXPECT_TRUE(r->reservations(out));
+        if (auto r = open_register()) {
+            EXPECT_TRUE(r->reservations(out));
+        }
         return out;
     }
 
     RecordingOperator op;
     AppOptions options;
     std::string folder, register_file;
+    std::string location;  // of the register: register_file, or a PostgreSQL database
     std::unique_ptr<Application> app;
 };
 
@@ -271,6 +277,48 @@ TEST_F(BatchDialogTest, ABatchPassesOverProgrammedCapcodesAndRecordsEveryPager) 
     }
     EXPECT_EQ(ours, (std::set<std::uint32_t>{1234569, 1234570, 1234571}));
     EXPECT_TRUE(reservations().empty());
+}
+
+// The same batch on a register a shop's stations share.
+TEST_F(BatchDialogTest, ABatchOnASharedRegisterPassesOverWhatAnotherStationProgrammed) {
+    qrv47::testing::PostgresEngine engine;
+    std::string why;
+    location = engine.create(why);
+    if (location.empty()) QRV47_NEED_SERVER(why);
+    setenv("QRV47_REGISTER", location.c_str(), 1);
+    options.record_simulated = true;
+    programmed_elsewhere({1234567});
+    start();
+    batch([&](QDialog* dialog) {
+        EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234568");
+        widget<QCheckBox>(dialog, "chkConfirm")->click();
+        space(dialog);
+        space(dialog);
+    });
+    std::set<std::uint32_t> given;
+    for (const reg::PagerRecord& r : records()) given.insert(r.capcodes[0].value);
+    EXPECT_EQ(given, (std::set<std::uint32_t>{1234567, 1234568, 1234569}));
+    EXPECT_TRUE(reservations().empty());
+    app.reset();
+}
+
+// A register that cannot be opened is said at start-up, and again before each pager, which
+// is then not written: no pager goes unrecorded.
+TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
+    location = folder + "/no/such/folder/register.sqlite";
+    setenv("QRV47_REGISTER", location.c_str(), 1);
+    options.record_simulated = true;
+    start();
+    ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
+    EXPECT_EQ(op.boxes[0].icon, Icon::Error);
+    const sim::PagerMemory* pager = app->session().simulated_memory();
+    ASSERT_NE(pager, nullptr);
+    const auto before = pager->image();
+    app->window().pager_write();
+    ASSERT_EQ(op.boxes.size(), 2u);
+    EXPECT_NE(op.boxes[1].text.find("; no pager is written"), std::string::npos)
+        << op.boxes[1].text;
+    EXPECT_EQ(pager->image(), before);
 }
 
 // A single write of a capcode another pager has asks first, naming where and when: No writes
