@@ -12,6 +12,7 @@
 #include "cli/register_setup.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
+#include "station/capcode_advance.h"
 #include "station/pager_outcome.h"
 #include "station/register_location.h"
 
@@ -25,31 +26,15 @@ const char* const kSeatNext = "Seat the next pager and press Enter";
 
 // The next run starts where this one stopped: the advanced capcodes go back into FILE, and
 // nothing else of what programming did to the editor's image (the pager's contrast, the write
-// marker).  Written after every pager, so an interrupted run loses no capcode.
+// marker).  Written after every pager, so an interrupted run loses no capcode.  The batch
+// holds FILE's lock for its whole run: the save uses it and gives back the lock on the file
+// as saved.
 bool keep_capcodes(const std::string& file, editor::Editor& batch, CliOperator& op) {
-    auto ed = start_editor(op);
-    ed->hold_table_lock(true);  // nobody else's edit of FILE is lost between load and save
-    // The batch holds FILE's lock for its whole run: this editor borrows it and gives back the
-    // lock on the file as saved.
-    ed->give_table_lock(batch.take_table_lock());
-    struct GiveBack {
-        editor::Editor& from;
-        editor::Editor& to;
-        ~GiveBack() { to.give_table_lock(from.take_table_lock()); }
-    } give_back{*ed, batch};
-    if (!open_table(*ed, file)) return false;
-    bool changed = false;
-    for (int slot = 0; slot < 2; ++slot) {
-        const std::uint32_t value = read_capcode_value(batch.image, slot);
-        if (read_capcode_value(ed->image, slot) == value) continue;
-        // Stored as the batch's own increase stores it, below the slot's enable bit.
-        store_capcode(ed->image, slot, value);
-        changed = true;
-    }
-    if (!changed) return true;
-    const int problems = op.problems();
-    ed->file_save();
-    return op.problems() == problems;
+    fileio::FileLock lock = batch.take_table_lock();
+    const Status s = station::keep_capcode_advance(file, batch.image, &lock);
+    batch.give_table_lock(std::move(lock));
+    if (!s) op.message(s.message(), Icon::Error);
+    return static_cast<bool>(s);
 }
 
 // False when the operator ends the batch.

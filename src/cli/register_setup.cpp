@@ -1,8 +1,6 @@
 #include "cli/register_setup.h"
 
-#include <sys/stat.h>
-
-#include "image/capcode.h"
+#include "station/pager_register.h"
 #include "station/register_location.h"
 
 #ifndef QRV47_VERSION
@@ -13,27 +11,15 @@ namespace qrv47::cli {
 
 bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
                        std::unique_ptr<reg::Register>& out) {
-    out.reset();
-    std::string location;
-    if (Status s =
-            station::find_register_location(a.station.register_location, location, !rehearsal);
+    int released = 0;
+    if (Status s = station::open_station_register(a.station.register_location, {}, rehearsal, out,
+                                                  released);
         !s) {
         op.message(s.message(), Icon::Error);
         return false;
     }
-    struct stat st {};
-    if (rehearsal && !reg::is_postgres_location(location) && ::stat(location.c_str(), &st) != 0)
-        return true;
-    Status error;
-    int released = 0;
-    out = station::open_register(location, !rehearsal, error, &released);
-    if (!out) {
-        op.message(error.message(), Icon::Error);
-        return false;
-    }
-    if (released > 0)
-        op.info("Released " + std::to_string(released) +
-                " capcode reservation(s) left by a stopped run on this station");
+    if (!out) return true;
+    if (released > 0) op.info(station::released_note(released));
     op.verbose("register: " + out->describe());
     return true;
 }
@@ -43,16 +29,13 @@ station::RecordContext cli_record_context(const station::LogContext& log) {
 }
 
 bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op) {
-    for (int slot = 0; slot < kCapcodeSlots; ++slot) {
-        if (!capcode_enabled(image, slot)) continue;
-        const std::uint32_t value = read_capcode_value(image, slot);
-        std::optional<reg::PagerRecord> earlier;
-        if (Status s = reg.holder_of(value, earlier); !s) {
-            op.message(s.message(), Icon::Error);
-            return false;
-        }
-        if (earlier &&
-            !op.ask_yes_no(station::earlier_pager_question(value, *earlier), Icon::Question)) {
+    std::vector<std::pair<std::uint32_t, reg::PagerRecord>> earlier;
+    if (Status s = station::earlier_pagers(reg, image, earlier); !s) {
+        op.message(s.message(), Icon::Error);
+        return false;
+    }
+    for (const auto& [capcode, record] : earlier) {
+        if (!op.ask_yes_no(station::earlier_pager_question(capcode, record), Icon::Question)) {
             op.line("Nothing was written (--yes writes it).");
             return false;
         }
@@ -72,14 +55,7 @@ bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
                          const std::string& mismatch) {
     const station::PagerOutcome result = pager_outcome(ed, op, shown_before, mismatch);
-    station::PagerFacts facts;
-    facts.time = std::time(nullptr);
-    facts.image = ed.image;
-    if (session.last_written()) facts.image = facts.written.emplace(*session.last_written());
-    facts.identity = session.operations().last_identity();
-    facts.detail = result.outcome;
-    facts.message = result.message;
-    facts.backup = session.last_backup();
+    const station::PagerFacts facts = station::facts_of(ed, session, result);
     const station::LogContext log{ed.state.current_file, session.link_name(), session.port_name(),
                                   station::station_host(), station::station_user()};
     reg::PagerRecord record = station::make_record(facts, cli_record_context(log));

@@ -13,7 +13,7 @@
 
 namespace qrv47::cli {
 
-// Opens the register a command records into (--register, QRV47_REGISTER, register.conf, or
+// Opens the register a command records into (--register, QRV47_REGISTER, the settings file, or
 // the program folder's register.sqlite).  A rehearsal only reads: it creates nothing, and an
 // embedded register that does not exist yet leaves `out` null (it holds nothing).  False,
 // after telling the operator why, when the register cannot be used.

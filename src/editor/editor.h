@@ -229,10 +229,15 @@ public:
     // What a front end keeps about every pager a Write programs (its production log, the
     // table's capcode advance).  `before`: false, after telling the operator why, leaves the
     // pager unwritten.  `after` (the capcodes already advanced): false, after telling why,
-    // stops a batch.  A batch that stops closes its dialog (form2.stopped is set).
+    // stops a batch.  A batch that stops closes its dialog (form2.stopped is set).  `next`:
+    // the batch dialog is about to show the next pager's capcodes, which it may still move
+    // (past capcodes the programming register holds).  `abandon`: `before` succeeded but the
+    // pager is not written after all (a capcode clash stops the batch).
     struct PagerBookkeeping {
         std::function<bool()> before;
         std::function<bool()> after;
+        std::function<void()> next;
+        std::function<void()> abandon;
     };
     void set_bookkeeping(PagerBookkeeping bookkeeping) { bookkeeping_ = std::move(bookkeeping); }
 
@@ -417,6 +422,7 @@ private:
     // Two enabled capcodes with one value: asks before the write; false when declined.
     bool accept_duplicate_capcodes();
     void show_next_capcodes();
+    void show_capcode_lines();
     void stop_batch(const std::string& why);
 
     PagerImage saved_image_{};

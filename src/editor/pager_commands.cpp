@@ -135,6 +135,11 @@ bool Editor::accept_duplicate_capcodes() {
 }
 
 void Editor::show_next_capcodes() {
+    if (bookkeeping_.next) bookkeeping_.next();
+    show_capcode_lines();
+}
+
+void Editor::show_capcode_lines() {
     // What the next pager receives: the image, as the boxes show it.
     form2.lblAuto1.text = " 1st capcode : " + format_capcode(read_capcode_value(image, 0));
     form2.lblAuto2.text = " 2nd capcode : " + format_capcode(read_capcode_value(image, 1));
@@ -154,13 +159,17 @@ void Editor::batch_pager() {
     // The last pager's failure (or quiet success) stays in the status line until now.
     form2.Label1.text.clear();
     form2.Label1.colour = Rgb{};
-    if (const auto clash = batch_capcodes_.clash(image)) {
-        transfer.operation_failed = true;
-        return stop_batch(batch_clash_message(*clash));
-    }
+    // The bookkeeping may still move the capcodes (the register's next free ones): the clash
+    // is looked for in what would be written.
     if (bookkeeping_.before && !bookkeeping_.before()) {
         transfer.operation_failed = true;
         return stop_batch({});
+    }
+    show_capcode_lines();
+    if (const auto clash = batch_capcodes_.clash(image)) {
+        if (bookkeeping_.abandon) bookkeeping_.abandon();
+        transfer.operation_failed = true;
+        return stop_batch(batch_clash_message(*clash));
     }
     form2.cmdWrite.enabled = false;
     form2.cmdExit.enabled = false;
@@ -174,14 +183,16 @@ void Editor::batch_pager() {
         ++form2.failed;
     }
     form2.lblTally.text = tally_text(form2);
-    show_next_capcodes();
+    show_capcode_lines();
     form2.cmdWrite.enabled = true;
     form2.cmdExit.enabled = true;
     form2.chkConfirm.enabled = true;
     form2.PB1.value = 0;
     // A transfer's own progress text goes; what it ended with (in colour) stays.
     if (form2.Label1.colour == Rgb{}) form2.Label1.text.clear();
-    if (bookkeeping_.after && !bookkeeping_.after()) stop_batch({});
+    if (bookkeeping_.after && !bookkeeping_.after()) return stop_batch({});
+    // Once this pager is kept: the next one's capcodes, as the bookkeeping may move them.
+    show_next_capcodes();
 }
 
 // The programming operations translate the prompt texts for the pager on a copy, so the

@@ -24,6 +24,10 @@ std::string platform_and_version(const std::string& platform) {
     return "for " + platform + " Version 5.00";
 }
 
+std::string program_version() {
+    return QRV47_VERSION;
+}
+
 std::string version_text(const std::string& program) {
     return program + " " + QRV47_VERSION + "\n" + "The window's caption \"" + kVersionString +
            "\" names the pager programmer release whose\n"

@@ -23,5 +23,7 @@ std::string platform_and_version(const std::string& platform);
 // project's version on the first line (for scripts), then what the caption's "V05.00" is, so
 // that the two version numbers a user sees are not taken for one another.
 std::string version_text(const std::string& program);
+// This program's own version, as the register records it.
+std::string program_version();
 
 }  // namespace qrv47::editor

@@ -6,10 +6,12 @@
 
 namespace qrv47::station {
 
-Status keep_capcode_advance(const std::string& path, const PagerImage& batch) {
+Status keep_capcode_advance(const std::string& path, const PagerImage& batch,
+                            fileio::FileLock* held) {
     if (!file_exists(path)) return write_table_file(path, batch);
-    fileio::FileLock lock;
-    if (lock.acquire(path) == fileio::FileLock::Result::InUse)
+    fileio::FileLock own;
+    fileio::FileLock& lock = held && held->held() ? *held : own;
+    if (!lock.held() && lock.acquire(path) == fileio::FileLock::Result::InUse)
         return Status::error("The [" + path + "] is in use by another program!");
     TableRead table = read_table_file(path);
     if (table.outcome != TableRead::Ok)

@@ -18,7 +18,7 @@ const char* const kBackupOptionHelp =
 
 const char* const kRegisterOptionHelp =
     "  --register LOCATION            the programming register: postgresql://USER@HOST/DB or\n"
-    "                                 a SQLite file (default: QRV47_REGISTER, register.conf,\n"
+    "                                 a SQLite file (default: QRV47_REGISTER, the settings file,\n"
     "                                 else register.sqlite in ~/.local/share/qrv47)\n";
 
 LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::size_t& i,

@@ -23,7 +23,7 @@ struct LinkOptions {
     std::string log;
     std::string backup_dir;
     // The programming register: a postgresql:// URL or a SQLite file; empty for the
-    // station's own (QRV47_REGISTER, register.conf, or register.sqlite in the program folder).
+    // station's own (QRV47_REGISTER, the settings file, or register.sqlite in the program folder).
     std::string register_location;
     // USB link: pause a fixed 300 ms after each read request, as earlier versions did, for
     // boards that need it; otherwise a read ends as soon as the whole answer is in.

@@ -1,29 +1,30 @@
 #include "station/register_location.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 
+#include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/program_folder.h"
+#include "station/settings_file.h"
 
 namespace qrv47::station {
 
 namespace {
 
 std::string from_settings(const std::string& folder) {
-    std::ifstream in(folder + "/" + kRegisterSettingsFile);
-    for (std::string line; std::getline(in, line);) {
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') continue;
-        const auto last = line.find_last_not_of(" \t\r");
-        return line.substr(first, last - first + 1);
-    }
-    return {};
+    const auto settings = load_settings(settings_file_path(folder));
+    const auto found = settings.find(kSettingRegister);
+    if (found == settings.end()) return {};
+    const std::string& value = found->second;
+    const auto first = value.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -35,9 +36,10 @@ std::string register_location(const std::string& option, const std::string& fold
     return folder + "/" + kDefaultRegisterFile;
 }
 
-Status find_register_location(const std::string& option, std::string& location, bool create) {
-    std::string folder;
-    const Status found = program_folder(folder);
+// `folder` empty: the program folder is looked up.
+static Status find_location_in(const std::string& option, std::string folder, std::string& location,
+                               bool create) {
+    const Status found = folder.empty() ? program_folder(folder) : Status::ok();
     // Without a program folder only a location given by option or environment can be used.
     if (!found && option.empty()) {
         const char* env = std::getenv("QRV47_REGISTER");
@@ -46,6 +48,42 @@ Status find_register_location(const std::string& option, std::string& location, 
     location = register_location(option, folder);
     if (create && found && location == folder + "/" + kDefaultRegisterFile)
         return ensure_program_folder(folder);
+    return Status::ok();
+}
+
+Status find_register_location(const std::string& option, std::string& location, bool create) {
+    return find_location_in(option, {}, location, create);
+}
+
+Status open_station_register(const std::string& option, const std::string& folder, bool rehearsal,
+                             std::unique_ptr<reg::Register>& out, int& released) {
+    out.reset();
+    released = 0;
+    std::string location;
+    if (Status s = find_location_in(option, folder, location, !rehearsal); !s) return s;
+    struct stat st {};
+    if (rehearsal && !reg::is_postgres_location(location) && ::stat(location.c_str(), &st) != 0)
+        return Status::ok();
+    Status error;
+    out = open_register(location, !rehearsal, error, &released);
+    return out ? Status::ok() : error;
+}
+
+std::string released_note(int released) {
+    return "Released " + std::to_string(released) +
+           " capcode reservation(s) left by a stopped run on this station";
+}
+
+Status earlier_pagers(reg::Register& reg, const PagerImage& image,
+                      std::vector<std::pair<std::uint32_t, reg::PagerRecord>>& out) {
+    out.clear();
+    for (int slot = 0; slot < kCapcodeSlots; ++slot) {
+        if (!capcode_enabled(image, slot)) continue;
+        const std::uint32_t value = read_capcode_value(image, slot);
+        std::optional<reg::PagerRecord> earlier;
+        if (Status s = reg.holder_of(value, earlier); !s) return s;
+        if (earlier) out.emplace_back(value, std::move(*earlier));
+    }
     return Status::ok();
 }
 

@@ -4,20 +4,21 @@
 // The first that is given wins:
 //   --register LOCATION          (qrv47ctl and the window)
 //   QRV47_REGISTER=LOCATION      (environment)
-//   register.conf in the program folder: its first line that is not empty or a # comment
+//   register=LOCATION in the program folder's settings file (shared with the window's settings)
 //   register.sqlite in the program folder (the default, created on first use)
 // LOCATION is a postgresql:// URL or a SQLite file.
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/status.h"
+#include "image/pager_image.h"
 #include "register/register.h"
 
 namespace qrv47::station {
 
-// The settings file that points a station at a shared register.
-inline constexpr const char* kRegisterSettingsFile = "register.conf";
 inline constexpr const char* kDefaultRegisterFile = "register.sqlite";
 
 // `option`: --register's value (empty when not given); `folder`: the program folder.
@@ -36,5 +37,19 @@ bool process_alive(int pid);
 // a rehearsal, which never writes).  `released`: how many reservations were freed.
 std::unique_ptr<reg::Register> open_register(const std::string& location, bool writing,
                                              Status& error, int* released = nullptr);
+
+// What one process records into: found (`folder`: the program folder, empty to look it up) and
+// opened.  A rehearsal only reads: it creates nothing, and an embedded register that does not
+// exist yet leaves `out` null (it holds nothing).  `released` as for open_register().
+Status open_station_register(const std::string& option, const std::string& folder, bool rehearsal,
+                             std::unique_ptr<reg::Register>& out, int& released);
+
+// "Released 2 capcode reservation(s) left by a stopped run on this station".
+std::string released_note(int released);
+
+// The enabled capcodes of `image` that the register holds as another pager's individual
+// capcode, each with that pager's record: asked about before a single write.
+Status earlier_pagers(reg::Register& reg, const PagerImage& image,
+                      std::vector<std::pair<std::uint32_t, reg::PagerRecord>>& out);
 
 }  // namespace qrv47::station

@@ -19,5 +19,7 @@ std::map<std::string, std::string> load_settings(const std::string& path);
 Status save_setting(const std::string& path, const std::string& name, const std::string& value);
 
 inline constexpr const char* kSettingConfirmEachGoodPager = "batch.confirm-each-good-pager";
+// The programming register this station records into (a postgresql:// URL or a SQLite file).
+inline constexpr const char* kSettingRegister = "register";
 
 }  // namespace qrv47::station

@@ -14,6 +14,10 @@ struct AppOptions {
     std::string file;  // opened as File>Open does, after start-up
     bool help = false;
     bool version = false;
+    // Not from the command line: tests that drive the window in-process have only the
+    // simulated pager, and record its pagers as a real run would (--simulate only reads the
+    // register).
+    bool record_simulated = false;
 };
 
 struct ParsedOptions {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "editor/product_texts.h"
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
 #include "station/pager_outcome.h"
@@ -14,6 +15,9 @@ namespace qrv47::ui {
 Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
     : op_(op),
       options_(std::move(options)),
+      register_(op, {options_.link.register_location, program_folder,
+                     options_.link.simulate && !options_.record_simulated, "qrv47",
+                     editor::program_version()}),
       settings_(station::settings_file_path(program_folder)) {
     ed_ = std::make_unique<editor::Editor>(
         op_, editor::Editor::Config{options_.link.link, std::move(program_folder),
@@ -80,7 +84,11 @@ void Application::start_link() {
         if (Status s = log_.open(options_.link.log, log_context()); !s)
             op_.message(s.message(), Icon::Error);
     }
-    ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); }});
+    // Opened before the first pager too; one that cannot be opened is said now, and tried
+    // again before every pager.
+    register_.open();
+    ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); },
+                          [this] { register_.show_next(*ed_); }, [this] { register_.abandon(); }});
     if (load_finished) load_finished();
 }
 
@@ -91,22 +99,30 @@ station::LogContext Application::log_context() const {
 
 bool Application::before_pager() {
     session_->forget_last_transfer();
-    op_.start_recording();
+    // A pager is never programmed that the log cannot take.
+    if (!options_.link.log.empty() && !log_.is_open()) {
+        if (Status s = log_.open(options_.link.log, log_context()); !s) {
+            op_.message(s.message() + "; no pager is written", Icon::Error);
+            return false;
+        }
+    }
+    // Nor one the register cannot take; a batch pager's capcodes are taken here.
+    if (!register_.before(*ed_)) return false;
     capcode1_ = ed_->txtAddr[0].text;
     capcode2_ = ed_->txtAddr[1].text;
-    if (options_.link.log.empty() || log_.is_open()) return true;
-    // A pager is never programmed that the log cannot take.
-    if (Status s = log_.open(options_.link.log, log_context()); !s) {
-        op_.message(s.message() + "; no pager is written", Icon::Error);
-        return false;
-    }
+    op_.start_recording();
     return true;
 }
 
 bool Application::after_pager() {
-    bool go_on = true;
-    // The advance goes into the table first: whatever fails after it, the next session must
-    // not program another pager with the same capcodes.
+    std::vector<station::ShownText> shown;
+    for (const auto& s : op_.recorded) shown.push_back({s.text, s.question, s.answer});
+    const station::PagerOutcome outcome =
+        station::classify_pager(ed_->transfer.operation_failed, shown, op_.last_status);
+    // The register first: every station asks it before each pager, so a window closed between
+    // the record and the table's save still has the next batch pass over these capcodes.
+    // Then the advance into the table, whatever became of the record; then the log.
+    bool go_on = register_.after(*ed_, *session_, outcome, log_context());
     if (ed_->form2.batch && !ed_->transfer.operation_failed) {
         const std::string& table = ed_->state.current_file;
         if (!table.empty()) {
@@ -119,7 +135,7 @@ bool Application::after_pager() {
         }
     }
     if (!options_.link.log.empty()) {
-        if (Status s = log_pager(); !s) {
+        if (Status s = log_pager(outcome); !s) {
             op_.message(s.message() + "; the batch stops", Icon::Error);
             go_on = false;
         }
@@ -127,11 +143,7 @@ bool Application::after_pager() {
     return go_on;
 }
 
-Status Application::log_pager() {
-    std::vector<station::ShownText> shown;
-    for (const auto& s : op_.recorded) shown.push_back({s.text, s.question, s.answer});
-    const station::PagerOutcome outcome =
-        station::classify_pager(ed_->transfer.operation_failed, shown, op_.last_status);
+Status Application::log_pager(const station::PagerOutcome& outcome) {
     station::BatchRecord record;
     record.time = std::time(nullptr);
     record.capcode1 = capcode1_;

@@ -9,6 +9,8 @@
 #include "editor/editor.h"
 #include "station/batch_log.h"
 #include "station/link_session.h"
+#include "station/pager_outcome.h"
+#include "station/pager_register.h"
 #include "ui/app_options.h"
 #include "ui/main_window.h"
 #include "ui/qt_operator.h"
@@ -43,7 +45,7 @@ private:
     // The editor's bookkeeping around every pager a Write programs.
     bool before_pager();
     bool after_pager();
-    Status log_pager();
+    Status log_pager(const station::PagerOutcome& outcome);
     station::LogContext log_context() const;
 
     QtOperator& op_;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<station::LinkSession> session_;
     station::ProductionLog log_;
+    station::PagerRegister register_;
     std::string settings_;  // the settings file
     bool link_started_ = false;
     std::string capcode1_, capcode2_;

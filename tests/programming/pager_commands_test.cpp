@@ -368,7 +368,8 @@ TEST_P(StationTest, ABatchStopsBeforeItsIncreaseRunsIntoTheOtherCapcode) {
 TEST_P(StationTest, ABatchStopsWhenItsBookkeepingFails) {
     int before = 0, after = 0;
     bool log_works = true;
-    ed->set_bookkeeping({[&] { return ++before, true; }, [&] { return ++after, log_works; }});
+    ed->set_bookkeeping(
+        {[&] { return ++before, true; }, [&] { return ++after, log_works; }, nullptr, nullptr});
     ed->click_auto_increase(1);
     ed->pager_write();
     ed->programming_write();
@@ -382,7 +383,7 @@ TEST_P(StationTest, ABatchStopsWhenItsBookkeepingFails) {
     EXPECT_EQ(ed->txtAddr[0].text, "1234569") << "its advance is kept";
 
     // Bookkeeping that cannot start keeps the pager unwritten.
-    ed->set_bookkeeping({[] { return false; }, [&] { return ++after, true; }});
+    ed->set_bookkeeping({[] { return false; }, [&] { return ++after, true; }, nullptr, nullptr});
     op.clear();
     const PagerImage unchanged = pager_image();
     ed->pager_write();

@@ -328,8 +328,8 @@ TEST(RegisterValues, SinceTakesADateOrARegisterTime) {
         EXPECT_FALSE(valid_since(bad)) << bad;
 }
 
-// --register, then QRV47_REGISTER, then register.conf's first line that says something, then
-// the program folder's own file.
+// --register, then QRV47_REGISTER, then the settings file's register=, then the program
+// folder's own file.
 TEST(RegisterValues, TheFirstLocationGivenWins) {
     char tmpl[] = "/tmp/qrv47-location-XXXXXX";
     const std::string folder = mkdtemp(tmpl);
@@ -337,9 +337,9 @@ TEST(RegisterValues, TheFirstLocationGivenWins) {
     const std::string kept = saved ? saved : "";
     unsetenv("QRV47_REGISTER");
     EXPECT_EQ(station::register_location("", folder), folder + "/register.sqlite");
-    std::ofstream(folder + "/register.conf") << "# the shop's register\n\n"
-                                             << "  postgresql://qrv47@db/qrv47  \n"
-                                             << "postgresql://other@db/other\n";
+    std::ofstream(folder + "/settings") << "# the shop's register\n"
+                                        << "batch.confirm-each-good-pager=no\n"
+                                        << "register=  postgresql://qrv47@db/qrv47  \n";
     EXPECT_EQ(station::register_location("", folder), "postgresql://qrv47@db/qrv47");
     setenv("QRV47_REGISTER", "/srv/env.sqlite", 1);
     EXPECT_EQ(station::register_location("", folder), "/srv/env.sqlite");

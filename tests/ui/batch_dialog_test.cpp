@@ -3,6 +3,7 @@
 // the batch's bookkeeping (the table's advance, the log) stopping it when it fails.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,10 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 
+#include "../register/register_engines.h"
 #include "file_size_limit.h"
 #include "image/capcode.h"
 #include "qt_app.h"
+#include "register/register.h"
 #include "station/batch_log.h"
 #include "station/settings_file.h"
 #include "tablefile/table_file.h"
@@ -36,6 +41,7 @@ public:
     };
     std::vector<Box> boxes;
     std::function<bool()> dialog_visible;
+    bool answer = true;  // to every question
 
 protected:
     void show_message(const std::string& text, Icon icon) override {
@@ -43,7 +49,7 @@ protected:
     }
     bool show_question(const std::string& text, Icon icon) override {
         boxes.push_back({text, icon, dialog_visible && dialog_visible()});
-        return true;
+        return answer;
     }
 };
 
@@ -54,6 +60,9 @@ protected:
         char tmpl[] = "/tmp/qrv47-batch-dialog-XXXXXX";
         folder = mkdtemp(tmpl);
         options.link.simulate = true;
+        // Whatever the developer's environment names: the test's own register.
+        register_file = location = folder + "/register.sqlite";
+        setenv("QRV47_REGISTER", location.c_str(), 1);
     }
     void TearDown() override {
         app.reset();
@@ -108,9 +117,45 @@ protected:
         return read_capcode_value(read_table_file(table).image, 0);
     }
 
+    std::unique_ptr<reg::Register> open_register() {
+        Status error;
+        auto r = reg::Register::open(location, error);
+        EXPECT_TRUE(r) << error.message();
+        return r;
+    }
+    // Pagers another station programmed, capcode 1 individual.
+    void programmed_elsewhere(const std::vector<std::uint32_t>& capcodes) {
+        auto r = open_register();
+        for (std::uint32_t c : capcodes) {
+            reg::PagerRecord p;
+            p.time = "2026-05-01T14:03:07Z";
+            p.station = "bench2";
+            p.program = "qrv47ctl";
+            p.capcodes[0] = {c, true, true};
+            p.outcome = reg::kVerified;
+            p.detail = "ok";
+            ASSERT_TRUE(r->record(p, {"bench2", 1}));
+        }
+    }
+    std::vector<reg::PagerRecord> records() {
+        std::vector<reg::PagerRecord> out;
+        if (auto r = open_register()) {
+            EXPECT_TRUE(r->find({}, out));
+        }
+        return out;
+    }
+    std::vector<reg::Reservation> reservations() {
+        std::vector<reg::Reservation> out;
+        if (auto r = open_register()) {
+            EXPECT_TRUE(r->reservations(out));
+        }
+        return out;
+    }
+
     RecordingOperator op;
     AppOptions options;
-    std::string folder;
+    std::string folder, register_file;
+    std::string location;  // of the register: register_file, or a PostgreSQL database
     std::unique_ptr<Application> app;
 };
 
@@ -199,6 +244,203 @@ TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheLogCannotBeOpened) {
 }
 
 // A failure's box is not closed by the space bar that writes the next pager; Enter closes it.
+// A batch takes its capcodes from the register: capcodes other stations programmed are passed
+// over, said once when the dialog opens (its lines show what the next pager gets before Write
+// is pressed), and every pager is recorded with the capcodes it received.
+TEST_F(BatchDialogTest, ABatchPassesOverProgrammedCapcodesAndRecordsEveryPager) {
+    options.record_simulated = true;
+    programmed_elsewhere({1234567, 1234568});
+    start();
+    const std::string table = folder + "/default.tbl";
+    batch([&](QDialog* dialog) {
+        EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234569") << "before the first";
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].text,
+                  "capcodes 1234567\u20131234568 are already programmed; continuing at 1234569");
+        widget<QCheckBox>(dialog, "chkConfirm")->click();
+        for (int pager = 0; pager < 3; ++pager) {
+            space(dialog);
+            EXPECT_EQ(text(dialog, "lblAuto1"),
+                      " 1st capcode : " + std::to_string(1234570 + pager));
+        }
+        EXPECT_EQ(op.boxes.size(), 1u) << op.boxes.back().text;
+    });
+    EXPECT_EQ(capcode1_in(table), 1234572u);
+    std::set<std::uint32_t> ours;
+    for (const reg::PagerRecord& r : records()) {
+        if (r.program != "qrv47") continue;
+        EXPECT_EQ(r.outcome, reg::kVerified);
+        EXPECT_TRUE(r.capcodes[0].increased);
+        EXPECT_FALSE(r.capcodes[1].increased) << "capcode 2 is not increased";
+        EXPECT_EQ(r.image_sha256.size(), 64u);
+        ours.insert(r.capcodes[0].value);
+    }
+    EXPECT_EQ(ours, (std::set<std::uint32_t>{1234569, 1234570, 1234571}));
+    EXPECT_TRUE(reservations().empty());
+}
+
+// The same batch on a register a shop's stations share.
+TEST_F(BatchDialogTest, ABatchOnASharedRegisterPassesOverWhatAnotherStationProgrammed) {
+    qrv47::testing::PostgresEngine engine;
+    std::string why;
+    location = engine.create(why);
+    if (location.empty()) QRV47_NEED_SERVER(why);
+    setenv("QRV47_REGISTER", location.c_str(), 1);
+    options.record_simulated = true;
+    programmed_elsewhere({1234567});
+    start();
+    batch([&](QDialog* dialog) {
+        EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234568");
+        widget<QCheckBox>(dialog, "chkConfirm")->click();
+        space(dialog);
+        space(dialog);
+    });
+    std::set<std::uint32_t> given;
+    for (const reg::PagerRecord& r : records()) given.insert(r.capcodes[0].value);
+    EXPECT_EQ(given, (std::set<std::uint32_t>{1234567, 1234568, 1234569}));
+    EXPECT_TRUE(reservations().empty());
+    app.reset();
+}
+
+// A register that cannot be opened is said at start-up, and again before each pager, which
+// is then not written: no pager goes unrecorded.
+TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
+    location = folder + "/no/such/folder/register.sqlite";
+    setenv("QRV47_REGISTER", location.c_str(), 1);
+    options.record_simulated = true;
+    start();
+    ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
+    EXPECT_EQ(op.boxes[0].icon, Icon::Error);
+    const sim::PagerMemory* pager = app->session().simulated_memory();
+    ASSERT_NE(pager, nullptr);
+    const auto before = pager->image();
+    app->window().pager_write();
+    ASSERT_EQ(op.boxes.size(), 2u);
+    EXPECT_NE(op.boxes[1].text.find("; no pager is written"), std::string::npos)
+        << op.boxes[1].text;
+    EXPECT_EQ(pager->image(), before);
+}
+
+// A single write of a capcode another pager has asks first, naming where and when: No writes
+// nothing, Yes writes and records the pager.
+TEST_F(BatchDialogTest, ASingleWriteOfAProgrammedCapcodeAsksFirst) {
+    options.record_simulated = true;
+    programmed_elsewhere({1234567});
+    start();
+    const sim::PagerMemory* pager = app->session().simulated_memory();
+    ASSERT_NE(pager, nullptr);
+    const auto before = pager->image();
+    op.answer = false;
+    app->window().pager_write();
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].text.rfind("Capcode 1234567 is already in a pager programmed on "
+                                     "2026-05-01 at station bench2",
+                                     0),
+              0u)
+        << op.boxes[0].text;
+    EXPECT_EQ(pager->image(), before) << "No writes nothing";
+    EXPECT_EQ(records().size(), 1u);
+
+    op.answer = true;
+    app->window().pager_write();
+    const auto all = records();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all.back().program, "qrv47");
+    EXPECT_EQ(all.back().outcome, reg::kVerified);
+    EXPECT_EQ(all.back().capcodes[0].value, 1234567u);
+    EXPECT_FALSE(all.back().capcodes[0].increased) << "a single write hands out nothing";
+}
+
+// --simulate is a rehearsal: it shows where the batch would continue from the register, and
+// neither writes the register nor creates one that is not there.
+TEST_F(BatchDialogTest, ASimulatedBatchOnlyReadsTheRegister) {
+    start();
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        space(dialog);
+    });
+    EXPECT_FALSE(std::filesystem::exists(register_file));
+    app.reset();
+
+    programmed_elsewhere({1234569, 1234570});
+    auto bytes = [&] {
+        std::ifstream in(register_file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string kept = bytes();
+    op.boxes.clear();
+    start();
+    batch([&](QDialog* dialog) {
+        // The table's first two pagers above: 1234569 is next in it, and programmed.
+        EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234571");
+        space(dialog);
+    });
+    ASSERT_FALSE(op.boxes.empty());
+    EXPECT_EQ(op.boxes[0].text,
+              "capcodes 1234569\u20131234570 are already programmed; continuing at 1234571");
+    EXPECT_EQ(bytes(), kept);
+    EXPECT_EQ(records().size(), 2u);
+}
+
+// A register that cannot take a pager's record stops the batch with the reason; the pager is
+// logged all the same, and its advance is in the table.
+TEST_F(BatchDialogTest, ARegisterThatCannotBeWrittenStopsTheBatch) {
+    options.record_simulated = true;
+    options.link.log = folder + "/run.csv";
+    programmed_elsewhere({1});  // creates the register
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(register_file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER full BEFORE INSERT ON pagers BEGIN "
+                               "SELECT RAISE(ABORT, 'database or disk is full'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    start();
+    const std::string table = folder + "/default.tbl";
+    batch([&](QDialog* dialog) {
+        widget<QCheckBox>(dialog, "chkConfirm")->click();
+        space(dialog);
+        EXPECT_FALSE(dialog->isVisible()) << "the batch stopped";
+        if (dialog->isVisible()) space(dialog);
+    });
+    ASSERT_FALSE(op.boxes.empty());
+    const RecordingOperator::Box& last = op.boxes.back();
+    EXPECT_NE(last.text.find("disk is full"), std::string::npos) << last.text;
+    EXPECT_NE(last.text.find("; the batch stops"), std::string::npos) << last.text;
+    EXPECT_EQ(last.icon, Icon::Error);
+    EXPECT_EQ(capcode1_in(table), 1234568u);
+    std::ifstream log(options.link.log);
+    std::string line;
+    int rows = 0;
+    while (std::getline(log, line))
+        if (line.find("1234567") != std::string::npos) ++rows;
+    EXPECT_EQ(rows, 1) << "the pager programmed is logged";
+}
+
+// A batch stopped before a pager (capcode 1 would run into capcode 2) gives back the capcode it
+// took for it.
+TEST_F(BatchDialogTest, ABatchStoppedBeforeAPagerReleasesItsCapcode) {
+    options.record_simulated = true;
+    start();
+    editor::Editor& ed = app->editor();
+    ed.image[capcode_address(1)] |= 0x80;
+    store_capcode(ed.image, 1, 1234568);
+    ed.read_capcode();
+    app->window().render();
+    batch([&](QDialog* dialog) {
+        widget<QCheckBox>(dialog, "chkConfirm")->click();
+        space(dialog);
+        if (dialog->isVisible()) space(dialog);
+        EXPECT_FALSE(dialog->isVisible()) << "the batch stopped";
+    });
+    EXPECT_TRUE(ed.form2.stopped);
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_TRUE(reservations().empty());
+}
+
 TEST(FailureBox, TheSpaceBarDoesNotDismissAFailure) {
     testing::qt_app();
     QtOperator op;
