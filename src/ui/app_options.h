@@ -15,9 +15,10 @@ struct AppOptions {
     bool help = false;
     bool version = false;
     // Not from the command line: tests that drive the window in-process have only the
-    // simulated pager, and record its pagers as a real run would (--simulate only reads the
-    // register).
+    // simulated pager, and keep its pagers as a real run would (in the register and the
+    // table's advance; --simulate is a rehearsal that writes neither).
     bool record_simulated = false;
+    bool rehearsal() const { return link.simulate && !record_simulated; }
 };
 
 struct ParsedOptions {

@@ -16,7 +16,7 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
     : op_(op),
       options_(std::move(options)),
       register_(op, {options_.link.register_location, program_folder,
-                     options_.link.simulate && !options_.record_simulated, "qrv47",
+                     options_.rehearsal(), "qrv47",
                      editor::program_version()}),
       settings_(station::settings_file_path(program_folder)) {
     ed_ = std::make_unique<editor::Editor>(
@@ -123,7 +123,9 @@ bool Application::after_pager() {
     // the record and the table's save still has the next batch pass over these capcodes.
     // Then the advance into the table, whatever became of the record; then the log.
     bool go_on = register_.after(*ed_, *session_, outcome, log_context());
-    if (ed_->form2.batch && !ed_->transfer.operation_failed) {
+    // A rehearsal (--simulate) leaves the table as it is for the real run, as qrv47ctl's
+    // does; the advance stays in the window's image, which shows it as unsaved.
+    if (ed_->form2.batch && !ed_->transfer.operation_failed && !options_.rehearsal()) {
         const std::string& table = ed_->state.current_file;
         if (!table.empty()) {
             if (Status s = station::keep_capcode_advance(table, ed_->image); !s) {

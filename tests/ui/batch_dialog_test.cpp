@@ -163,6 +163,7 @@ protected:
 // the next capcode follow, the choice is kept for the next session, and the table keeps the
 // advance after every pager (the window started without a table: default.tbl holds it).
 TEST_F(BatchDialogTest, QuietGoodPagersTakeOneKeyEachAndTheTableKeepsTheAdvance) {
+    options.record_simulated = true;
     start();
     const std::string table = folder + "/default.tbl";
     batch([&](QDialog* dialog) {
@@ -206,7 +207,9 @@ TEST_F(BatchDialogTest, PagerChecksAskWithTheDialogOnScreen) {
 // A log that fills up stops the window's batch after the pager it could not log, with the
 // reason; that pager's advance is in the table all the same.
 TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
-    constexpr std::size_t kFull = 16 * 1024;
+    // Large enough for the register kept beside it (SQLite and its journal).
+    constexpr std::size_t kFull = 8 * 1024 * 1024;
+    options.record_simulated = true;
     options.link.log = folder + "/run.csv";
     qrv47::testing::fill_log(options.link.log, station::batch_log_header(), kFull);
     start();
@@ -360,9 +363,12 @@ TEST_F(BatchDialogTest, ASimulatedBatchOnlyReadsTheRegister) {
         space(dialog);
     });
     EXPECT_FALSE(std::filesystem::exists(register_file));
+    // Nor does a rehearsal keep its advance in a table: the real run starts where it would.
+    EXPECT_FALSE(std::filesystem::exists(folder + "/default.tbl"));
+    EXPECT_TRUE(app->editor().modified()) << "the advance is in the window, unsaved";
     app.reset();
 
-    programmed_elsewhere({1234569, 1234570});
+    programmed_elsewhere({1234567, 1234568});
     auto bytes = [&] {
         std::ifstream in(register_file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -371,13 +377,13 @@ TEST_F(BatchDialogTest, ASimulatedBatchOnlyReadsTheRegister) {
     op.boxes.clear();
     start();
     batch([&](QDialog* dialog) {
-        // The table's first two pagers above: 1234569 is next in it, and programmed.
-        EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234571");
+        // The table's own first capcodes are programmed elsewhere.
+        EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234569");
         space(dialog);
     });
     ASSERT_FALSE(op.boxes.empty());
     EXPECT_EQ(op.boxes[0].text,
-              "capcodes 1234569\u20131234570 are already programmed; continuing at 1234571");
+              "capcodes 1234567\u20131234568 are already programmed; continuing at 1234569");
     EXPECT_EQ(bytes(), kept);
     EXPECT_EQ(records().size(), 2u);
 }
