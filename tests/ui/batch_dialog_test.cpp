@@ -116,6 +116,18 @@ protected:
     std::uint32_t capcode1_in(const std::string& table) {
         return read_capcode_value(read_table_file(table).image, 0);
     }
+    // Pager>Write after a start-up that said its bookkeeping cannot be opened: said again, and
+    // the simulated pager's memory is untouched.
+    void expect_no_pager_written() {
+        const sim::PagerMemory* pager = app->session().simulated_memory();
+        ASSERT_NE(pager, nullptr);
+        const auto before = pager->image();
+        app->window().pager_write();
+        ASSERT_EQ(op.boxes.size(), 2u);
+        EXPECT_NE(op.boxes[1].text.find("; no pager is written"), std::string::npos)
+            << op.boxes[1].text;
+        EXPECT_EQ(pager->image(), before);
+    }
 
     std::unique_ptr<reg::Register> open_register() {
         Status error;
@@ -236,17 +248,9 @@ TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheLogCannotBeOpened) {
     options.link.log = folder + "/no/such/folder/run.csv";
     start();
     ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
-    const sim::PagerMemory* pager = app->session().simulated_memory();
-    ASSERT_NE(pager, nullptr);
-    const auto before = pager->image();
-    app->window().pager_write();
-    ASSERT_EQ(op.boxes.size(), 2u);
-    EXPECT_NE(op.boxes[1].text.find("; no pager is written"), std::string::npos)
-        << op.boxes[1].text;
-    EXPECT_EQ(pager->image(), before);
+    expect_no_pager_written();
 }
 
-// A failure's box is not closed by the space bar that writes the next pager; Enter closes it.
 // A batch takes its capcodes from the register: capcodes other stations programmed are passed
 // over, said once when the dialog opens (its lines show what the next pager gets before Write
 // is pressed), and every pager is recorded with the capcodes it received.
@@ -314,14 +318,7 @@ TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
     start();
     ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
     EXPECT_EQ(op.boxes[0].icon, Icon::Error);
-    const sim::PagerMemory* pager = app->session().simulated_memory();
-    ASSERT_NE(pager, nullptr);
-    const auto before = pager->image();
-    app->window().pager_write();
-    ASSERT_EQ(op.boxes.size(), 2u);
-    EXPECT_NE(op.boxes[1].text.find("; no pager is written"), std::string::npos)
-        << op.boxes[1].text;
-    EXPECT_EQ(pager->image(), before);
+    expect_no_pager_written();
 }
 
 // A single write of a capcode another pager has asks first, naming where and when: No writes
@@ -447,6 +444,7 @@ TEST_F(BatchDialogTest, ABatchStoppedBeforeAPagerReleasesItsCapcode) {
     EXPECT_TRUE(reservations().empty());
 }
 
+// A failure's box is not closed by the space bar that writes the next pager; Enter closes it.
 TEST(FailureBox, TheSpaceBarDoesNotDismissAFailure) {
     testing::qt_app();
     QtOperator op;
