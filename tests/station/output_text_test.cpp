@@ -1,0 +1,169 @@
+// Text from outside (names, paths, messages, another station's register) through every form
+// in which it leaves the program: nothing may drive a terminal, run in a spreadsheet or make
+// JSON invalid, and ordinary text in any alphabet stays as it is.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "station/batch_log.h"
+#include "station/output_text.h"
+
+namespace qrv47::station {
+namespace {
+
+// An independent strict check, so the output is not judged by the code that made it: every
+// byte below 0x80 is a character of its own; each longer sequence has the right number of
+// continuation bytes and decodes to a scalar value in its shortest form.
+bool strictly_utf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80         ? 1
+                      : (b >> 5) == 6  ? 2
+                      : (b >> 4) == 14 ? 3
+                      : (b >> 3) == 30 ? 4
+                                       : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        unsigned long cp = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+// No C0 control, DEL or C1 control (as UTF-8) left anywhere.
+bool free_of_controls(const std::string& s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x20 || b == 0x7F) return false;
+        if (b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+            return false;
+    }
+    return true;
+}
+
+struct Hostile {
+    const char* what;
+    std::string text;
+    bool utf8;  // the input itself is valid UTF-8
+    std::string terminal;
+    std::string csv;
+    std::string json;
+};
+
+const Hostile kHostile[] = {
+    {"clear screen", "\x1B[2J", true, "\\x1B[2J", "\"\\x1B[2J\"", "\"\\u001b[2J\""},
+    {"OSC 52 clipboard", "\x1B]52;c;ZXZpbA==\x07", true, "\\x1B]52;c;ZXZpbA==\\x07",
+     "\"\\x1B]52;c;ZXZpbA==\\x07\"", "\"\\u001b]52;c;ZXZpbA==\\u0007\""},
+    {"bell", "ding\x07", true, "ding\\x07", "\"ding\\x07\"", "\"ding\\u0007\""},
+    {"C1 CSI",
+     "\xC2\x9B"
+     "31m",
+     true, "\\u009B31m", "\"\\u009B31m\"", "\"\\u009b31m\""},
+    {"DEL and NUL-free C0", "a\x7F\x01\x1F", true, "a\\x7F\\x01\\x1F", "\"a\\x7F\\x01\\x1F\"",
+     "\"a\\u007f\\u0001\\u001f\""},
+    {"right-to-left override",
+     "abc\xE2\x80\xAE"
+     "gpj.exe",
+     true, "abc\\u202Egpj.exe", "\"abc\\u202Egpj.exe\"", "\"abc\\u202egpj.exe\""},
+    {"DDE formula", "=cmd|' /C calc'!A0", true, "=cmd|' /C calc'!A0", "\"'=cmd|' /C calc'!A0\"",
+     "\"=cmd|' /C calc'!A0\""},
+    {"plus", "+1", true, "+1", "\"'+1\"", "\"+1\""},
+    {"minus", "-1", true, "-1", "\"'-1\"", "\"-1\""},
+    {"at", "@SUM(A1:A9)", true, "@SUM(A1:A9)", "\"'@SUM(A1:A9)\"", "\"@SUM(A1:A9)\""},
+    {"leading TAB", "\t=1", true, "\\t=1", "\"'\\t=1\"", "\"\\u0009=1\""},
+    {"leading CR", "\r=1", true, "\\r=1", "\"' =1\"", "\"\\u000d=1\""},
+    {"line break", "line\nbreak", true, "line\\nbreak", "\"line break\"", "\"line\\u000abreak\""},
+    {"formula later on", "a=1+2", true, "a=1+2", "\"a=1+2\"", "\"a=1+2\""},
+    {"quotes and backslash", "say \"hi\" C:\\x", true, "say \"hi\" C:\\x",
+     "\"say \"\"hi\"\" C:\\x\"", "\"say \\\"hi\\\" C:\\\\x\""},
+    {"stray bytes", "a\xFF\xC3(b", false, "a\\xFF\\xC3(b", "\"a\\xFF\\xC3(b\"",
+     "\"a\\ufffd\\ufffd(b\""},
+    {"overlong slash", "\xC0\xAF", false, "\\xC0\\xAF", "\"\\xC0\\xAF\"", "\"\\ufffd\\ufffd\""},
+    {"surrogate", "\xED\xA0\x80", false, "\\xED\\xA0\\x80", "\"\\xED\\xA0\\x80\"",
+     "\"\\ufffd\\ufffd\\ufffd\""},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", false, "\\xF4\\x90\\x80\\x80", "\"\\xF4\\x90\\x80\\x80\"",
+     "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+    {"cut short", "ab\xE2\x82", false, "ab\\xE2\\x82", "\"ab\\xE2\\x82\"", "\"ab\\ufffd\\ufffd\""},
+    {"German",
+     "Gr\xC3\xA4"
+     "felfing",
+     true,
+     "Gr\xC3\xA4"
+     "felfing",
+     "\"Gr\xC3\xA4"
+     "felfing\"",
+     "\"Gr\xC3\xA4"
+     "felfing\""},
+    {"Cyrillic", "\xD0\x96", true, "\xD0\x96", "\"\xD0\x96\"", "\"\xD0\x96\""},
+    {"four bytes", "\xF0\x9F\x93\x9F", true, "\xF0\x9F\x93\x9F", "\"\xF0\x9F\x93\x9F\"",
+     "\"\xF0\x9F\x93\x9F\""},
+    {"empty", "", true, "", "\"\"", "\"\""},
+};
+
+TEST(OutputText, HostileTextIsInertInEveryForm) {
+    for (const Hostile& h : kHostile) {
+        SCOPED_TRACE(h.what);
+        EXPECT_EQ(valid_utf8(h.text), h.utf8);
+        EXPECT_EQ(terminal_text(h.text), h.terminal);
+        EXPECT_EQ(csv_cell(h.text), h.csv);
+        EXPECT_EQ(json_string(h.text), h.json);
+        for (const std::string& out :
+             {terminal_text(h.text), csv_cell(h.text), json_string(h.text)}) {
+            EXPECT_TRUE(strictly_utf8(out)) << out;
+            EXPECT_TRUE(free_of_controls(out)) << out;
+        }
+    }
+}
+
+TEST(OutputText, TheProgramsOwnWordsStayBare) {
+    const struct {
+        const char* word;
+        const char* cell;
+    } cases[] = {{"ok", "ok"},
+                 {"verify-error", "verify-error"},
+                 {"usb-simulated", "usb-simulated"},
+                 {"-1", "\"'-1\""},
+                 {"=1", "\"'=1\""},
+                 {"a,b", "\"a,b\""},
+                 {"a\x1B[2J", "\"a\\x1B[2J\""},
+                 {"", "\"\""}};
+    for (const auto& c : cases) EXPECT_EQ(csv_word(c.word), c.cell) << c.word;
+}
+
+TEST(OutputText, ColumnsCountCharactersNotBytes) {
+    EXPECT_EQ(text_columns("Gr\xC3\xA4"
+                           "felfing"),
+              10u);
+    EXPECT_EQ(text_columns("\xD0\x96"), 1u);
+    EXPECT_EQ(text_columns(terminal_text("\x1B")), 4u);  // \x1B
+}
+
+// Outside text in every column of the log gets the same treatment; the columns and the
+// program's own cells are as they always were.
+TEST(OutputText, TheLogLineKeepsItsColumnsAndDisarmsOutsideText) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    BatchRecord r;
+    r.time = 0;
+    r.pager = 3;
+    r.capcode1 = "0001234";
+    r.capcode2 = "=1+1";  // never the program's own, but not run either
+    r.outcome = "write-error";
+    r.backup = "-saved.tbl";
+    r.message = "\x1B[2JVerify Error!\r\nretry";
+    const LogContext c{"@evil.tbl", "lpt", "+/dev/parport0", "=cmd|' /C calc'!A0",
+                       "\x1B]52;c;ZXZpbA==\x07"};
+    EXPECT_EQ(batch_log_line(r, c),
+              "1970-01-01T00:00:00+00:00,3,=\"0001234\",\"'=1+1\",write-error,\"'@evil.tbl\",lpt,"
+              "\"'+/dev/parport0\",\"'=cmd|' /C calc'!A0\",\"\\x1B]52;c;ZXZpbA==\\x07\","
+              "\"'-saved.tbl\",\"\\x1B[2JVerify Error!  retry\"");
+}
+
+}  // namespace
+}  // namespace qrv47::station
