@@ -16,11 +16,15 @@ namespace qrv47::station {
 // swallow the records, a table be ruined).
 Status check_log_export(const std::string& path);
 
-// The whole file: the log's header row, then one row per record.
+// One record as the log's row `number`, with its line end: for a front end that receives the
+// records one at a time and gathers the file itself (after batch_log_header() and a line end).
+std::string log_export_row(const reg::PagerRecord& record, int number);
+// The whole file: the log's header row, then one row per record, numbered from 1.
 std::string log_export_text(const std::vector<reg::PagerRecord>& records);
 
-// Checks `path` again and saves the text there through a temporary renamed over it, so an
+// Checks `path` again and saves `text` there through a temporary renamed over it, so an
 // export cut short leaves the old file as it was.
+Status save_export_text(const std::string& path, const std::string& text);
 Status save_log_export(const std::string& path, const std::vector<reg::PagerRecord>& records);
 
 }  // namespace qrv47::station
