@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "station/batch_log.h"
 #include "station/output_text.h"
@@ -84,6 +85,49 @@ TEST(OutputText, HostileTextIsInertInEveryForm) {
             EXPECT_TRUE(testing::free_of_controls(out)) << out;
         }
     }
+}
+
+// Every string of up to two bytes, and strings of three and four bytes drawn from the bytes
+// at the edges of UTF-8's ranges: the decoder agrees with the independent check, and no form
+// lets a control or a bad byte through or starts a CSV cell with a formula.
+TEST(OutputText, EveryShortStringComesOutInert) {
+    const unsigned char edges[] = {0x00, 0x09, 0x0A, 0x0D, 0x1B, 0x20, 0x22, 0x2B, 0x2D,
+                                   0x3D, 0x40, 0x5C, 0x7F, 0x80, 0x8F, 0x90, 0x9B, 0x9F,
+                                   0xA0, 0xAE, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE2,
+                                   0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::vector<std::string> inputs;
+    for (int a = 0; a < 256; ++a) {
+        inputs.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b)
+            inputs.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    for (unsigned char a : edges)
+        for (unsigned char b : edges)
+            for (unsigned char c : edges) {
+                inputs.push_back(
+                    {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+                for (unsigned char d : edges)
+                    if (a >= 0xC0)  // four bytes matter only after a lead byte
+                        inputs.push_back({static_cast<char>(a), static_cast<char>(b),
+                                          static_cast<char>(c), static_cast<char>(d)});
+            }
+    int faults = 0;  // the first few are shown, not a flood
+    for (const std::string& in : inputs) {
+        const std::string terminal = terminal_text(in), csv = csv_cell(in), json = json_string(in);
+        const bool ok = valid_utf8(in) == testing::strictly_utf8(in) &&
+                        testing::strictly_utf8(terminal) && testing::free_of_controls(terminal) &&
+                        testing::strictly_utf8(csv) && testing::free_of_controls(csv) &&
+                        testing::strictly_utf8(json) && testing::free_of_controls(json) &&
+                        csv.find_first_of("=+-@", 1) != 1 && json.front() == '"' &&
+                        json.back() == '"';
+        if (!ok && ++faults <= 5) {
+            std::string hex;
+            for (unsigned char c : in) hex += std::to_string(c) + " ";
+            ADD_FAILURE() << "input bytes " << hex << "-> " << terminal << " | " << csv << " | "
+                          << json;
+        }
+    }
+    EXPECT_EQ(faults, 0);
 }
 
 TEST(OutputText, TheProgramsOwnWordsStayBare) {
