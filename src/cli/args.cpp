@@ -196,7 +196,8 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             used.emplace_back(Opt::Query, name);
         } else if (name == "--since") {
             if (!value(a.query.since) || !reg::valid_since(a.query.since))
-                return fail("--since needs a date, YYYY-MM-DD (UTC)");
+                return fail("--since needs a date of the calendar, YYYY-MM-DD (UTC)" +
+                            (a.query.since.empty() ? "" : ", not " + a.query.since));
             used.emplace_back(Opt::Query, name);
         } else if (name == "--station") {
             if (!value(a.query.station) || a.query.station.empty())

@@ -79,6 +79,7 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     // is told it is in use instead of programming the same capcodes.
     if (keep_in_file) ed->hold_table_lock(true);
     if (!open_table(*ed, file)) return kFailed;
+    if (!backup_folder_ready(a, op)) return kFailed;
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
     if (!session.start()) return kFailed;

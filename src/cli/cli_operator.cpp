@@ -7,34 +7,12 @@
 #include <string>
 
 #include "programming/operations.h"
+#include "station/output_text.h"
 
 namespace qrv47::cli {
 
 std::string terminal_safe(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        char buf[8];
-        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            // A C1 control in UTF-8 (U+0080-U+009F): some terminals act on these too.
-            std::snprintf(buf, sizeof buf, "\\u%04X", next);
-            out += buf;
-            ++i;
-        } else if (c >= 0x20 && c != 0x7F) {
-            out += static_cast<char>(c);
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
+    return station::terminal_text(text);
 }
 
 bool is_pager_check(const std::string& question) {

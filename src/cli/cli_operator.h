@@ -103,9 +103,10 @@ private:
 // Any other control character (from a file name, say) is shown escaped, as \x1B, so text
 // from outside never drives the terminal.
 std::string one_line(const std::string& text);
-// Control characters escaped (\t, \n, \x1B, C1 ones as \u009B ...), everything else as it
-// is.  Messages, file names and every field value a command prints pass through here: a
-// table or a pager's memory may hold anything.
+// Control characters escaped (\t, \n, \x1B, C1 ones as \u009B ...), bytes that are not
+// UTF-8 as \xFF, everything else as it is (station::terminal_text).  Messages, file names and
+// every field value a command prints pass through here: a table or a pager's memory may hold
+// anything.
 std::string terminal_safe(const std::string& text);
 // The questions a write asks about the pager it is about to overwrite.
 bool is_pager_check(const std::string& question);

@@ -34,6 +34,9 @@ station::LinkOptions link_options(const Args& a);
 LinkType link_of(const Args& a);
 // -v and --dry-run applied to a session before it starts.
 void set_up_session(CliLinkSession& session, const Args& a, CliOperator& op);
+// --backup DIR: the folder must exist before the first pager, or nothing is written; false
+// after saying why.
+bool backup_folder_ready(const Args& a, CliOperator& op);
 // "Dry run: the pager on ... passed its checks; would write FILE ...".
 std::string dry_run_write_text(const station::LinkSession& session, const std::string& file);
 // After "Verify Error!": prints every byte the pager differs in, by field, and returns the text

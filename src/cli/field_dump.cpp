@@ -9,6 +9,7 @@
 #include "image/mail_drop.h"
 #include "image/pc_text.h"
 #include "image/prompt_record.h"
+#include "station/output_text.h"
 
 namespace qrv47::cli {
 
@@ -66,21 +67,7 @@ std::string to_text(const std::vector<NamedValue>& values) {
 }
 
 std::string json_string(const std::string& v) {
-    std::string s = "\"";
-    for (unsigned char c : v) {
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            // Values are UTF-8 already; only control characters need escaping.
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            s += buf;
-        } else {
-            s += static_cast<char>(c);
-        }
-    }
-    return s + "\"";
+    return station::json_string(v);
 }
 
 std::string to_json(const std::vector<NamedValue>& values) {

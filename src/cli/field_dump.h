@@ -22,9 +22,10 @@ std::vector<NamedValue> dump_fields(const editor::Editor& ed);
 
 // "name = value" lines, control characters in values escaped (an LF cannot start a line).
 std::string to_text(const std::vector<NamedValue>& values);
-// The exact bytes, control characters as JSON escapes.
+// The exact characters, control characters as JSON escapes; always valid UTF-8.
 std::string to_json(const std::vector<NamedValue>& values);
-// A JSON string literal: quotes, backslashes and control characters escaped.
+// A JSON string literal (station::json_string): quotes, backslashes and control characters
+// escaped, a byte that is not UTF-8 as \ufffd.
 std::string json_string(const std::string& value);
 
 }  // namespace qrv47::cli

@@ -1,4 +1,5 @@
 // The Pager menu from a shell: read, write, verify, and diff against the pager.
+#include <cctype>
 #include <iostream>
 
 #include "cli/commands.h"
@@ -7,6 +8,7 @@
 #include "cli/register_setup.h"
 #include "cli/verify_report.h"
 #include "image/capcode.h"
+#include "station/pager_backup.h"
 #include "tablefile/table_file.h"
 
 namespace qrv47::cli {
@@ -39,6 +41,17 @@ std::string report_mismatch(station::LinkSession& session, CliOperator& op) {
         text += (text.empty() ? "" : "; ") + l;
     }
     return text;
+}
+
+bool backup_folder_ready(const Args& a, CliOperator& op) {
+    if (a.station.backup_dir.empty()) return true;
+    if (Status s = station::check_backup_folder(a.station.backup_dir); !s) {
+        std::string text = s.message() + "; nothing was written.";
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        op.message(text, Icon::Error);
+        return false;
+    }
+    return true;
 }
 
 std::string dry_run_write_text(const station::LinkSession& session, const std::string& file) {
@@ -93,6 +106,7 @@ int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)
     if (!open_table(*ed, a.operands[0])) return kFailed;
     // A rehearsal (--dry-run, --simulate) reads the register and never writes it.
     const bool rehearsal = a.dry_run || a.station.simulate;
+    if (writes && !backup_folder_ready(a, op)) return kFailed;
     std::unique_ptr<reg::Register> reg;
     if (writes) {
         if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;

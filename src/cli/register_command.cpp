@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 
 #include "cli/commands.h"
@@ -11,6 +10,8 @@
 #include "cli/register_setup.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
+#include "station/log_export.h"
+#include "station/output_text.h"
 
 namespace qrv47::cli {
 
@@ -59,7 +60,7 @@ void print_csv(const std::vector<reg::PagerRecord>& records) {
         for (const NamedValue& c : columns(r)) {
             const bool number = c.first.rfind("capcode", 0) == 0;
             line += (line.empty() ? "" : ",") +
-                    (number ? station::csv_text_cell(c.second) : station::csv_quoted(c.second));
+                    (number ? station::csv_text_cell(c.second) : station::csv_cell(c.second));
         }
         std::cout << line << "\n";
     }
@@ -89,12 +90,12 @@ void print_table(const std::vector<reg::PagerRecord>& records) {
     std::vector<std::size_t> width(rows[0].size(), 0);
     for (const auto& row : rows)
         for (std::size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], terminal_safe(row[c]).size());
+            width[c] = std::max(width[c], station::text_columns(terminal_safe(row[c])));
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
             std::string cell = terminal_safe(row[c]);
-            if (c + 1 < row.size()) cell.resize(width[c] + 2, ' ');
+            if (c + 1 < row.size()) cell.append(width[c] + 2 - station::text_columns(cell), ' ');
             line += cell;
         }
         std::cout << line << "\n";
@@ -102,26 +103,21 @@ void print_table(const std::vector<reg::PagerRecord>& records) {
 }
 
 // The production log's file, rebuilt: header, then one line per record, numbered in order.
+// A table, a FIFO or a device is refused before anything is asked.
 bool export_log(const std::string& file, const std::vector<reg::PagerRecord>& records,
                 CliOperator& op) {
+    if (Status s = station::check_log_export(file); !s) {
+        op.message(s.message(), Icon::Error);
+        return false;
+    }
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0 &&
         !op.ask_yes_no(editor::kQuestionOverwriteFile, Icon::Question)) {
         op.line(file + " exists and was not replaced (--yes replaces it).");
         return false;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << station::batch_log_header() << '\n';
-    int number = 0;
-    for (const reg::PagerRecord& r : records) {
-        station::LogContext context;
-        station::BatchRecord line = station::log_record_of(r, context);
-        line.pager = ++number;
-        out << station::batch_log_line(line, context) << '\n';
-    }
-    out.flush();
-    if (!out) {
-        op.message("cannot write " + file, Icon::Error);
+    if (Status s = station::save_log_export(file, records); !s) {
+        op.message(s.message(), Icon::Error);
         return false;
     }
     op.info(std::to_string(records.size()) + " pager(s) exported to " + file);

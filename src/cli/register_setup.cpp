@@ -1,11 +1,8 @@
 #include "cli/register_setup.h"
 
+#include "editor/product_texts.h"
 #include "station/pager_register.h"
 #include "station/register_location.h"
-
-#ifndef QRV47_VERSION
-#define QRV47_VERSION "unknown"
-#endif
 
 namespace qrv47::cli {
 
@@ -25,7 +22,7 @@ bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
 }
 
 station::RecordContext cli_record_context(const station::LogContext& log) {
-    return {"qrv47ctl", QRV47_VERSION, log};
+    return {"qrv47ctl", editor::program_version(), log};
 }
 
 bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op) {

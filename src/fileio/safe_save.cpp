@@ -213,6 +213,11 @@ Status Replacement::run(const std::uint8_t* data, std::size_t size, FileLock* lo
     if (lock && ::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) return fail(errno_text());
     if (Status s = publish(); !s) return s;
     if (lock) lock->adopt(std::move(fd_));
+    // The rename (or the link) is an entry in the folder: until the folder reaches the disk, a
+    // power cut can bring back the old file, or no file at all.  The file is in place either
+    // way, so a failure here is reported, not undone.
+    if (Status s = sync_folder(place_.dir); !s)
+        return Status::error("saved, but the folder could not be written to disk: " + s.message());
     return Status::ok();
 }
 
@@ -231,6 +236,17 @@ Status write_in_place(int fd, const std::uint8_t* data, std::size_t size,
 }
 
 }  // namespace
+
+Status sync_folder(const std::string& dir) {
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A folder we may write but not read cannot be opened to sync it; nothing else could be
+    // done about it, and the entry reaches the disk with the kernel's next write-back.
+    if (!fd.valid())
+        return errno == EACCES ? Status::ok() : Status::error(dir + ": " + errno_text());
+    // EINVAL: a filesystem that has no sync for folders (some network ones) has nothing to do.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) return Status::error(dir + ": " + errno_text());
+    return Status::ok();
+}
 
 std::string temp_prefix(const std::string& base) {
     return "." + base + ".qrv47-";

@@ -50,6 +50,10 @@ Status save_file(const std::string& path, const std::uint8_t* data, std::size_t 
 // rules above.
 Status follow_links(const std::string& path, std::string& target);
 
+// Writes the entries of the folder `dir` to disk (fsync), so that a file created, linked or
+// renamed into it survives a power cut.
+Status sync_folder(const std::string& dir);
+
 // The start of the names our temporaries for the file `base` get in its folder.
 std::string temp_prefix(const std::string& base);
 

@@ -91,6 +91,18 @@ std::string utc_text(std::time_t time) {
     return buf;
 }
 
+namespace {
+
+int number(const std::string& t, std::size_t at, std::size_t digits) {
+    return std::stoi(t.substr(at, digits));
+}
+
+bool leap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+}  // namespace
+
 bool valid_since(const std::string& t) {
     // YYYY-MM-DD, optionally followed by THH:MM:SSZ as the register writes it.
     const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
@@ -98,7 +110,14 @@ bool valid_since(const std::string& t) {
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (shape[i] == 'd' ? (t[i] < '0' || t[i] > '9') : t[i] != shape[i]) return false;
     }
-    return true;
+    // A day of the calendar: the text is compared with the register's times as it stands,
+    // so 2026-13-01 would quietly find nothing and 2026-02-30 mean March.
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = number(t, 0, 4), month = number(t, 5, 2), day = number(t, 8, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    if (day > days[month - 1] + (month == 2 && leap(year) ? 1 : 0)) return false;
+    if (t.size() == 10) return true;
+    return number(t, 11, 2) <= 23 && number(t, 14, 2) <= 59 && number(t, 17, 2) <= 59;
 }
 
 bool is_postgres_location(const std::string& location) {

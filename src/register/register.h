@@ -132,7 +132,8 @@ private:
 
 // UTC as stored in the register: "2026-05-01T14:03:07Z".
 std::string utc_text(std::time_t time);
-// Whether `text` is a date (YYYY-MM-DD) or a register time, for --since.
+// Whether `text` is a real date (YYYY-MM-DD: no month 13, no February 30) or a register
+// time (YYYY-MM-DDTHH:MM:SSZ), for a date filter.
 bool valid_since(const std::string& text);
 // Whether a location names a PostgreSQL server.
 bool is_postgres_location(const std::string& location);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "station/bookkeeping_path.h"
+#include "station/output_text.h"
 
 namespace qrv47::station {
 
@@ -26,19 +27,12 @@ std::string iso8601_local(std::time_t time) {
     return s;
 }
 
-std::string csv_quoted(const std::string& text) {
-    // One row a line, always: a line break in a message becomes a space, so the log stays
-    // readable line by line and the next run finds its last number.
-    std::string s = "\"";
-    for (char c : text) {
-        if (c == '"') s += '"';
-        s += c == '\r' || c == '\n' ? ' ' : c;
-    }
-    return s + "\"";
-}
-
 std::string csv_text_cell(const std::string& text) {
-    return text.empty() ? std::string() : "=" + csv_quoted(text);
+    // Only a number is worth the formula that keeps its leading zeros; anything else is
+    // outside text and goes as such.
+    const bool number = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (text.empty()) return {};
+    return number ? "=\"" + text + "\"" : csv_cell(text);
 }
 
 std::string batch_log_header() {
@@ -46,10 +40,13 @@ std::string batch_log_header() {
 }
 
 std::string batch_log_line(const BatchRecord& r, const LogContext& c) {
+    // Every text from outside (paths, names, messages) goes through csv_cell: quoted, one
+    // line, no control characters, never a formula.  Outcome and link are the program's own
+    // words, bare as they always were.
     return iso8601_local(r.time) + "," + std::to_string(r.pager) + "," + csv_text_cell(r.capcode1) +
-           "," + csv_text_cell(r.capcode2) + "," + r.outcome + "," + csv_quoted(c.table) + "," +
-           c.link + "," + csv_quoted(c.port) + "," + csv_quoted(c.host) + "," + csv_quoted(c.user) +
-           "," + csv_quoted(r.backup) + "," + csv_quoted(r.message);
+           "," + csv_text_cell(r.capcode2) + "," + csv_word(r.outcome) + "," + csv_cell(c.table) +
+           "," + csv_word(c.link) + "," + csv_cell(c.port) + "," + csv_cell(c.host) + "," +
+           csv_cell(c.user) + "," + csv_cell(r.backup) + "," + csv_cell(r.message);
 }
 
 std::string station_host() {

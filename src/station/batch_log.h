@@ -13,6 +13,8 @@
 //   host, user   the programming station and who ran it
 //   backup    the copy of the pager taken before the write, if any
 //   message   what the operator was shown about that pager
+// Text columns are always quoted, one line each, with control characters shown escaped and a
+// leading ' before text a spreadsheet would run as a formula (see output_text.h).
 
 #include <ctime>
 #include <string>
@@ -42,9 +44,8 @@ struct BatchRecord {
 
 // Local time as ISO 8601 with its offset: "2024-05-01T14:03:07+02:00".
 std::string iso8601_local(std::time_t time);
-// Always quoted, inner quotes doubled.
-std::string csv_quoted(const std::string& text);
-// A number kept as text by spreadsheets: ="0001234".
+// A number kept as text by spreadsheets: ="0001234"; empty for none; anything but digits as
+// csv_cell (output_text.h) writes outside text.
 std::string csv_text_cell(const std::string& text);
 
 std::string batch_log_header();

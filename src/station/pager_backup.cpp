@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "fileio/fd.h"
+#include "fileio/safe_save.h"
 #include "image/capcode.h"
 #include "image/pager_charset.h"
 
@@ -34,11 +35,23 @@ std::string backup_file_name(const std::string& dir, std::time_t time, const Pag
     return attempt > 1 ? stem + "-" + std::to_string(attempt) + ".tbl" : stem + ".tbl";
 }
 
-Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved) {
+Status check_backup_folder(const std::string& dir) {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0)
-        return Status::error("backup folder " + dir + ": " + std::strerror(errno));
-    if (!S_ISDIR(st.st_mode)) return Status::error("backup folder " + dir + " is not a folder");
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return Status::error("the backup folder " + dir +
+                                 " does not exist; create it, or name another folder");
+        return Status::error("the backup folder " + dir + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) return Status::error("the backup folder " + dir + " is not a folder");
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return Status::error("the backup folder " + dir +
+                             " cannot take files: " + std::strerror(errno));
+    return Status::ok();
+}
+
+Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved) {
+    if (Status s = check_backup_folder(dir); !s) return s;
     PagerImage table = pager;
     FromPagerCharset(table);
     const std::time_t now = std::time(nullptr);
@@ -62,6 +75,10 @@ Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::s
             ::unlink(name.c_str());
             return Status::error("backup " + name + ": " + why);
         }
+        // The new name is an entry of the folder: synced too, or a power cut right after the
+        // write could lose the backup of a pager that has since been overwritten.
+        if (Status s = fileio::sync_folder(dir); !s)
+            return Status::error("backup " + name + ": " + s.message());
         saved = name;
         return Status::ok();
     }

@@ -16,6 +16,10 @@ namespace qrv47::station {
 std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& pager,
                              int attempt = 1);
 
+// Whether `dir` can take backups: an existing folder we may create files in.  Checked before
+// the first pager, so that a mistyped folder stops the run instead of failing every pager.
+Status check_backup_folder(const std::string& dir);
+
 // Saves the pager's memory as read (pager character codes) as a table file in `dir`, in the
 // PC's characters like every table; `saved` is its name.  The folder must exist.  The name is
 // created exclusively, so a backup never replaces another, whoever made it and however close

@@ -7,6 +7,8 @@
 
 #include "editor/product_texts.h"
 #include "station/batch_log.h"
+#include "station/output_text.h"
+#include "station/pager_backup.h"
 #include "station/program_folder.h"
 #include "ui/app_options.h"
 #include "ui/application.h"
@@ -46,7 +48,15 @@ int main(int argc, char** argv) {
         // A run must not program pagers it cannot log.
         qrv47::station::ProductionLog log;
         if (qrv47::Status s = log.open(parsed.options.link.log, {}); !s) {
-            std::cerr << "qrv47: " << s.message() << "\n";
+            std::cerr << "qrv47: " << qrv47::station::terminal_text(s.message()) << "\n";
+            return 1;
+        }
+    }
+    if (!parsed.options.link.backup_dir.empty()) {
+        // Nor pagers it cannot back up: a mistyped folder would fail every one of them.
+        if (qrv47::Status s = qrv47::station::check_backup_folder(parsed.options.link.backup_dir);
+            !s) {
+            std::cerr << "qrv47: " << qrv47::station::terminal_text(s.message()) << "\n";
             return 1;
         }
     }

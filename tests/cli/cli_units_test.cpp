@@ -9,6 +9,7 @@
 #include "cli/cli_operator.h"
 #include "cli/field_coverage.h"
 #include "cli/image_diff.h"
+#include "cli/register_setup.h"
 #include "editor/editor.h"
 #include "image/capcode.h"
 #include "scripted_operator.h"
@@ -143,6 +144,14 @@ TEST(OneLine, BoxTextOnOneLine) {
     // Anything else that could drive the terminal is shown escaped; other text stays as is.
     EXPECT_EQ(one_line("evil\x1b[2Jname\t\x7F.tbl \xC3\xBC"),
               "evil\\x1B[2Jname\\t\\x7F.tbl \xC3\xBC");
+}
+
+// Every record names the program and its version as --version prints it: a register shared
+// by many stations tells which release programmed a pager.
+TEST(RecordContext, NamesTheProgramAndItsVersion) {
+    const station::RecordContext c = cli_record_context({});
+    EXPECT_EQ(c.program, "qrv47ctl");
+    EXPECT_EQ(c.version, QRV47_VERSION);
 }
 
 }  // namespace

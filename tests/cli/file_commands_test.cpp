@@ -227,7 +227,7 @@ TEST_F(FileCommandsTest, NamesAreShownEscaped) {
 }
 
 // A table may hold any byte in a prompt: every value printed as text shows control characters
-// escaped, one value a line; JSON carries the exact characters.
+// escaped, one value a line; JSON carries the exact characters, every control escaped.
 TEST_F(FileCommandsTest, ControlCharactersInATableNeverReachTheTerminal) {
     const std::string file = new_table("t.tbl");
     const std::string other = new_table("o.tbl");
@@ -251,7 +251,7 @@ TEST_F(FileCommandsTest, ControlCharactersInATableNeverReachTheTerminal) {
     }
     const Outcome json = run("show " + file + " --json");
     EXPECT_NE(
-        json.out.find("\"prompt.3\": \"\\\"A\\u001b]0;\\u0009\\u0007\\u000a\\u000d\xC2\x81\\\"\""),
+        json.out.find("\"prompt.3\": \"\\\"A\\u001b]0;\\u0009\\u0007\\u000a\\u000d\\u0081\\\"\""),
         std::string::npos)
         << json.out;
 }

@@ -1,9 +1,13 @@
 // The register from the shell: a rehearsal reads it and says where a batch would continue, a
 // single write asks before reusing another pager's capcode, `register` lists and exports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "cli_process.h"
 #include "register/register.h"
+#include "strict_utf8.h"
 
 namespace qrv47::cli::testing {
 namespace {
@@ -134,6 +138,116 @@ TEST_F(RegisterCommandsTest, RegisterListsFiltersAndExports) {
     for (const char* bad : {"register --since yesterday", "register --capcode 3000000",
                             "register --outcome ok", "register --csv --json"})
         EXPECT_EQ(run(bad).status, 2) << bad;
+}
+
+// Text another station put into the register (its host name, a path, a message quoting a
+// file name) may hold anything.  Listed, as CSV, as JSON or exported, it never drives the
+// terminal, never runs as a spreadsheet formula, and the JSON stays valid.
+TEST_F(RegisterCommandsTest, HostileTextInARecordStaysInert) {
+    reg::PagerRecord p;
+    p.time = "2026-03-01T10:00:00Z";
+    p.station = "=cmd|' /C calc'!A0";
+    p.user = "\x1B]52;c;ZXZpbA==\x07";
+    p.table = "caf\xE9.tbl";  // a Latin-1 name: not UTF-8
+    p.link = "usb";
+    p.port = "@SUM(1)";
+    p.identity =
+        "Gr\xC3\xA4"
+        "felfing \xD0\x96";
+    p.capcodes[0] = {1000, true, true};
+    p.outcome = reg::kVerified;
+    p.detail = "ok";
+    p.message =
+        "\x1B[2J+1 ding\x07 \xC2\x9B"
+        "31m";
+    p.backup = "-1";
+    ASSERT_TRUE(reg->record(p, {"bench1", 1}).is_ok());
+
+    const Outcome table = run("register");
+    const Outcome csv = run("register --csv");
+    const Outcome json = run("register --json");
+    const Outcome exported = run("register --export " + path("log.csv"));
+    for (const Outcome* r : {&table, &csv, &json, &exported}) ASSERT_EQ(r->status, 0) << r->all();
+    const std::string log = slurp(path("log.csv"));
+    for (const std::string* text : {&table.out, &csv.out, &json.out, &log}) {
+        EXPECT_TRUE(qrv47::testing::strictly_utf8(*text)) << *text;
+        for (const std::string& line : lines_of(*text))
+            EXPECT_TRUE(qrv47::testing::free_of_controls(line)) << line;
+    }
+    EXPECT_NE(table.out.find("\\x1B]52;c;ZXZpbA==\\x07"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("caf\\xE9.tbl"), std::string::npos) << table.out;
+    // Outside text that starts like a formula is kept as text; the capcode keeps its zeros.
+    for (const std::string* text : {&csv.out, &log}) {
+        for (const char* cell : {"\"'=cmd|' /C calc'!A0\"", "\"'@SUM(1)\"", "\"'-1\"",
+                                 "=\"0001000\"", "\"\\x1B[2J+1 ding\\x07 \\u009B31m\""})
+            EXPECT_NE(text->find(cell), std::string::npos) << cell << "\n" << *text;
+    }
+
+    // A real JSON parser reads it back, bad bytes replaced and everything else exact.
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
+        std::cerr << "python3 not found: the JSON parser check is skipped\n";
+        return;
+    }
+    write_bytes(path("r.json"), {json.out.begin(), json.out.end()});
+    const std::string check =
+        "python3 -c \"import json,sys; r=json.load(open(sys.argv[1],encoding='utf-8'))[0]; "
+        "sys.exit(0 if (r['station'],r['user'],r['table'],r['identity'],r['message'])=="
+        "(\\\"=cmd|' /C calc'!A0\\\",'\\x1b]52;c;ZXZpbA==\\x07','caf\\ufffd.tbl',"
+        "'Gr\\u00e4felfing \\u0416','\\x1b[2J+1 ding\\x07 \\x9b31m') else 1)\" " +
+        path("r.json");
+    EXPECT_EQ(std::system(check.c_str()), 0) << json.out;
+}
+
+// A date filter takes days of the calendar only: a date that cannot be would silently find
+// nothing (or the wrong days), so it is refused with the reason.
+TEST_F(RegisterCommandsTest, ADateFilterTakesRealDatesOnly) {
+    for (const char* bad : {"2026-13-01", "2026-00-10", "2026-01-32", "2026-01-00", "2026-02-30",
+                            "2025-02-29", "2100-02-29", "2026-04-31", "0000-01-01",
+                            "2026-05-01T24:00:00Z", "2026-05-01T12:60:00Z"}) {
+        const Outcome r = run(std::string("register --since ") + bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find(std::string("--since needs a date of the calendar, YYYY-MM-DD "
+                                         "(UTC), not ") +
+                             bad),
+                  std::string::npos)
+            << r.err;
+    }
+    for (const char* good : {"2024-02-29", "2000-02-29", "2026-12-31", "2026-05-01T23:59:59Z"})
+        EXPECT_EQ(run(std::string("register --since ") + good).status, 0) << good;
+}
+
+// The export is saved as every file of the program: never into a table (even with --yes),
+// never by opening a FIFO, and through a temporary that leaves nothing behind.
+TEST_F(RegisterCommandsTest, TheExportRefusesTablesAndFifos) {
+    programmed(1000, "bench1");
+    const std::string table = new_table("site.tbl");
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string table_bytes = slurp(table);
+    const struct {
+        std::string file;
+        std::string why;
+    } refused[] = {{table, " is a table file, not a log file"},
+                   {fifo, " is a FIFO, not a log file"},
+                   {dir, " is a folder, not a log file"}};
+    for (const auto& c : refused) {
+        const Outcome r = run("register --yes --export " + c.file);
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.err.find(c.file + c.why), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(table), table_bytes);
+
+    // An earlier export is replaced on --yes, whole.
+    const std::string log = path("log.csv");
+    std::ofstream(log) << "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,"
+                          "backup,message\nold row that is much longer than the new file\n";
+    const Outcome r = run("register --yes --export " + log);
+    EXPECT_EQ(r.status, 0) << r.all();
+    const std::vector<std::string> rows = lines_of(slurp(log));
+    ASSERT_EQ(rows.size(), 2u) << slurp(log);
+    EXPECT_NE(rows[1].find(",1,=\"0001000\","), std::string::npos) << rows[1];
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".qrv47-"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -84,15 +84,27 @@ TEST_P(StationCommandsTest, BackupBeforeTheWriteAndLoggedByName) {
     EXPECT_NE(slurp(log).find(",\"" + saved[0] + "\",\"Verify Success!\""), std::string::npos)
         << slurp(log);
 
-    // No folder to save into: the write stops with the reason, the pager untouched.
+    // No folder to save into: refused before the first pager, which is neither written nor
+    // recorded as a failed one.
     const auto now = read_bytes(mem);
-    const Outcome w = pager("write " + file, "--backup " + path("missing"));
-    EXPECT_EQ(w.status, 1) << w.all();
-    EXPECT_NE(w.err.find("The pager could not be backed up (backup folder " + path("missing")),
-              std::string::npos)
-        << w.err;
-    EXPECT_NE(w.err.find("nothing was written"), std::string::npos) << w.err;
-    EXPECT_EQ(read_bytes(mem), now);
+    const std::string table_before = slurp(file);
+    const std::string log_before = slurp(log);
+    const std::string register_before = run("register --csv").out;
+    for (const std::string& command :
+         std::vector<std::string>{"write", "batch --increase 1 --count 1 --log " + log}) {
+        const Outcome w = pager(command + " " + file, "--backup " + path("missing"));
+        EXPECT_EQ(w.status, 1) << command << w.all();
+        EXPECT_NE(w.err.find("The backup folder " + path("missing") +
+                             " does not exist; create it, or name another folder; nothing was "
+                             "written."),
+                  std::string::npos)
+            << command << w.err;
+        EXPECT_EQ(w.err.find("Pager 1"), std::string::npos) << command << w.err;
+        EXPECT_EQ(read_bytes(mem), now) << command;
+    }
+    EXPECT_EQ(slurp(file), table_before);
+    EXPECT_EQ(slurp(log), log_before);
+    EXPECT_EQ(run("register --csv").out, register_before);
 }
 
 // The question about an existing file comes before the transfer, and --yes answers it.

@@ -309,5 +309,22 @@ TEST_F(SafeSave, DroppingTheTailOnBothPaths) {
     }
 }
 
+// The folder's entry (the rename, the link) is synced after a save; a folder that cannot be
+// synced says why instead of passing for saved.  (That the save syncs it was seen once with
+// strace: fsync of the folder right after the rename or the link.)
+TEST_F(SafeSave, FolderSyncReportsWhatItCannotSync) {
+    write_bytes(path("plain"), kNew);
+    EXPECT_TRUE(sync_folder(dir));
+    EXPECT_FALSE(sync_folder(path("missing")));
+    EXPECT_FALSE(sync_folder(path("plain")));  // not a folder
+    // A folder we may write but not read still takes saves: its entry is left to the kernel
+    // (root reads any folder, so this holds only as another user).
+    const std::string locked = path("write-only");
+    folder(locked, ::geteuid(), 0300);
+    EXPECT_TRUE(save_file(locked + "/t.tbl", kNew.data(), kNew.size()));
+    ::chmod(locked.c_str(), 0700);
+    EXPECT_EQ(read_bytes(locked + "/t.tbl"), kNew);
+}
+
 }  // namespace
 }  // namespace qrv47::fileio::testing

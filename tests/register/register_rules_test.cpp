@@ -322,9 +322,17 @@ TEST(RegisterValues, Sha256MatchesTheStandardVectors) {
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
+// Days of the calendar only: the text is compared with the register's times as it stands, so
+// a month 13 would find nothing and a February 30 stand for March.
 TEST(RegisterValues, SinceTakesADateOrARegisterTime) {
-    for (const char* good : {"2026-05-01", "2026-05-01T14:03:07Z"}) EXPECT_TRUE(valid_since(good));
-    for (const char* bad : {"", "2026-5-01", "01.05.2026", "2026-05-01 14:03", "2026-05-01'--"})
+    for (const char* good : {"2026-05-01", "2026-05-01T14:03:07Z", "2024-02-29", "2000-02-29",
+                             "2026-12-31", "2026-01-01T00:00:00Z", "2026-05-01T23:59:59Z"})
+        EXPECT_TRUE(valid_since(good)) << good;
+    for (const char* bad :
+         {"", "2026-5-01", "01.05.2026", "2026-05-01 14:03", "2026-05-01'--", "2026-13-01",
+          "2026-00-01", "2026-01-32", "2026-01-00", "2026-02-30", "2025-02-29", "1900-02-29",
+          "2026-06-31", "0000-01-01", "2026-05-01T24:00:00Z", "2026-05-01T12:60:00Z",
+          "2026-05-01T12:00:60Z", "2026-02-30T10:00:00Z"})
         EXPECT_FALSE(valid_since(bad)) << bad;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # qrv47 --log refuses, before any window, what cannot hold a production log: a FIFO (which
-# must not hang it), a device, a folder, a table file.  Argument: the qrv47 program.
+# must not hang it), a device, a folder, a table file; and a --backup folder that does not
+# exist.  Argument: the qrv47 program.
 set -u
 qrv47=$1
 dir=$(mktemp -d)
@@ -19,4 +20,10 @@ for log in "$dir/fifo:is a FIFO" "/dev/full:is a device" "$dir:is a folder" "$di
     status=1
   fi
 done
+err=$(QT_QPA_PLATFORM=offscreen timeout 10 "$qrv47" --simulate --backup "$dir/missing" 2>&1 >/dev/null)
+rc=$?
+if [ "$rc" != 1 ] || [[ "$err" != *"the backup folder $dir/missing does not exist"* ]]; then
+  echo "--backup $dir/missing: exit $rc (124: hung), said: $err"
+  status=1
+fi
 exit $status
