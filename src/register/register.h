@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "register/location.h"
 
 namespace qrv47::reg {
 
@@ -134,7 +135,5 @@ private:
 std::string utc_text(std::time_t time);
 // Whether `text` is a date (YYYY-MM-DD) or a register time, for --since.
 bool valid_since(const std::string& text);
-// Whether a location names a PostgreSQL server.
-bool is_postgres_location(const std::string& location);
 
 }  // namespace qrv47::reg
