@@ -60,7 +60,10 @@ bool looks_like_keywords(const std::string& location) {
 }
 
 bool secret_key(const std::string& key) {
-    return lower(key).find("password") != std::string::npos;
+    // Misspelt names too: a refused location is still shown.
+    const std::string k = lower(key);
+    return k.find("pass") != std::string::npos || k.find("pwd") != std::string::npos ||
+           k.find("secret") != std::string::npos;
 }
 
 std::string percent_decoded(const std::string& s) {
@@ -158,6 +161,24 @@ std::string replace_all(std::string text, const std::string& what, const std::st
     return text;
 }
 
+std::string option_value(const PQconninfoOption* options, const char* keyword) {
+    for (const PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (std::string(o->keyword) == keyword) return o->val ? o->val : "";
+    return {};
+}
+
+// Whether the password of the URL's user information, as written, is what libpq took.
+bool url_password_fits(const std::string& url, const std::string& libpq_password) {
+    const std::size_t authority = url.find("://") + 3;
+    const std::size_t query = url.find('?', authority);
+    const std::size_t at = url.rfind('@', query == std::string::npos ? std::string::npos : query);
+    if (at == std::string::npos || at < authority) return true;
+    const std::size_t colon = url.find(':', authority);
+    if (colon < at) return percent_decoded(url.substr(colon + 1, at - colon - 1)) == libpq_password;
+    // No password, but a user name with an unescaped '@' is cut apart the same way.
+    return url.find('@', authority) == at;
+}
+
 }  // namespace
 
 LocationKind location_kind(const std::string& location) {
@@ -198,7 +219,14 @@ std::string location_problem(const std::string& location) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(libpq_conninfo(location).c_str(), &error);
     if (options) {
+        // libpq must find the password where a reader of the URL sees it; a '/', '@' or '?'
+        // left unescaped in it cuts it apart, and libpq would quote the pieces as host or port.
+        const std::string libpq_password = option_value(options, "password");
         PQconninfoFree(options);
+        if (kind == LocationKind::PostgresUrl && !url_password_fits(location, libpq_password))
+            return "the register location " + shown +
+                   " is not a valid PostgreSQL URL: its password must have / ? # @ : written as "
+                   "%2F %3F %23 %40 %3A";
         return {};
     }
     std::string why = error ? error : "out of memory";
