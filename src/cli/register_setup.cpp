@@ -10,15 +10,24 @@
 namespace qrv47::cli {
 
 bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
-                       std::unique_ptr<reg::Register>& out) {
+                       std::unique_ptr<reg::Register>& out, bool lookup) {
     int released = 0;
+    std::string location;
     if (Status s = station::open_station_register(a.station.register_location, {}, rehearsal, out,
-                                                  released);
+                                                  released, &location);
         !s) {
         op.message(s.message(), Icon::Error);
         return false;
     }
-    if (!out) return true;
+    if (!out) {
+        // Said, so that a mistyped location does not pass for a register that holds nothing.
+        if (lookup) {
+            op.message(station::absent_register_note(location), Icon::Error);
+            return false;
+        }
+        op.info(station::absent_register_note(location));
+        return true;
+    }
     if (released > 0) op.info(station::released_note(released));
     op.verbose("register: " + out->describe());
     return true;

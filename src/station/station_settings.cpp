@@ -143,6 +143,7 @@ std::string StationSettings::check(const std::string& key, const std::string& va
 
 Status StationSettings::load(const std::string& folder, std::vector<SettingsProblem>& problems) {
     values_.clear();
+    lines_.clear();
     changes_.clear();
     std::string text;
     if (Status s = read_settings_text(settings_file_path(folder), text); !s) {
@@ -169,6 +170,7 @@ Status StationSettings::load(const std::string& folder, std::vector<SettingsProb
         else
             seen[line.name] = number;
         values_[line.name] = line.value;
+        lines_[line.name] = number;
     }
     return {};
 }
@@ -179,9 +181,15 @@ std::optional<std::string> StationSettings::get(const std::string& key) const {
     return found->second;
 }
 
+int StationSettings::line_of(const std::string& key) const {
+    const auto found = lines_.find(key);
+    return found == lines_.end() ? 0 : found->second;
+}
+
 Status StationSettings::set(const std::string& key, const std::string& value) {
     if (std::string why = check(key, value); !why.empty()) return Status::error(why);
     values_[key] = value;
+    lines_.erase(key);
     changes_[key] = value;
     return {};
 }
@@ -190,6 +198,7 @@ Status StationSettings::unset(const std::string& key) {
     if (!known(key) && !values_.count(key))
         return Status::error("there is no setting named \"" + key + "\"");
     values_.erase(key);
+    lines_.erase(key);
     changes_[key] = std::nullopt;
     return {};
 }

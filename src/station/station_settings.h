@@ -53,6 +53,8 @@ public:
     Status load(const std::string& folder, std::vector<SettingsProblem>& problems);
 
     std::optional<std::string> get(const std::string& key) const;
+    // The line of the file that gave `key` its value; 0 when none did (set() or not there).
+    int line_of(const std::string& key) const;
     // Every setting read or set, by name (unknown names included).
     const std::map<std::string, std::string>& values() const { return values_; }
 
@@ -67,6 +69,7 @@ public:
 
 private:
     std::map<std::string, std::string> values_;
+    std::map<std::string, int> lines_;
     std::map<std::string, std::optional<std::string>> changes_;
 };
 

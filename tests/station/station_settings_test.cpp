@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "register/register.h"
+#include "station/register_location.h"
 #include "station/settings_file.h"
+#include "station/settings_precedence.h"
 
 namespace qrv47::station {
 namespace {
@@ -193,6 +196,127 @@ TEST_F(Settings, AnOversizedOrUnreadableFileIsSaidAndNeverRewritten) {
     problems.clear();
     EXPECT_FALSE(s.load(dir, problems)) << "a folder where the file should be";
     EXPECT_EQ(problems.size(), 1u);
+}
+
+// Option > file > built-in default, key by key.
+TEST_F(Settings, TheCommandLineWinsOverTheFileAndTheFileOverTheDefaults) {
+    write("link=usb\nport=/dev/ttyUSB3\nlog=/srv/log.csv\nstation=bench 2\n");
+    const std::vector<std::string> all = StationSettings::keys();
+    std::vector<std::string> warnings;
+
+    LinkOptions none;  // nothing on the command line
+    ASSERT_TRUE(apply_station_settings(dir, all, none, warnings));
+    EXPECT_EQ(none.link, LinkType::Usb);
+    EXPECT_EQ(none.port, "/dev/ttyUSB3");
+    EXPECT_EQ(none.log, "/srv/log.csv");
+    EXPECT_TRUE(none.backup_dir.empty()) << "not in the file: the default stays";
+    EXPECT_EQ(station_name(none), "bench 2");
+
+    LinkOptions given;
+    given.port = "/dev/ttyUSB0";
+    given.log = "/tmp/other.csv";
+    ASSERT_TRUE(apply_station_settings(dir, all, given, warnings));
+    EXPECT_EQ(given.link, LinkType::Usb);
+    EXPECT_EQ(given.port, "/dev/ttyUSB0");
+    EXPECT_EQ(given.log, "/tmp/other.csv");
+
+    LinkOptions other_link;  // --link lpt: the file's port is the USB board's, not taken
+    other_link.link = LinkType::Lpt;
+    other_link.link_given = true;
+    ASSERT_TRUE(apply_station_settings(dir, all, other_link, warnings));
+    EXPECT_EQ(other_link.link, LinkType::Lpt);
+    EXPECT_TRUE(other_link.port.empty());
+
+    LinkOptions simulated;
+    simulated.simulate = true;
+    ASSERT_TRUE(apply_station_settings(dir, all, simulated, warnings));
+    EXPECT_TRUE(simulated.port.empty()) << "a simulated pager has no port";
+
+    LinkOptions unused;  // a run that uses only the link
+    ASSERT_TRUE(apply_station_settings(dir, {"link"}, unused, warnings));
+    EXPECT_TRUE(unused.log.empty());
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(Settings, ABadValueARunWouldUseStopsItWithItsLine) {
+    write("# set up once\nlink=parallel\nport=/dev/ttyUSB0\n");
+    std::vector<std::string> warnings;
+    LinkOptions options;
+    const Status s = apply_station_settings(dir, StationSettings::keys(), options, warnings);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.message().find("line 2: link must be lpt or usb"), std::string::npos)
+        << s.message();
+
+    LinkOptions given;  // the command line names the link: the bad line is only warned about
+    given.link_given = true;
+    ASSERT_TRUE(apply_station_settings(dir, StationSettings::keys(), given, warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("line 2"), std::string::npos) << warnings[0];
+}
+
+// The register named in the file, however the file fails, is never replaced by the station's own.
+TEST_F(Settings, AShopRegisterNamedInTheFileIsNeverDropped) {
+    struct Case {
+        std::string text;
+        std::string location;  // empty: refused, with `words` in the message
+        const char* words;
+    };
+    const Case cases[] = {
+        {"register = postgresql://qrv47@db/qrv47\n", "postgresql://qrv47@db/qrv47", ""},
+        {"register=PostgreSQL://qrv47@db/qrv47\n", "PostgreSQL://qrv47@db/qrv47", ""},
+        {"register=host=db dbname=qrv47\n", "host=db dbname=qrv47", ""},
+        {"# own\nregister=/srv/register.sqlite\n", "/srv/register.sqlite", ""},
+        {"link=usb\nregister=file:register.sqlite\n", "", "line 2"},
+        {"register=register.sqlite\n", "", "absolute path"},
+        {"register=postgresql://qrv47:pw/x@db/qrv47\n", "", "line 1"},
+        {"register=postgresql://db/qrv47\n" + std::string(kSettingsMaxBytes, '#'), "",
+         "larger than 64 KiB"},
+    };
+    const char* env = std::getenv("QRV47_REGISTER");
+    const std::string kept = env ? env : "";
+    unsetenv("QRV47_REGISTER");
+    for (const Case& c : cases) {
+        write(c.text);
+        std::string location;
+        const Status s = register_location("", dir, location);
+        if (c.location.empty()) {
+            EXPECT_FALSE(s) << c.text.substr(0, 60) << " gave " << location;
+            EXPECT_NE(s.message().find(c.words), std::string::npos) << s.message();
+            EXPECT_EQ(s.message().find(":pw/"), std::string::npos) << s.message();
+        } else {
+            EXPECT_TRUE(s) << s.message();
+            EXPECT_EQ(location, c.location);
+        }
+    }
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    std::string location;
+    EXPECT_FALSE(register_location("", dir, location)) << "a settings file that is a folder";
+    std::filesystem::remove(path);
+
+    // A shop's server that cannot be reached: no pager can be recorded, and no register of
+    // the station's own appears in its place.
+    write("register=postgresql://qrv47@/qrv47?host=/nonexistent-qrv47\n");
+    std::unique_ptr<reg::Register> opened;
+    int released = 0;
+    for (bool rehearsal : {false, true}) {
+        EXPECT_FALSE(open_station_register("", dir, rehearsal, opened, released));
+        EXPECT_FALSE(opened);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + kDefaultRegisterFile));
+    if (env) setenv("QRV47_REGISTER", kept.c_str(), 1);
+}
+
+TEST_F(Settings, ALookupNeverCreatesARegister) {
+    const std::string missing = dir + "/nowhere/register.sqlite";
+    std::unique_ptr<reg::Register> opened;
+    int released = 0;
+    std::string found;
+    ASSERT_TRUE(open_station_register(missing, dir, /*rehearsal=*/true, opened, released, &found));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(found, missing);
+    EXPECT_NE(absent_register_note(found).find(missing), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
 }
 
 }  // namespace
