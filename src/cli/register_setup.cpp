@@ -2,6 +2,7 @@
 
 #include "station/pager_register.h"
 #include "station/register_location.h"
+#include "station/settings_precedence.h"
 
 #ifndef QRV47_VERSION
 #define QRV47_VERSION "unknown"
@@ -66,7 +67,8 @@ bool record_single_write(reg::Register& reg, const editor::Editor& ed,
     const station::PagerOutcome result = pager_outcome(ed, op, shown_before, mismatch);
     const station::PagerFacts facts = station::facts_of(ed, session, result);
     const station::LogContext log{ed.state.current_file, session.link_name(), session.port_name(),
-                                  station::station_host(), station::station_user()};
+                                  station::station_name(session.options()),
+                                  station::station_user()};
     reg::PagerRecord record = station::make_record(facts, cli_record_context(log));
     if (Status s = reg.record(record, station::this_holder()); !s) {
         op.message(s.message(), Icon::Error);
