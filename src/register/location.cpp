@@ -189,6 +189,9 @@ LocationKind location_kind(const std::string& location) {
                                                               : LocationKind::Invalid;
     if (has_address_prefix(location)) return LocationKind::Invalid;
     if (looks_like_keywords(location)) return LocationKind::PostgresKeywords;
+    // "a b=c": settings of some kind, not a file anyone means (a path with '=' has a '/').
+    if (location.find('=') != std::string::npos && location.find('/') == std::string::npos)
+        return LocationKind::Invalid;
     return LocationKind::SqliteFile;
 }
 
@@ -209,7 +212,7 @@ std::string location_problem(const std::string& location) {
     if (location.empty()) return "no register is named";
     if (kind == LocationKind::Invalid)
         return "the register location " + shown +
-               " looks like an address, not a file: a shop's register is "
+               " looks like an address or key=value settings, not a file: a shop's register is "
                "postgresql://USER@HOST/DB, a station's own a SQLite file's path";
     if (kind == LocationKind::SqliteFile) {
         if (location.find('\n') != std::string::npos || location.find('\r') != std::string::npos)

@@ -90,6 +90,11 @@ bool StationSettings::known(const std::string& key) {
 std::string StationSettings::check(const std::string& key, const std::string& value) {
     if (!known(key)) return "there is no setting named \"" + key + "\"";
     if (value.empty()) return key + " needs a value (unset removes it)";
+    // A value is one line of the file, read back trimmed: anything else would not come back
+    // as it was set, or would add a line of its own.
+    if (has_control(value)) return key + " holds a control character (a line break, a tab ...)";
+    if (value.front() == ' ' || value.back() == ' ')
+        return key + " cannot begin or end with a space";
     if (key == kKeyLink) {
         if (value != "lpt" && value != "usb")
             return "link must be lpt or usb, not \"" + value + "\"";

@@ -38,6 +38,7 @@ TEST(RegisterLocation, WhatEachLocationNames) {
         {"./a=b.sqlite", LocationKind::SqliteFile, true},
         {"/srv/a=b/register.sqlite", LocationKind::SqliteFile, true},
         {"~/register.sqlite", LocationKind::SqliteFile, true},
+        {"shop register=db", LocationKind::Invalid, false},
         {"sqlite:///srv/register.sqlite", LocationKind::Invalid, false},
         {"file:register.sqlite", LocationKind::Invalid, false},
         {"FILE:/srv/register.sqlite", LocationKind::Invalid, false},

@@ -71,6 +71,8 @@ TEST(SettingsCheck, ValuesTheProgramCanUse) {
         {"register", "postgresql://qrv47@db.shop.example/qrv47", true},
         {"register", "PostgreSQL://qrv47@db.shop.example/qrv47", true},
         {"register", "host=db.shop.example dbname=qrv47", true},
+        {"register", "host=db\nlink=usb", false},
+        {"register", " /srv/register.sqlite", false},
         {"register", "/srv/qrv47/register.sqlite", true},
         {"register", "register.sqlite", false},
         {"register", "sqlite:///srv/register.sqlite", false},
