@@ -96,8 +96,9 @@ struct Taken {
 
 class Register {
 public:
-    // "postgresql://..." or "postgres://...": the shop's server; anything else: a SQLite file,
-    // created with its schema on first use.  A newer schema than this program knows is refused.
+    // A PostgreSQL URL or keyword string: the shop's server; a path: a SQLite file, created
+    // with its schema on first use (see location.h; anything else is refused).  A newer schema
+    // than this program knows is refused.
     static std::unique_ptr<Register> open(const std::string& location, Status& error);
     explicit Register(std::unique_ptr<Database> db);
     ~Register();

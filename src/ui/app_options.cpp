@@ -12,7 +12,8 @@ std::string usage_text() {
            station::kLinkOptionsHelp + station::kLogOptionHelp + station::kBackupOptionHelp +
            station::kRegisterOptionHelp +
            "  --help                         this text\n"
-           "  --version                      the program's version\n";
+           "  --version                      the program's version\n"
+           "Options not given are taken from the station's settings (qrv47ctl config).\n";
 }
 
 ParsedOptions parse_app_options(const std::vector<std::string>& words) {
