@@ -9,14 +9,14 @@
 #include "station/capcode_advance.h"
 #include "station/pager_outcome.h"
 #include "station/settings_file.h"
+#include "station/settings_precedence.h"
 
 namespace qrv47::ui {
 
 Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
     : op_(op),
       options_(std::move(options)),
-      register_(op, {options_.link.register_location, program_folder,
-                     options_.rehearsal(), "qrv47",
+      register_(op, {options_.link.register_location, program_folder, options_.rehearsal(), "qrv47",
                      editor::program_version()}),
       settings_(station::settings_file_path(program_folder)) {
     ed_ = std::make_unique<editor::Editor>(
@@ -94,7 +94,7 @@ void Application::start_link() {
 
 station::LogContext Application::log_context() const {
     return {ed_->state.current_file, session_->link_name(), session_->port_name(),
-            station::station_host(), station::station_user()};
+            station::station_name(options_.link), station::station_user()};
 }
 
 bool Application::before_pager() {
