@@ -23,7 +23,7 @@ protected:
     void programmed(std::uint32_t capcode, const std::string& station,
                     const char* outcome = reg::kVerified) {
         reg::Taken t;
-        ASSERT_TRUE(reg->reserve(capcode, {station, 1}, 0, t).is_ok());
+        ASSERT_TRUE(reg->reserve(capcode, {station, 1}, t).is_ok());
         ASSERT_EQ(t.capcode, capcode);
         reg::PagerRecord p;
         p.time = "2026-03-0" + std::to_string(1 + capcode % 5) + "T10:00:00Z";
