@@ -60,7 +60,11 @@ Status station_id_in(const std::string& folder, std::string& id) {
         ::write(fd, made.data(), made.size()) == static_cast<ssize_t>(made.size()) &&
         ::fsync(fd) == 0;
     ::close(fd);
-    const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
+    // A damaged file (not an id) is replaced; a good one made meanwhile by another program
+    // is kept.
+    const bool damaged = ::access(path.c_str(), F_OK) == 0;
+    const bool linked = written && (damaged ? ::rename(temp.c_str(), path.c_str())
+                                            : ::link(temp.c_str(), path.c_str())) == 0;
     ::unlink(temp.c_str());
     if (read_id(path, id)) return Status::ok();
     return Status::error(linked ? "cannot read " + path : "cannot make " + path);
