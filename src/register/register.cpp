@@ -222,9 +222,13 @@ Status Register::find(const Filter& f, const std::function<bool(const PagerRecor
     std::string sql = std::string("SELECT ") + kPagerColumns + " FROM pagers WHERE 1 = 1";
     std::vector<Value> values;
     if (f.capcode) {
+        // Six index lookups joined, which both engines plan as such (an OR over six columns
+        // may be planned as a scan of every record).
         sql +=
-            " AND (capcode1 = ? OR capcode2 = ? OR capcode3 = ? OR capcode4 = ? OR "
-            "capcode5 = ? OR capcode6 = ?)";
+            " AND id IN (SELECT id FROM pagers WHERE capcode1 = ? UNION SELECT id FROM pagers "
+            "WHERE capcode2 = ? UNION SELECT id FROM pagers WHERE capcode3 = ? UNION SELECT id "
+            "FROM pagers WHERE capcode4 = ? UNION SELECT id FROM pagers WHERE capcode5 = ? "
+            "UNION SELECT id FROM pagers WHERE capcode6 = ?)";
         for (int s = 0; s < 6; ++s) values.push_back(str(*f.capcode));
     }
     if (!f.since.empty()) {

@@ -90,7 +90,9 @@ Status Register::renew(const Holder& holder) {
 
 Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& taken) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (Result r = db_->begin_write(); !r.ok()) {
+        // A reservation lost in a power cut costs nothing: no byte went with it.  The mark
+        // before the write and the record are the commits that wait for the disk.
+        if (Result r = db_->begin_write(false); !r.ok()) {
             if (r.failure != Failure::Busy) return fail("reserve a capcode", r);
             db_->run("ROLLBACK");
             continue;

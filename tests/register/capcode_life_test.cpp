@@ -2,7 +2,10 @@
 // capcode is taken from the moment its bytes may have reached a pager, whatever fails next.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -443,6 +446,36 @@ TYPED_TEST(CapcodeLife, AVersion1RegisterIsMigratedInPlace) {
     EXPECT_EQ(version.rows[0][0].value_or(""), std::to_string(kSchemaVersion));
     // Opened again: nothing is migrated twice.
     EXPECT_TRUE(this->open());
+}
+
+// A server that stops answering (its process stopped, as a hung machine does) holds a station
+// up only until the front end cancels (Ctrl+C) or the deadline passes; the next piece of work
+// opens a new connection.
+TEST(PostgresBounds, AHungServerIsGivenUpAndTheNextCallReconnects) {
+    const char* url = std::getenv("QRV47_TEST_POSTGRES");
+    if (!url || !*url) QRV47_NEED_SERVER(std::string("QRV47_TEST_POSTGRES names no server"));
+    Status error;
+    auto db = open_postgres(url, error);
+    ASSERT_TRUE(db) << error.message();
+    const Result pid = db->run("SELECT pg_backend_pid()", {});
+    ASSERT_TRUE(pid.ok() && !pid.rows.empty()) << pid.message;
+    const pid_t backend = static_cast<pid_t>(std::stol(pid.rows[0][0].value_or("0")));
+    // Only this connection's own server process is stopped; a server elsewhere is skipped.
+    if (::kill(backend, SIGSTOP) != 0) GTEST_SKIP() << "the server's process is not reachable here";
+    const auto asked = std::chrono::steady_clock::now();
+    db->set_cancel_check(
+        [&] { return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(500); });
+    const Result hung = db->run("SELECT 1", {});
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    ::kill(backend, SIGCONT);
+    EXPECT_EQ(hung.failure, Failure::Lost) << hung.message;
+    EXPECT_NE(hung.message.find("cancelled"), std::string::npos) << hung.message;
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_TRUE(db->lost());
+    db->set_cancel_check({});
+    const Result again = db->run("SELECT 2", {});
+    ASSERT_TRUE(again.ok()) << again.message;
+    EXPECT_EQ(again.rows[0][0].value_or(""), "2");
 }
 
 TEST(StationIdentity, MadeOnceAndKeptInTheProgramFolder) {
