@@ -59,7 +59,10 @@ std::vector<std::string> version_2_statements(const std::string& key) {
         // free, until a person says.
         "UPDATE capcodes SET state = 'in_doubt' WHERE state = 'reserved'",
         "CREATE INDEX IF NOT EXISTS capcodes_lease ON capcodes (state, lease_until)",
-        "CREATE INDEX IF NOT EXISTS capcodes_owner ON capcodes (owner)",
+        // The rows of processes at work, by holder: few beside the programmed ones, which
+        // would make a plain index on the holder look useless to the planner.
+        "CREATE INDEX IF NOT EXISTS capcodes_live ON capcodes (owner) WHERE state IN "
+        "('reserved', 'writing')",
         "CREATE INDEX IF NOT EXISTS pagers_capcode1 ON pagers (capcode1)",
         "CREATE INDEX IF NOT EXISTS pagers_capcode2 ON pagers (capcode2)",
         "CREATE INDEX IF NOT EXISTS pagers_capcode3 ON pagers (capcode3)",
