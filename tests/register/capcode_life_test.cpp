@@ -478,6 +478,31 @@ TEST(PostgresBounds, AHungServerIsGivenUpAndTheNextCallReconnects) {
     EXPECT_EQ(again.rows[0][0].value_or(""), "2");
 }
 
+// A SQLite register another program keeps locked is waited for a stated time, then named with
+// what to do.
+TEST(SqliteBounds, ABusyRegisterIsWaitedForThenNamed) {
+    char tmpl[] = "/tmp/qrv47-busy-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const std::string file = folder + "/register.sqlite";
+    Status error;
+    auto reg = Register::open(file, error);
+    ASSERT_TRUE(reg) << error.message();
+    auto other = open_sqlite(file, error);
+    ASSERT_TRUE(other) << error.message();
+    ASSERT_TRUE(other->begin_write().ok());  // and never commits
+    Taken t;
+    const auto asked = std::chrono::steady_clock::now();
+    const Status s = reg->reserve(100, kBench1, t);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_FALSE(s.is_ok());
+    EXPECT_NE(s.message().find(file), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find("busy for more than 15 seconds"), std::string::npos) << s.message();
+    EXPECT_GE(waited, std::chrono::seconds(14));
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    other.reset();
+    std::filesystem::remove_all(folder);
+}
+
 TEST(StationIdentity, MadeOnceAndKeptInTheProgramFolder) {
     char tmpl[] = "/tmp/qrv47-station-XXXXXX";
     const std::string folder = mkdtemp(tmpl);
