@@ -386,6 +386,31 @@ TYPED_TEST(CapcodeLife, FindStreamsAndStopsWhenAsked) {
                            })
                     .is_ok());
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{11000, 11001}));
+    // A long listing comes in pages: every record once, in order.
+    auto db = this->raw();
+    ASSERT_TRUE(db->begin_write().ok());
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_TRUE(db->run("INSERT INTO pagers (time_utc, station, user_name, program, version, "
+                            "link, port, table_file, image_sha256, capcode1, capcode2, capcode3, "
+                            "capcode4, capcode5, capcode6, enabled, increased, identity, "
+                            "outcome, detail, message, backup) VALUES ('t', 's', 'u', 'p', 'v', "
+                            "'l', 'p', 't', '', 20000, 0, 0, 0, 0, 0, 1, 1, '', 'failed', '', "
+                            "'', '')",
+                            {})
+                        .ok());
+    ASSERT_TRUE(db->run("COMMIT", {}).ok());
+    std::int64_t previous = 0;
+    int count = 0;
+    ASSERT_TRUE(this->reg
+                    ->find({},
+                           [&](const PagerRecord& r) {
+                               EXPECT_GT(r.id, previous);
+                               previous = r.id;
+                               ++count;
+                               return true;
+                           })
+                    .is_ok());
+    EXPECT_EQ(count, 2505);
     // The register is usable after a listing stopped half-way.
     Taken t;
     ASSERT_TRUE(this->reg->reserve(11000, kBench1, t).is_ok());
