@@ -197,5 +197,44 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerNeverGivesItsCapcodeAgain) {
     this->expect_one_capcode_per_pager(recorded ? std::nullopt : held);
 }
 
+// One test pager by a single write, then a batch from the same table: the write claims its
+// capcode in the register before its first byte, and the batch passes over it.
+TYPED_TEST(MultiStation, AWriteThenABatchNeverShareACapcode) {
+    Station& s = this->stations.front();
+    s.board = std::make_unique<Board>();
+    ASSERT_TRUE(s.board->opened.is_ok()) << s.board->opened.message();
+    auto write = [&] {
+        s.pid = spawn({QRV47CTL, "write", s.table, "--link", "usb", "--port",
+                       s.board->sim->device_path(), "--register", this->location, "-q"},
+                      s.output);
+        EXPECT_GE(s.pid, 0);
+        return this->wait(s);
+    };
+    // Another station is programming that capcode right now: the write's gate refuses, and
+    // the pager gets no byte.
+    const Holder other{"00112233445566778899aabbccddeeff", 4242, "bench9"};
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(kStart, other, t).is_ok());
+    EXPECT_NE(write(), 0);
+    const std::string refused = slurp(s.output);
+    EXPECT_NE(refused.find("capcode " + std::to_string(kStart) + " is reserved"), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("nothing was written"), std::string::npos) << refused;
+    EXPECT_TRUE(this->verified().empty());
+    ASSERT_TRUE(this->reg->release(kStart, other).is_ok());
+
+    ASSERT_EQ(write(), 0) << slurp(s.output);
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(kStart, row).is_ok());
+    ASSERT_TRUE(row) << "the write did not claim its capcode";
+    EXPECT_EQ(row->state, kProgrammed);
+
+    this->start(s, 2);
+    ASSERT_EQ(this->wait(s), 0) << slurp(s.output);
+    std::vector<std::uint32_t> given;
+    for (const PagerRecord& p : this->verified()) given.push_back(p.capcodes[0].value);
+    EXPECT_EQ(given, (std::vector<std::uint32_t>{kStart, kStart + 1, kStart + 2}));
+}
+
 }  // namespace
 }  // namespace qrv47::reg
