@@ -21,6 +21,7 @@
 #include "image/capcode.h"
 #include "image/default_tables.h"
 #include "link/system_clock.h"
+#include "register/database.h"
 #include "register/register.h"
 #include "register_engines.h"
 #include "sim/pager_memory.h"
@@ -198,7 +199,8 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerNeverGivesItsCapcodeAgain) {
 }
 
 // One test pager by a single write, then a batch from the same table: the write claims its
-// capcode in the register before its first byte, and the batch passes over it.
+// capcode in the register before its first byte, and the batch passes over it.  Reading the
+// pager back settles the capcode if it was in doubt.
 TYPED_TEST(MultiStation, AWriteThenABatchNeverShareACapcode) {
     Station& s = this->stations.front();
     s.board = std::make_unique<Board>();
@@ -228,6 +230,36 @@ TYPED_TEST(MultiStation, AWriteThenABatchNeverShareACapcode) {
     ASSERT_TRUE(this->reg->row_of(kStart, row).is_ok());
     ASSERT_TRUE(row) << "the write did not claim its capcode";
     EXPECT_EQ(row->state, kProgrammed);
+
+    // Had the station died before recording it, the capcode would be in doubt; reading the
+    // pager back settles it as programmed.
+    Status error;
+    auto db = is_postgres_location(this->location) ? open_postgres(this->location, error)
+                                                   : open_sqlite(this->location, error);
+    ASSERT_TRUE(db) << error.message();
+    ASSERT_TRUE(db->run("UPDATE capcodes SET state = 'in_doubt' WHERE capcode = ?",
+                        {std::to_string(kStart)})
+                    .ok());
+    const char* saved = std::getenv("QRV47_REGISTER");
+    const std::string kept = saved ? saved : "";
+    setenv("QRV47_REGISTER", this->location.c_str(), 1);
+    s.pid = spawn({QRV47CTL, "read", this->dir + "/back.tbl", "--link", "usb", "--port",
+                   s.board->sim->device_path()},
+                  s.output);
+    const int read_status = this->wait(s);
+    if (saved)
+        setenv("QRV47_REGISTER", kept.c_str(), 1);
+    else
+        unsetenv("QRV47_REGISTER");
+    ASSERT_EQ(read_status, 0) << slurp(s.output);
+    EXPECT_NE(slurp(s.output).find("settled as programmed"), std::string::npos) << slurp(s.output);
+    ASSERT_TRUE(this->reg->row_of(kStart, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kProgrammed);
+    std::vector<Settlement> settled;
+    ASSERT_TRUE(this->reg->settlements(settled).is_ok());
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_NE(settled[0].reason.find("qrv47ctl read"), std::string::npos);
 
     this->start(s, 2);
     ASSERT_EQ(this->wait(s), 0) << slurp(s.output);
