@@ -29,6 +29,8 @@ int cmd_config(const Args& a, CliOperator& op);
 // file.  False, after saying why, when the file cannot be read or holds a value the command
 // would use and cannot.
 bool take_station_settings(Args& a, CliOperator& op);
+// register --in-doubt, register settle ..., register group ...
+int cmd_register_admin(const Args& a, CliOperator& op);
 int cmd_help(const Args& a);
 int cmd_fields(const Args& a);
 

@@ -60,11 +60,13 @@ const Verb kVerbs[] = {
      "diff(1): 0 equal, 1 different, 2 when the comparison could not be made.\n"},
     {"read", "read FILE [LINK OPTIONS]", "read the pager into a table file",
      "Reads the pager and saves it to FILE.  An existing FILE is replaced only after a Yes,\n"
-     "asked before the transfer.\n"},
+     "asked before the transfer.  A capcode of the pager that the register has in doubt is\n"
+     "settled as programmed: the pager holds it.\n"},
     {"write", "write FILE [LINK OPTIONS]", "write a table file into the pager and verify it",
      "Writes FILE into the pager, reads it back and verifies it.  After \"Verify Error!\" every\n"
-     "differing byte is named by its field.  A capcode the register holds as another pager's\n"
-     "is written only after a Yes (--yes); the pager is recorded in the register.\n"},
+     "differing byte is named by its field.  A capcode the register holds as another pager's,\n"
+     "or in doubt, is written only after a Yes (--yes); the pager's individual capcodes are\n"
+     "marked in the register before its first byte, and the pager is recorded there.\n"},
     {"verify", "verify FILE [LINK OPTIONS]", "compare the pager with a table file",
      "Compares the pager with FILE; after \"Verify Error!\" names the field of every differing\n"
      "byte (up to 16, then how many more).\n"},
@@ -82,7 +84,9 @@ const Verb kVerbs[] = {
      "                                 pager numbers continued across runs)\n"},
     {"register",
      "register [--capcode N] [--since DATE] [--station NAME] [--outcome OUTCOME]\n"
-     "                [--csv | --json | --export CSV]",
+     "                [--csv | --json | --export CSV]\n"
+     "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
+     "       register group add|remove FROM[-TO] | group list",
      "the pagers programmed, from the programming register",
      "Lists the pagers the programming register holds, oldest first: an aligned table, or\n"
      "every column as CSV or JSON.  write and batch record every pager they program (not\n"
@@ -94,7 +98,11 @@ const Verb kVerbs[] = {
      "  --outcome OUTCOME              verified, failed or interrupted\n"
      "  --csv                          every column, comma-separated, header row first\n"
      "  --json                         every column, one JSON object per pager\n"
-     "  --export CSV                   write the records to CSV in the columns of --log\n"},
+     "  --export CSV                   write the records to CSV in the columns of --log\n"
+     "  --in-doubt                     capcodes whose write began without a stored outcome\n"
+     "  settle CAPCODE DECISION        a person's decision about an in-doubt capcode:\n"
+     "                                 programmed (it stays taken) or not-programmed (free)\n"
+     "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
     {"config", "config list | get KEY | set KEY VALUE | unset KEY",
      "the station's settings, set once for both programs",
      "Lists, shows, sets or removes a setting of the station, kept in the settings file of\n"

@@ -1,14 +1,22 @@
 #include "cli/register_setup.h"
 
+#include <ctime>
+
 #include "editor/product_texts.h"
+#include "image/capcode.h"
+#include "station/batch_log.h"
 #include "station/pager_register.h"
 #include "station/register_location.h"
 #include "station/settings_precedence.h"
 
 namespace qrv47::cli {
 
-bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
-                       std::unique_ptr<reg::Register>& out, bool lookup) {
+namespace {
+
+// `stand_in`: a rehearsal without a register works on an empty one kept in memory, so that its
+// own pagers' capcodes are taken as the real run's would be.
+bool open_register(const Args& a, bool rehearsal, CliOperator& op,
+                   std::unique_ptr<reg::Register>& out, bool lookup, bool stand_in) {
     int released = 0;
     std::string location;
     if (Status s = station::open_station_register(a.station.register_location, {}, rehearsal, out,
@@ -23,7 +31,14 @@ bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
             op.message(station::absent_register_note(location), Icon::Error);
             return false;
         }
+        if (!rehearsal || !stand_in) return true;
         op.info(station::absent_register_note(location));
+        Status error;
+        out = reg::Register::open(":memory:", error);
+        if (!out) {
+            op.message(error.message(), Icon::Error);
+            return false;
+        }
         return true;
     }
     if (released > 0) op.info(station::released_note(released));
@@ -31,23 +46,71 @@ bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
     return true;
 }
 
+}  // namespace
+
+bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
+                       std::unique_ptr<reg::Register>& out, bool lookup) {
+    return open_register(a, rehearsal, op, out, lookup, /*stand_in=*/true);
+}
+
+void settle_by_reading(const Args& a, const PagerImage& image, CliOperator& op) {
+    std::unique_ptr<reg::Register> reg;
+    if (!open_register(a, /*rehearsal=*/true, op, reg, false, /*stand_in=*/false) || !reg)
+        return;
+    for (const reg::CapcodeSlot& slot : station::capcode_slots(image, {false, false})) {
+        if (!slot.enabled) continue;
+        std::optional<reg::Reservation> row;
+        if (Status s = reg->row_of(slot.value, row); !s) {
+            op.message(s.message(), Icon::Error);
+            return;
+        }
+        if (!row || row->state != reg::kInDoubt) continue;
+        const reg::Settlement settled{slot.value,
+                                      true,
+                                      reg::utc_text(std::time(nullptr)),
+                                      station::station_user(),
+                                      station::station_host(),
+                                      "read back from a pager by qrv47ctl read"};
+        if (Status s = reg->settle(settled); !s) {
+            op.message(s.message(), Icon::Error);
+            return;
+        }
+        op.info("Capcode " + format_capcode(slot.value) +
+                " was in doubt in the register; this pager holds it: settled as programmed");
+    }
+}
+
 station::RecordContext cli_record_context(const station::LogContext& log) {
     return {"qrv47ctl", editor::program_version(), log};
 }
 
-bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op) {
-    std::vector<std::pair<std::uint32_t, reg::PagerRecord>> earlier;
-    if (Status s = station::earlier_pagers(reg, image, earlier); !s) {
+bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op,
+                           std::vector<std::uint32_t>& accepted) {
+    accepted.clear();
+    std::vector<station::EarlierUse> earlier;
+    if (Status s = station::single_write_questions(reg, image, earlier); !s) {
         op.message(s.message(), Icon::Error);
         return false;
     }
-    for (const auto& [capcode, record] : earlier) {
-        if (!op.ask_yes_no(station::earlier_pager_question(capcode, record), Icon::Question)) {
+    for (const station::EarlierUse& e : earlier) {
+        if (!op.ask_yes_no(e.question, Icon::Question)) {
             op.line("Nothing was written (--yes writes it).");
             return false;
         }
+        accepted.push_back(e.capcode);
     }
     return true;
+}
+
+void claim_before_write(station::LinkSession& session, reg::Register& reg,
+                        const std::vector<std::uint32_t>& accepted) {
+    session.set_write_claim([&reg, accepted](const PagerImage& image) {
+        std::vector<std::uint32_t> individual;
+        if (Status s = reg.individual(station::capcode_slots(image, {false, false}), individual);
+            !s)
+            return s;
+        return reg.begin_writing(individual, station::this_holder(), accepted);
+    });
 }
 
 station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator& op,
@@ -60,14 +123,14 @@ station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator&
 
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
-                         const std::string& mismatch) {
+                         const std::string& mismatch, const std::vector<std::uint32_t>& accepted) {
     const station::PagerOutcome result = pager_outcome(ed, op, shown_before, mismatch);
     const station::PagerFacts facts = station::facts_of(ed, session, result);
     const station::LogContext log{ed.state.current_file, session.link_name(), session.port_name(),
                                   station::station_name(session.options()),
                                   station::station_user()};
     reg::PagerRecord record = station::make_record(facts, cli_record_context(log));
-    if (Status s = reg.record(record, station::this_holder()); !s) {
+    if (Status s = reg.record(record, station::this_holder(), accepted); !s) {
         op.message(s.message(), Icon::Error);
         return false;
     }

@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
         // A run must not program pagers it cannot log.
         qrv47::station::ProductionLog log;
         if (qrv47::Status s = log.open(options.link.log, {}); !s) {
-            std::cerr << "qrv47: " << qrv47::station::terminal_text(s.message()) << "
-";
+            std::cerr << "qrv47: " << qrv47::station::terminal_text(s.message()) << "\n";
             return 1;
         }
     }
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
         // Nor pagers it cannot back up: a mistyped folder would fail every one of them.
         if (qrv47::Status s = qrv47::station::check_backup_folder(options.link.backup_dir);
             !s) {
-            std::cerr << "qrv47: " << qrv47::station::terminal_text(s.message()) << "
-";
+            std::cerr << "qrv47: " << qrv47::station::terminal_text(s.message()) << "\n";
             return 1;
         }
     }

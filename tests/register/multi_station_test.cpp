@@ -3,9 +3,12 @@
 // pseudo-terminal, the process opens it with --port as it opens a USB adapter's tty.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <optional>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "image/capcode.h"
 #include "image/default_tables.h"
 #include "link/system_clock.h"
+#include "register/database.h"
 #include "register/register.h"
 #include "register_engines.h"
 #include "sim/pager_memory.h"
@@ -111,8 +115,9 @@ protected:
         return found;
     }
 
-    // Every station's pagers together: all capcodes distinct, none skipped, nothing reserved.
-    void expect_one_capcode_per_pager() {
+    // Every station's pagers together: all capcodes distinct, none skipped but `lost` (a killed
+    // station's, which stays taken), nothing else reserved.
+    void expect_one_capcode_per_pager(std::optional<std::uint32_t> lost = std::nullopt) {
         const std::vector<PagerRecord> pagers = verified();
         EXPECT_EQ(pagers.size(), std::size_t(kStations * kPagersEach));
         std::set<std::uint32_t> capcodes;
@@ -120,10 +125,20 @@ protected:
         EXPECT_EQ(capcodes.size(), pagers.size()) << "a capcode was given twice";
         ASSERT_FALSE(capcodes.empty());
         EXPECT_EQ(*capcodes.begin(), kStart);
-        EXPECT_EQ(*capcodes.rbegin(), kStart + kStations * kPagersEach - 1)
+        EXPECT_EQ(*capcodes.rbegin(), kStart + kStations * kPagersEach - (lost ? 0 : 1))
             << "a capcode was skipped";
         std::vector<Reservation> left;
         ASSERT_TRUE(reg->reservations(left).is_ok());
+        if (lost) {
+            EXPECT_FALSE(capcodes.count(*lost)) << "the killed station's capcode was given again";
+            std::optional<Reservation> row;
+            ASSERT_TRUE(reg->row_of(*lost, row).is_ok());
+            ASSERT_TRUE(row) << "the killed station's capcode was freed";
+            EXPECT_NE(row->state, kProgrammed);
+            left.erase(std::remove_if(left.begin(), left.end(),
+                                      [&](const Reservation& r) { return r.capcode == *lost; }),
+                       left.end());
+        }
         EXPECT_TRUE(left.empty()) << left.size() << " reservation(s) left, first "
                                   << left.front().capcode;
     }
@@ -150,7 +165,9 @@ TYPED_TEST(MultiStation, FourStationsGiveEveryPagerItsOwnCapcode) {
     this->expect_one_capcode_per_pager();
 }
 
-TYPED_TEST(MultiStation, AStationKilledMidPagerLosesNoCapcode) {
+// A station killed while it holds a capcode: that capcode stays taken (reserved until its
+// lease ends, or in doubt when its write began), and no other pager ever gets it.
+TYPED_TEST(MultiStation, AStationKilledMidPagerNeverGivesItsCapcodeAgain) {
     for (Station& s : this->stations) this->start(s, kPagersEach);
     // Killed while its pager is being programmed, when it holds a reservation.
     Station& victim = this->stations.back();
@@ -166,17 +183,89 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerLosesNoCapcode) {
     ASSERT_TRUE(held) << "the station never held a reservation";
     ::kill(victim.pid, SIGKILL);
     this->wait(victim);
-    std::vector<Reservation> orphaned;
-    ASSERT_TRUE(this->reg->reservations(orphaned).is_ok());
+    std::optional<Reservation> killed_row;
+    ASSERT_TRUE(this->reg->row_of(*held, killed_row).is_ok());
+    ASSERT_TRUE(killed_row) << "the killed station's capcode was freed";
     // The station starts again with a fresh pager seated and programs what it still owes.
     int done = 0;
     for (const PagerRecord& p : this->verified()) done += p.table == victim.table;
     this->start(victim, kPagersEach - done);
     for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
-    this->expect_one_capcode_per_pager();
-    std::set<std::uint32_t> given;
-    for (const PagerRecord& p : this->verified()) given.insert(p.capcodes[0].value);
-    EXPECT_TRUE(given.count(*held)) << "the killed station's capcode " << *held << " was lost";
+    // Recorded just before the kill landed: an ordinary pager.
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(*held, row).is_ok());
+    const bool recorded = row && row->state == kProgrammed;
+    this->expect_one_capcode_per_pager(recorded ? std::nullopt : held);
+}
+
+// One test pager by a single write, then a batch from the same table: the write claims its
+// capcode in the register before its first byte, and the batch passes over it.  Reading the
+// pager back settles the capcode if it was in doubt.
+TYPED_TEST(MultiStation, AWriteThenABatchNeverShareACapcode) {
+    Station& s = this->stations.front();
+    s.board = std::make_unique<Board>();
+    ASSERT_TRUE(s.board->opened.is_ok()) << s.board->opened.message();
+    auto write = [&] {
+        s.pid = spawn({QRV47CTL, "write", s.table, "--link", "usb", "--port",
+                       s.board->sim->device_path(), "--register", this->location, "-q"},
+                      s.output);
+        EXPECT_GE(s.pid, 0);
+        return this->wait(s);
+    };
+    // Another station is programming that capcode right now: the write's gate refuses, and
+    // the pager gets no byte.
+    const Holder other{"00112233445566778899aabbccddeeff", 4242, "bench9"};
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(kStart, other, t).is_ok());
+    EXPECT_NE(write(), 0);
+    const std::string refused = slurp(s.output);
+    EXPECT_NE(refused.find("capcode " + std::to_string(kStart) + " is reserved"), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("nothing was written"), std::string::npos) << refused;
+    EXPECT_TRUE(this->verified().empty());
+    ASSERT_TRUE(this->reg->release(kStart, other).is_ok());
+
+    ASSERT_EQ(write(), 0) << slurp(s.output);
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(kStart, row).is_ok());
+    ASSERT_TRUE(row) << "the write did not claim its capcode";
+    EXPECT_EQ(row->state, kProgrammed);
+
+    // Had the station died before recording it, the capcode would be in doubt; reading the
+    // pager back settles it as programmed.
+    Status error;
+    auto db = is_postgres_location(this->location) ? open_postgres(this->location, error)
+                                                   : open_sqlite(this->location, error);
+    ASSERT_TRUE(db) << error.message();
+    ASSERT_TRUE(db->run("UPDATE capcodes SET state = 'in_doubt' WHERE capcode = ?",
+                        {std::to_string(kStart)})
+                    .ok());
+    const char* saved = std::getenv("QRV47_REGISTER");
+    const std::string kept = saved ? saved : "";
+    setenv("QRV47_REGISTER", this->location.c_str(), 1);
+    s.pid = spawn({QRV47CTL, "read", this->dir + "/back.tbl", "--link", "usb", "--port",
+                   s.board->sim->device_path()},
+                  s.output);
+    const int read_status = this->wait(s);
+    if (saved)
+        setenv("QRV47_REGISTER", kept.c_str(), 1);
+    else
+        unsetenv("QRV47_REGISTER");
+    ASSERT_EQ(read_status, 0) << slurp(s.output);
+    EXPECT_NE(slurp(s.output).find("settled as programmed"), std::string::npos) << slurp(s.output);
+    ASSERT_TRUE(this->reg->row_of(kStart, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kProgrammed);
+    std::vector<Settlement> settled;
+    ASSERT_TRUE(this->reg->settlements(settled).is_ok());
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_NE(settled[0].reason.find("qrv47ctl read"), std::string::npos);
+
+    this->start(s, 2);
+    ASSERT_EQ(this->wait(s), 0) << slurp(s.output);
+    std::vector<std::uint32_t> given;
+    for (const PagerRecord& p : this->verified()) given.push_back(p.capcodes[0].value);
+    EXPECT_EQ(given, (std::vector<std::uint32_t>{kStart, kStart + 1, kStart + 2}));
 }
 
 }  // namespace
