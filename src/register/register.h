@@ -104,7 +104,7 @@ struct Reservation {
 struct Holder {
     std::string station;
     int pid = 0;
-    std::string host;
+    std::string host{};
 };
 
 // A person's decision about an in-doubt capcode.
@@ -113,7 +113,7 @@ struct Settlement {
     bool programmed = false;  // the capcode is in a pager: it stays taken
     std::string time;         // UTC
     std::string user;
-    std::string host;
+    std::string host{};
     std::string reason;
 };
 
