@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "image/capcode.h"
+#include "station/off_thread.h"
 #include "station/register_location.h"
 
 namespace qrv47::station {
@@ -21,6 +22,32 @@ PagerFacts facts_of(const editor::Editor& ed, LinkSession& session, const PagerO
 
 PagerRegister::PagerRegister(Operator& op, Setup setup) : op_(op), setup_(std::move(setup)) {}
 
+template <typename F>
+auto PagerRegister::call(F&& work) -> decltype(work()) {
+    struct Waiting {
+        const std::function<void(bool)>& told;
+        explicit Waiting(const std::function<void(bool)>& t) : told(t) {
+            if (told) told(true);
+        }
+        ~Waiting() {
+            if (told) told(false);
+        }
+    } waiting_now(waiting);
+    return off_thread(op_, std::forward<F>(work));
+}
+
+void PagerRegister::drop_batch() {
+    if (batch_ && batch_->holding())
+        call([this] { batch_.reset(); });
+    else
+        batch_.reset();
+}
+
+void PagerRegister::forget() {
+    drop_batch();
+    call([this] { reg_.reset(); });
+}
+
 void PagerRegister::open() {
     (void)usable("");
 }
@@ -28,8 +55,10 @@ void PagerRegister::open() {
 bool PagerRegister::usable(const std::string& consequence) {
     if (reg_ || absent_) return true;
     int released = 0;
-    if (Status s =
-            open_station_register(setup_.option, setup_.folder, setup_.rehearsal, reg_, released);
+    if (Status s = call([&] {
+            return open_station_register(setup_.option, setup_.folder, setup_.rehearsal, reg_,
+                                         released);
+        });
         !s) {
         op_.message(s.message() + consequence, Icon::Error);
         return false;
@@ -46,10 +75,13 @@ void PagerRegister::show_next(editor::Editor& ed) {
     for (int slot = 0; slot < 2; ++slot) {
         if (!increased[slot]) continue;
         reg::Taken t;
+        const std::uint32_t wanted = read_capcode_value(ed.image, slot);
         // Only shown here; what the pager gets is taken before its write.
-        if (!reg_->first_free(read_capcode_value(ed.image, slot), t) ||
-            t.capcode == read_capcode_value(ed.image, slot) || t.capcode > kMaxCapcode)
-            continue;
+        if (!call([&] { return reg_->first_free(wanted, t); })) {
+            forget();  // said, and opened again, before the pager
+            return;
+        }
+        if (t.capcode == wanted || t.capcode > kMaxCapcode) continue;
         store_capcode(ed.image, slot, t.capcode);
         notes += (notes.empty() ? "" : "\r\n") + skip_note(t);
     }
@@ -59,14 +91,16 @@ void PagerRegister::show_next(editor::Editor& ed) {
 }
 
 bool PagerRegister::before(editor::Editor& ed) {
-    batch_.reset();
+    drop_batch();
     batch_pager_ = ed.form2.batch;
     writing_ = ed.image;
     if (!usable("; no pager is written")) return false;
     if (!reg_) return true;
     if (!batch_pager_) {
         std::vector<std::pair<std::uint32_t, reg::PagerRecord>> earlier;
-        if (Status s = earlier_pagers(*reg_, ed.image, earlier); !s) {
+        const PagerImage image = ed.image;
+        if (Status s = call([&] { return earlier_pagers(*reg_, image, earlier); }); !s) {
+            forget();
             op_.message(s.message() + "; no pager is written", Icon::Error);
             return false;
         }
@@ -78,11 +112,14 @@ bool PagerRegister::before(editor::Editor& ed) {
     batch_.emplace(*reg_, this_holder(), setup_.rehearsal,
                    std::array<bool, 2>{ed.state.AutoIncrease1, ed.state.AutoIncrease2});
     std::vector<std::string> notes;
-    if (Status s = batch_->take(ed.image, notes); !s) {
-        batch_.reset();
+    // Taken into a copy: the window paints the editor's image while the register works.
+    PagerImage taken = ed.image;
+    if (Status s = call([&] { return batch_->take(taken, notes); }); !s) {
+        forget();
         op_.message(s.message() + "; the batch stops", Icon::Error);
         return false;
     }
+    ed.image = taken;
     ed.read_capcode();
     writing_ = ed.image;
     // Another station took what the dialog showed: said, as the dialog's own move is.
@@ -106,9 +143,11 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
     if (!facts.written) facts.image = writing_;
     if (batch_pager_) facts.increased = {ed.state.AutoIncrease1, ed.state.AutoIncrease2};
     reg::PagerRecord record = make_record(facts, {setup_.program, setup_.version, log});
-    Status s = batch_ ? batch_->settle(record) : reg_->record(record, this_holder());
-    batch_.reset();
+    Status s =
+        call([&] { return batch_ ? batch_->settle(record) : reg_->record(record, this_holder()); });
+    batch_.reset();  // settled: it holds nothing
     if (!s) {
+        forget();
         op_.message(s.message() + (batch_pager_ ? "; the batch stops" : ""), Icon::Error);
         return false;
     }
@@ -116,7 +155,7 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
 }
 
 void PagerRegister::abandon() {
-    if (batch_) (void)batch_->release();
+    if (batch_ && !call([this] { return batch_->release(); })) forget();
     batch_.reset();
 }
 

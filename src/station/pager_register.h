@@ -9,6 +9,7 @@
 // that cannot be opened is said once, tried again before every pager, and no pager is written
 // while it fails.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,9 +56,22 @@ public:
 
     const reg::Register* opened() const { return reg_.get(); }
 
+    // Told true while a register call runs on its own thread and the window pumps its events
+    // (the window refuses Pager commands meanwhile), false when it has returned.
+    std::function<void(bool)> waiting;
+
 private:
     // Opens the register when it is not yet; false (said) when it cannot be.
     bool usable(const std::string& consequence);
+    // Runs `work` (register calls only) off the window's thread; see off_thread.h.
+    template <typename F>
+    auto call(F&& work) -> decltype(work());
+    // A register call failed: the connection may be gone (a server restarted, a dropped
+    // link), so the register is opened again before the next pager rather than refusing
+    // every write until the window is restarted.
+    void forget();
+    // Ends the pager's reservations bookkeeping (its releases run off the window's thread).
+    void drop_batch();
 
     Operator& op_;
     Setup setup_;
