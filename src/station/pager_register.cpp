@@ -37,10 +37,8 @@ auto PagerRegister::call(F&& work) -> decltype(work()) {
 }
 
 void PagerRegister::drop_batch() {
-    if (batch_ && batch_->holding())
-        call([this] { batch_.reset(); });
-    else
-        batch_.reset();
+    // Its end gives back what it holds: register calls too.
+    if (batch_) call([this] { batch_.reset(); });
 }
 
 void PagerRegister::forget() {
@@ -48,11 +46,17 @@ void PagerRegister::forget() {
     call([this] { reg_.reset(); });
 }
 
+bool PagerRegister::lost() const {
+    return reg_ && reg_->connection_lost();
+}
+
 void PagerRegister::open() {
     (void)usable("");
 }
 
 bool PagerRegister::usable(const std::string& consequence) {
+    // A server that dropped the connection: opened again, from scratch, before this pager.
+    if (lost()) forget();
     if (reg_ || absent_) return true;
     int released = 0;
     if (Status s = call([&] {
@@ -62,6 +66,12 @@ bool PagerRegister::usable(const std::string& consequence) {
         !s) {
         op_.message(s.message() + consequence, Icon::Error);
         return false;
+    }
+    if (!reg_ && setup_.rehearsal) {
+        // A rehearsal on a register not made yet: the real run would start from an empty
+        // one, which the rehearsal keeps in memory (its own pagers' capcodes taken).
+        Status error;
+        reg_ = reg::Register::open(":memory:", error);
     }
     absent_ = !reg_;
     if (released > 0) op_.message(released_note(released), Icon::Information);
@@ -77,11 +87,9 @@ void PagerRegister::show_next(editor::Editor& ed) {
         reg::Taken t;
         const std::uint32_t wanted = read_capcode_value(ed.image, slot);
         // Only shown here; what the pager gets is taken before its write.
-        if (!call([&] { return reg_->first_free(wanted, t); })) {
-            forget();  // said, and opened again, before the pager
-            return;
-        }
-        if (t.capcode == wanted || t.capcode > kMaxCapcode) continue;
+        if (!call([&] { return reg_->first_free(wanted, t); }) || t.capcode == wanted ||
+            t.capcode > kMaxCapcode)
+            continue;
         store_capcode(ed.image, slot, t.capcode);
         notes += (notes.empty() ? "" : "\r\n") + skip_note(t);
     }
@@ -91,31 +99,48 @@ void PagerRegister::show_next(editor::Editor& ed) {
 }
 
 bool PagerRegister::before(editor::Editor& ed) {
-    drop_batch();
+    // Nothing is written yet: a connection the server dropped since the last call shows only
+    // in this pager's first call (the register connects again after it), so a failed call is
+    // made once more before the operator is told.
+    const std::optional<bool> first = before_once(ed, false);
+    return first ? *first : *before_once(ed, true);
+}
+
+std::optional<bool> PagerRegister::before_once(editor::Editor& ed, bool last_try) {
+    armed_ = false;
+    accepted_.clear();
     batch_pager_ = ed.form2.batch;
+    if (!batch_pager_) drop_batch();
     writing_ = ed.image;
     if (!usable("; no pager is written")) return false;
     if (!reg_) return true;
     if (!batch_pager_) {
-        std::vector<std::pair<std::uint32_t, reg::PagerRecord>> earlier;
+        std::vector<EarlierUse> earlier;
         const PagerImage image = ed.image;
-        if (Status s = call([&] { return earlier_pagers(*reg_, image, earlier); }); !s) {
-            forget();
+        if (Status s = call([&] { return single_write_questions(*reg_, image, earlier); }); !s) {
+            if (!last_try) return std::nullopt;
             op_.message(s.message() + "; no pager is written", Icon::Error);
             return false;
         }
-        for (const auto& [capcode, record] : earlier)
-            if (!op_.ask_yes_no(earlier_pager_question(capcode, record), Icon::Question))
-                return false;
+        for (const EarlierUse& e : earlier) {
+            if (!op_.ask_yes_no(e.question, Icon::Question)) return false;
+            accepted_.push_back(e.capcode);
+        }
+        armed_ = true;
         return true;
     }
-    batch_.emplace(*reg_, this_holder(), setup_.rehearsal,
-                   std::array<bool, 2>{ed.state.AutoIncrease1, ed.state.AutoIncrease2});
+    const std::array<bool, 2> increased{ed.state.AutoIncrease1, ed.state.AutoIncrease2};
+    // One batch keeps its bookkeeping from pager to pager: a failed pager's retry takes back
+    // its own capcode.
+    if (batch_ && batch_increased_ != increased) drop_batch();
+    if (!batch_) batch_.emplace(*reg_, this_holder(), setup_.rehearsal, increased);
+    batch_increased_ = increased;
     std::vector<std::string> notes;
     // Taken into a copy: the window paints the editor's image while the register works.
     PagerImage taken = ed.image;
     if (Status s = call([&] { return batch_->take(taken, notes); }); !s) {
-        forget();
+        (void)call([this] { return batch_->release(); });
+        if (!last_try) return std::nullopt;
         op_.message(s.message() + "; the batch stops", Icon::Error);
         return false;
     }
@@ -128,26 +153,42 @@ bool PagerRegister::before(editor::Editor& ed) {
         for (const std::string& n : notes) text += (text.empty() ? "" : "\r\n") + n;
         op_.message(text, Icon::Information);
     }
+    armed_ = true;
     return true;
+}
+
+Status PagerRegister::claim(const PagerImage& image) {
+    if (!armed_ || !reg_ || setup_.rehearsal) return Status::ok();
+    return call([&] {
+        if (batch_pager_ && batch_) return batch_->begin_writing(image);
+        std::vector<std::uint32_t> individual;
+        if (Status s = reg_->individual(capcode_slots(image, {false, false}), individual); !s)
+            return s;
+        return reg_->begin_writing(individual, this_holder(), accepted_);
+    });
 }
 
 bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
                           const PagerOutcome& outcome, const LogContext& log) {
-    if (!reg_ || setup_.rehearsal) {
-        batch_.reset();
-        return true;
-    }
+    armed_ = false;
+    if (!reg_) return true;
     PagerFacts facts = facts_of(ed, session, outcome);
     // The image as the write began: a batch's advance after a good pager is already in the
     // editor's.
     if (!facts.written) facts.image = writing_;
     if (batch_pager_) facts.increased = {ed.state.AutoIncrease1, ed.state.AutoIncrease2};
     reg::PagerRecord record = make_record(facts, {setup_.program, setup_.version, log});
-    Status s =
-        call([&] { return batch_ ? batch_->settle(record) : reg_->record(record, this_holder()); });
-    batch_.reset();  // settled: it holds nothing
+    if (setup_.rehearsal) {
+        // Nothing is recorded; a rehearsal's batch only keeps what its pagers would have taken.
+        if (batch_pager_ && batch_) (void)call([&] { return batch_->settle(record); });
+        return true;
+    }
+    Status s = call([&] {
+        return batch_pager_ && batch_ ? batch_->settle(record)
+                                      : reg_->record(record, this_holder(), accepted_);
+    });
+    accepted_.clear();
     if (!s) {
-        forget();
         op_.message(s.message() + (batch_pager_ ? "; the batch stops" : ""), Icon::Error);
         return false;
     }
@@ -155,8 +196,9 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
 }
 
 void PagerRegister::abandon() {
-    if (batch_ && !call([this] { return batch_->release(); })) forget();
-    batch_.reset();
+    armed_ = false;
+    if (batch_) (void)call([this] { return batch_->release(); });
+    drop_batch();
 }
 
 }  // namespace qrv47::station

@@ -3,11 +3,19 @@
 // keeps the same records from its own commands):
 //   - before a batch pager the capcodes the batch increases are taken (the first ones no other
 //     pager holds), and the batch dialog shows them before its Write is pressed;
-//   - a single write of a capcode the register holds as another pager's is asked about first;
+//   - a single write of a capcode the register holds as another pager's, or in doubt, is asked
+//     about first;
+//   - just before the first byte of any write (the link session's write claim) the pager's
+//     individual capcodes are marked writing, committed: claim();
 //   - every pager written is recorded once its write has ended.
 // A rehearsal (--simulate) reads the register and never writes it, nor creates it.  A register
 // that cannot be opened is said once, tried again before every pager, and no pager is written
-// while it fails.
+// while it fails.  A connection to a server that dropped is opened again before the next pager.
+//
+// Threads: every register call runs on a thread of its own while the caller's thread pumps
+// the operator's events (off_thread.h), so a server that stops answering never freezes the
+// window; `waiting` tells the window meanwhile, which then starts nothing.  What the operator
+// is told is told on the caller's thread.
 
 #include <functional>
 #include <memory>
@@ -51,6 +59,9 @@ public:
     // register could not take it (a batch stops).
     bool after(const editor::Editor& ed, LinkSession& session, const PagerOutcome& outcome,
                const LogContext& log);
+    // The link session's write claim (LinkSession::set_write_claim): before the first byte of
+    // the write that before() let through.  An error: the pager must not be written.
+    Status claim(const PagerImage& image);
     // before() succeeded but the pager is not written: its capcodes go back.
     void abandon();
 
@@ -63,14 +74,17 @@ public:
 private:
     // Opens the register when it is not yet; false (said) when it cannot be.
     bool usable(const std::string& consequence);
+    // One try of before(): nullopt when a register call failed and this is not the last try
+    // (nothing said yet).
+    std::optional<bool> before_once(editor::Editor& ed, bool last_try);
+    bool lost() const;
     // Runs `work` (register calls only) off the window's thread; see off_thread.h.
     template <typename F>
     auto call(F&& work) -> decltype(work());
-    // A register call failed: the connection may be gone (a server restarted, a dropped
-    // link), so the register is opened again before the next pager rather than refusing
-    // every write until the window is restarted.
+    // The connection is gone (a server restarted, a dropped link): the register is opened
+    // again before the next pager rather than refusing every write until a restart.
     void forget();
-    // Ends the pager's reservations bookkeeping (its releases run off the window's thread).
+    // Ends the batch's bookkeeping (what it gives back, off the window's thread).
     void drop_batch();
 
     Operator& op_;
@@ -78,8 +92,11 @@ private:
     std::unique_ptr<reg::Register> reg_;
     bool absent_ = false;  // a rehearsal's register that does not exist: it holds nothing
     std::optional<BatchRegister> batch_;
+    std::array<bool, 2> batch_increased_{};
     bool batch_pager_ = false;
-    PagerImage writing_{};  // the editor's image as the write began
+    bool armed_ = false;                   // before() let a write through: claim() may mark it
+    std::vector<std::uint32_t> accepted_;  // a single write's capcodes the operator agreed to
+    PagerImage writing_{};                 // the editor's image as the write began
 };
 
 }  // namespace qrv47::station

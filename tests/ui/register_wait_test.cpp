@@ -178,10 +178,7 @@ protected:
         win.pager_write();
         EXPECT_TRUE(driven);
     }
-    void space(QDialog* dialog) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
-        QTest::keyClick(target, Qt::Key_Space);
-    }
+    void write(QDialog* dialog) { widget<QPushButton>(dialog, "cmdWrite")->click(); }
     std::string text(QDialog* dialog, const char* label) {
         return widget<QLabel>(dialog, label)->text().toStdString();
     }
@@ -214,7 +211,7 @@ protected:
 TEST_P(RegisterWaitTest, AHungRegisterLeavesTheWindowRunningAndTakesNoSecondPager) {
     start();
     batch([&](QDialog* dialog) {
-        space(dialog);  // the first pager: the register is made and holds it
+        write(dialog);  // the first pager: the register is made and holds it
         auto hold = holder();
         ASSERT_TRUE(hold->hold());
         int ticks = 0;
@@ -222,17 +219,17 @@ TEST_P(RegisterWaitTest, AHungRegisterLeavesTheWindowRunningAndTakesNoSecondPage
         tick.setInterval(20);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             ++ticks;
-            if (ticks == 5) space(dialog);  // Write again while the register waits
+            if (ticks == 5) write(dialog);  // Write again while the register waits
             if (ticks == 10) {
                 tick.stop();
                 hold->let_go();
             }
         });
         tick.start();
-        space(dialog);
+        write(dialog);
         EXPECT_GE(ticks, 10) << "the window stood still while the register waited";
         EXPECT_EQ(text(dialog, "lblTally"), "Written: 2   Failed: 0");
-        EXPECT_TRUE(dialog->isVisible()) << (op.boxes.empty() ? "" : op.boxes.back());
+        EXPECT_TRUE(dialog->isVisible()) << ::testing::PrintToString(op.boxes);
     });
     EXPECT_EQ(recorded_capcodes(), (std::set<std::uint32_t>{1234567, 1234568}));
 }
@@ -243,15 +240,15 @@ TEST_P(RegisterWaitTest, ADroppedConnectionIsOpenedAgainForTheNextPager) {
     if (GetParam() != Engine::Postgres) GTEST_SKIP() << "a file has no connection to drop";
     start();
     batch([&](QDialog* dialog) {
-        space(dialog);
+        write(dialog);
         ASSERT_FALSE(backends(*admin, application).empty());
         const reg::Result cut = admin->run(
             "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?",
             {application});
         ASSERT_TRUE(cut.ok()) << cut.message;
-        space(dialog);
+        write(dialog);
         EXPECT_EQ(text(dialog, "lblTally"), "Written: 2   Failed: 0");
-        EXPECT_TRUE(dialog->isVisible()) << (op.boxes.empty() ? "" : op.boxes.back());
+        EXPECT_TRUE(dialog->isVisible()) << ::testing::PrintToString(op.boxes);
     });
     EXPECT_EQ(recorded_capcodes(), (std::set<std::uint32_t>{1234567, 1234568}));
 }
