@@ -23,7 +23,8 @@ enum class Failure { None, Duplicate, Busy, Lost, Other };
 
 struct Result {
     Failure failure = Failure::None;
-    std::string message;  // with failure: the database's own words
+    std::string message;         // with failure: the database's own words
+    bool serialization = false;  // a Busy failure that is over at once (a deadlock victim)
     std::vector<Row> rows;
     bool ok() const { return failure == Failure::None; }
 };

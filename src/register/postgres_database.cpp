@@ -207,6 +207,7 @@ private:
                     : is(kSerializationFailure) || is(kDeadlock) || is(kLockTimeout)
                         ? Failure::Busy
                         : Failure::Other;
+        r.serialization = is(kSerializationFailure) || is(kDeadlock);
         r.message = trimmed(PQresultErrorMessage(res));
         if (r.message.empty()) r.message = trimmed(PQerrorMessage(conn_));
     }

@@ -65,8 +65,8 @@ public:
         // In WAL mode the level applies to each commit; a durable commit later puts the
         // earlier ones on the disk too.
         if (durable != durable_) {
-            if (Result r = run(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
-                               {});
+            if (Result r =
+                    run(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", {});
                 !r.ok())
                 return r;
             durable_ = durable;

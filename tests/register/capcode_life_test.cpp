@@ -386,6 +386,31 @@ TYPED_TEST(CapcodeLife, FindStreamsAndStopsWhenAsked) {
                            })
                     .is_ok());
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{11000, 11001}));
+    // A long listing comes in pages: every record once, in order.
+    auto db = this->raw();
+    ASSERT_TRUE(db->begin_write().ok());
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_TRUE(db->run("INSERT INTO pagers (time_utc, station, user_name, program, version, "
+                            "link, port, table_file, image_sha256, capcode1, capcode2, capcode3, "
+                            "capcode4, capcode5, capcode6, enabled, increased, identity, "
+                            "outcome, detail, message, backup) VALUES ('t', 's', 'u', 'p', 'v', "
+                            "'l', 'p', 't', '', 20000, 0, 0, 0, 0, 0, 1, 1, '', 'failed', '', "
+                            "'', '')",
+                            {})
+                        .ok());
+    ASSERT_TRUE(db->run("COMMIT", {}).ok());
+    std::int64_t previous = 0;
+    int count = 0;
+    ASSERT_TRUE(this->reg
+                    ->find({},
+                           [&](const PagerRecord& r) {
+                               EXPECT_GT(r.id, previous);
+                               previous = r.id;
+                               ++count;
+                               return true;
+                           })
+                    .is_ok());
+    EXPECT_EQ(count, 2505);
     // The register is usable after a listing stopped half-way.
     Taken t;
     ASSERT_TRUE(this->reg->reserve(11000, kBench1, t).is_ok());
@@ -476,6 +501,31 @@ TEST(PostgresBounds, AHungServerIsGivenUpAndTheNextCallReconnects) {
     const Result again = db->run("SELECT 2", {});
     ASSERT_TRUE(again.ok()) << again.message;
     EXPECT_EQ(again.rows[0][0].value_or(""), "2");
+}
+
+// A SQLite register another program keeps locked is waited for a stated time, then named with
+// what to do.
+TEST(SqliteBounds, ABusyRegisterIsWaitedForThenNamed) {
+    char tmpl[] = "/tmp/qrv47-busy-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const std::string file = folder + "/register.sqlite";
+    Status error;
+    auto reg = Register::open(file, error);
+    ASSERT_TRUE(reg) << error.message();
+    auto other = open_sqlite(file, error);
+    ASSERT_TRUE(other) << error.message();
+    ASSERT_TRUE(other->begin_write().ok());  // and never commits
+    Taken t;
+    const auto asked = std::chrono::steady_clock::now();
+    const Status s = reg->reserve(100, kBench1, t);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_FALSE(s.is_ok());
+    EXPECT_NE(s.message().find(file), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find("busy for more than 15 seconds"), std::string::npos) << s.message();
+    EXPECT_GE(waited, std::chrono::seconds(14));
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    other.reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(StationIdentity, MadeOnceAndKeptInTheProgramFolder) {
