@@ -146,7 +146,9 @@ TYPED_TEST_SUITE(MultiStation, Engines, EngineNames);
 
 TYPED_TEST(MultiStation, FourStationsGiveEveryPagerItsOwnCapcode) {
     for (Station& s : this->stations) this->start(s, kPagersEach);
-    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
+    for (Station& s : this->stations)
+        EXPECT_EQ(this->wait(s), 0)
+            << slurp(s.output) << "(board thread priority: " << s.board->thread->priority() << ")";
     this->expect_one_capcode_per_pager();
 }
 
@@ -172,7 +174,9 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerLosesNoCapcode) {
     int done = 0;
     for (const PagerRecord& p : this->verified()) done += p.table == victim.table;
     this->start(victim, kPagersEach - done);
-    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
+    for (Station& s : this->stations)
+        EXPECT_EQ(this->wait(s), 0)
+            << slurp(s.output) << "(board thread priority: " << s.board->thread->priority() << ")";
     this->expect_one_capcode_per_pager();
     std::set<std::uint32_t> given;
     for (const PagerRecord& p : this->verified()) given.insert(p.capcodes[0].value);

@@ -21,7 +21,9 @@
 
 namespace qrv47::testing {
 
-// A programmer board with its pager, answering on a pty from a thread of its own.
+// A programmer board with its pager, answering on a pty from a thread of its own.  The thread
+// runs above the load (see BoardPriority), so that a busy machine does not make the board miss
+// the link's time-outs as no real board would.
 struct Board {
     explicit Board(int answer_delay_ms = 0)
         : memory(sim::PagerMemory::factory(assemble_default_image(default_tables()))) {
@@ -30,7 +32,8 @@ struct Board {
         options.answer_delay_ms = answer_delay_ms;
         sim = std::make_unique<sim::UsbBoardSim>(memory, clock, options);
         opened = sim->open();
-        if (opened) thread = std::make_unique<sim::UsbBoardThread>(*sim);
+        if (opened)
+            thread = std::make_unique<sim::UsbBoardThread>(*sim, sim::BoardPriority::AboveLoad);
     }
     ~Board() { thread.reset(); }
 

@@ -67,10 +67,13 @@ bool UsbLink::UsbOpenPort(int port) {
 UsbLink::InputWait UsbLink::wait_for_input(int port, int needed, std::uint32_t ms) {
     const std::uint32_t t0 = clock_.millis();
     for (;;) {
+        // The time is taken before the queue is looked at: a process that loses the processor
+        // between the two must not call an answer late that was in before the time ran out.
+        const std::uint32_t now = clock_.millis();
         const int waiting = ports_.sio_iqueue(port);
         if (waiting < 0) return InputWait::DeviceGone;
         if (waiting >= needed) return InputWait::Ready;
-        if (elapsed_ms(t0, clock_.millis()) >= ms) return InputWait::TimedOut;
+        if (elapsed_ms(t0, now) >= ms) return InputWait::TimedOut;
         op_.pump_events();
     }
 }
@@ -84,8 +87,10 @@ bool UsbLink::probe_port(int port) {
 
     // Bytes before the tag's first byte are skipped; an answer that lacks it is no answer.
     const std::uint32_t t0 = clock_.millis();
-    while (ports_.sio_getch(port) != kMakerTag[0]) {
-        if (elapsed_ms(t0, clock_.millis()) >= kProbeFirstByteMs) return false;
+    for (;;) {
+        const std::uint32_t now = clock_.millis();  // before the look, as in wait_for_input
+        if (ports_.sio_getch(port) == kMakerTag[0]) break;
+        if (elapsed_ms(t0, now) >= kProbeFirstByteMs) return false;
         op_.pump_events();
     }
     if (wait_for_input(port, static_cast<int>(kProbeAnswerSize) - 1, kProbeRestMs) !=
