@@ -25,7 +25,7 @@ shift || true
 build=${FUZZ_BUILD_DIR:-$here/build-fuzz}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_table_file fuzz_registry_import fuzz_usb_receiver fuzz_field_values
+  targets=(fuzz_table_file fuzz_registry_import fuzz_usb_receiver fuzz_usb_read_oracle fuzz_field_values
     fuzz_prompt_text)
 fi
 

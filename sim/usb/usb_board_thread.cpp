@@ -18,8 +18,9 @@ constexpr int kPumpWaitMs = 2;
 constexpr int kRealTimePriority = 10;
 constexpr int kRaisedNice = -10;
 
-// Raises the calling thread; what it got.
-std::string raise_this_thread() {
+}  // namespace
+
+std::string raise_above_load() {
     sched_param param{};
     param.sched_priority = kRealTimePriority;
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return "real-time";
@@ -27,13 +28,12 @@ std::string raise_this_thread() {
     if (::setpriority(PRIO_PROCESS, tid, kRaisedNice) == 0) return "raised";
     return "normal";
 }
-}  // namespace
 
 UsbBoardThread::UsbBoardThread(UsbBoardSim& board, BoardPriority priority) : board_(board) {
     std::promise<std::string> obtained;
     std::future<std::string> result = obtained.get_future();
     thread_ = std::thread([this, priority, &obtained] {
-        obtained.set_value(priority == BoardPriority::AboveLoad ? raise_this_thread() : "normal");
+        obtained.set_value(priority == BoardPriority::AboveLoad ? raise_above_load() : "normal");
         while (!stop_.load()) board_.pump(kPumpWaitMs);
     });
     priority_ = result.get();

@@ -20,6 +20,10 @@ enum class BoardPriority {
     AboveLoad,  // real-time (SCHED_FIFO) where allowed, else a raised nice value, else normal
 };
 
+// Raises the calling thread above the load as BoardPriority::AboveLoad describes; what it
+// got: "real-time", "raised" or "normal".  A process started from a raised thread keeps it.
+std::string raise_above_load();
+
 class UsbBoardThread {
 public:
     explicit UsbBoardThread(UsbBoardSim& board, BoardPriority priority = BoardPriority::Normal);

@@ -45,10 +45,13 @@ struct Board {
 };
 
 // Starts `args` (args[0] the program) with standard input from /dev/null and both outputs
-// appended to `output`; the child's pid.
+// appended to `output`; the child's pid.  The station runs above the load as its board does:
+// on a starved processor the kernel hands the board's answer to the link late, and the link
+// then rightly reports a time-out that no test of the register means to provoke.
 inline pid_t spawn(const std::vector<std::string>& args, const std::string& output) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
+    (void)sim::raise_above_load();
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
