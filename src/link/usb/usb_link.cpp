@@ -177,14 +177,11 @@ bool UsbLink::write_blocks(const std::uint8_t* source, int start, int end, int b
         // An acknowledgement carries neither address nor length: one that came in after the
         // last was taken is a repeated or late one, and the block it seemed to acknowledge
         // may not have been written.
-        if (cur != start) switch (request_may_go(port, false)) {
-                case Input::Clear:
-                    break;
-                case Input::Unasked:
-                    return transfer_failed(kWriteError);
-                case Input::DeviceGone:
-                    return disconnect(kWriteError);
-            }
+        if (cur != start) {
+            const Input input = request_may_go(port, false);
+            if (input == Input::DeviceGone) return disconnect(kWriteError);
+            if (input == Input::Unasked) return transfer_failed(kWriteError);
+        }
         const UsbFrame frame = memory_write_frame(static_cast<std::uint16_t>(cur), source + cur, n);
         sent(frame);
         if (ports_.sio_write(port, frame.data(), static_cast<int>(frame.size())) < 0)
@@ -245,14 +242,9 @@ bool UsbLink::read_blocks(int start, int end, int block) {
         // Each answer must belong to its request.  Bytes from before the transfer are stale;
         // bytes that came in after an answer was taken mean the board sent more than it was
         // asked, and the answer taken may have been another request's.
-        switch (request_may_go(port, first)) {
-            case Input::Clear:
-                break;
-            case Input::Unasked:
-                return transfer_failed(kReadError);
-            case Input::DeviceGone:
-                return disconnect(kReadError);
-        }
+        const Input input = request_may_go(port, first);
+        if (input == Input::DeviceGone) return disconnect(kReadError);
+        if (input == Input::Unasked) return transfer_failed(kReadError);
         first = false;
         const UsbFrame request = memory_read_request(static_cast<std::uint16_t>(cur), n);
         sent(request);
