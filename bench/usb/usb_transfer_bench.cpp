@@ -86,11 +86,10 @@ struct Plan {
 Plan write_and_verify_plan() {
     Plan p;
     p.reads = {addr::kIdentityLength, 1, 1};
-    for (int cur = 0; cur < static_cast<int>(kImageSize); cur += kBlock) {
-        const int n = std::min(kBlock, static_cast<int>(kImageSize) - cur);
-        p.writes.push_back(n);
-        p.reads.push_back(n);
-    }
+    for (int cur = 0; cur < static_cast<int>(kImageSize); cur += kBlock)
+        p.writes.push_back(std::min(kBlock, static_cast<int>(kImageSize) - cur));
+    // The verify's requests ask for lengths no neighbour shares, as the link sends them.
+    for (int n : read_request_lengths(static_cast<int>(kImageSize), kBlock)) p.reads.push_back(n);
     return p;
 }
 

@@ -22,6 +22,7 @@ namespace {
 // the two check each other.
 constexpr std::array<std::uint8_t, 10> kTag{'M', 'o', 'r', 'v', 'a', 'n', 'e', 'T', 'e', 'k'};
 constexpr std::size_t kHead = 13;  // tag, unit, command, length
+constexpr int kMemorySize = 1024;
 
 std::vector<std::uint8_t> frame_of(std::uint8_t unit, std::uint8_t command,
                                    const std::vector<std::uint8_t>& payload) {
@@ -144,6 +145,7 @@ void UsbBoardSim::close_pty() {
     plugged_ = false;
     received_.clear();
     arrived_.clear();
+    held_.clear();
     to_send_.clear();
 }
 
@@ -261,7 +263,10 @@ void UsbBoardSim::handle(const std::vector<std::uint8_t>& frame, std::uint64_t n
         const int address = (frame[13] << 8) | frame[14];
         std::vector<std::uint8_t> data(frame[15]);
         for (std::size_t i = 0; i < data.size(); ++i) {
-            data[i] = memory_.read(address + static_cast<int>(i));
+            int from = address + static_cast<int>(i);
+            if (fault_active(UsbBoardFault::OtherAddressAnswer))
+                from = (from + other_address_offset) % kMemorySize;
+            data[i] = memory_.read(from);
             if (fault_active(UsbBoardFault::FlippedReadBit) &&
                 address + static_cast<int>(i) == flip_address)
                 data[i] ^= flip_mask;
@@ -277,6 +282,16 @@ void UsbBoardSim::handle(const std::vector<std::uint8_t>& frame, std::uint64_t n
     const std::uint64_t delay_ns =
         unit == '3' ? static_cast<std::uint64_t>(std::max(options_.answer_delay_ms, 0)) * 1'000'000u
                     : 0;
+    // An answer held back goes out now, ahead of the answer to the request that released it.
+    if (!held_.empty()) {
+        answer(std::move(held_), now + delay_ns);
+        held_.clear();
+    }
+    if (unit == '3' && fault_active(UsbBoardFault::LateAnswer)) {
+        held_ = std::move(reply);
+        return;
+    }
+    if (unit == '3' && fault_active(UsbBoardFault::RepeatedAnswer)) answer(reply, now + delay_ns);
     answer(std::move(reply), now + delay_ns);
 }
 

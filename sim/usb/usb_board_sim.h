@@ -41,6 +41,12 @@ enum class UsbBoardFault {
     MissingTagByte,                  // answers come without their leading 'M'
     FlippedReadBit,                  // a read response carries flip_address XOR flip_mask,
                                      // with a checksum to match (the memory is right)
+    RepeatedAnswer,                  // answers to the pager's memory are sent twice
+    LateAnswer,                      // answers to the pager's memory are held back until the
+                                     // next request is in, and sent just before its answer
+    OtherAddressAnswer,              // read answers carry the data other_address_offset bytes
+                                     // further on (wrapping in the 1024-byte memory), with a
+                                     // length and checksum to match
 };
 
 struct UsbBoardOptions {
@@ -88,6 +94,9 @@ public:
     int flip_address = 0x123;
     std::uint8_t flip_mask = 0x01;
 
+    // How far OtherAddressAnswer's data lies from the address asked for.
+    int other_address_offset = 0x80;
+
     // Frames handled so far, by kind.
     int probes() const;
     int writes() const;
@@ -125,6 +134,8 @@ private:
     std::uint64_t line_in_free_ns_ = 0;   // when the PC-to-board line is next idle
     std::uint64_t line_out_free_ns_ = 0;  // when the board-to-PC line is next idle
 
+    // A late answer waiting for the next request.
+    std::vector<std::uint8_t> held_;
     UsbBoardFault fault_ = UsbBoardFault::None;
     int fault_after_ = 0;
     int frames_since_inject_ = 0;

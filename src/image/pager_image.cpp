@@ -1,12 +1,20 @@
 #include "image/pager_image.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+
+#include "image/addresses.h"
 
 namespace qrv47 {
 
 namespace {
-bool valid_address(int address) { return address >= 0 && address <= kImageUpperBound; }
-bool valid_shape(int bit, int width) { return bit >= 0 && width >= 1 && bit + width <= 8; }
+bool valid_address(int address) {
+    return address >= 0 && address <= kImageUpperBound;
+}
+bool valid_shape(int bit, int width) {
+    return bit >= 0 && width >= 1 && bit + width <= 8;
+}
 }  // namespace
 
 std::uint8_t read_field(const PagerImage& image, int address, int bit, int width) {
@@ -28,6 +36,11 @@ Status write_field(PagerImage& image, int address, int bit, std::uint8_t value, 
                              std::to_string(width) + " bit(s)");
     image[address] = static_cast<std::uint8_t>((image[address] & ~mask) | shifted);
     return Status::ok();
+}
+
+bool has_model_name(const PagerImage& image) {
+    return std::memcmp(image.data() + addr::kModelName, addr::kModelNameText,
+                       addr::kModelNameLength) == 0;
 }
 
 }  // namespace qrv47

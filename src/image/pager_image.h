@@ -24,4 +24,8 @@ std::uint8_t read_field(const PagerImage& image, int address, int bit, int width
 // and the image left unchanged.
 Status write_field(PagerImage& image, int address, int bit, std::uint8_t value, int width);
 
+// The check a table file must pass: the model name "QRV47" in its place.  An image read from
+// a pager that fails it is no pager's image either.
+bool has_model_name(const PagerImage& image);
+
 }  // namespace qrv47

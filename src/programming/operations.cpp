@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include "image/addresses.h"
 #include "image/pager_charset.h"
@@ -385,16 +386,30 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
         state_.operation_failed = true;
         return;
     }
+    const std::vector<std::uint8_t> identity(
+        usb_state_->receive_buffer.begin() + addr::kIdentity,
+        usb_state_->receive_buffer.begin() + addr::kIdentity + addr::kIdentityLength);
     if (!pass_gate(TransferGate::Read, host_.edited_image())) return;
     progress(strt, stp, kPurple, kReadingNow);
     if (!usb_->UsbReadBlock(strt, stp, kUsbBlock)) {
         state_.operation_failed = true;
         return;
     }
-    op_.message(kReadSuccess, Icon::None);
-    PagerImage& image = host_.edited_image();
+    PagerImage pager = host_.edited_image();
     std::copy(usb_state_->receive_buffer.begin() + strt,
-              usb_state_->receive_buffer.begin() + stp + 1, image.begin() + strt);
+              usb_state_->receive_buffer.begin() + stp + 1, pager.begin() + strt);
+    // An image the program would refuse as a table file, or one whose identity is not what
+    // the pager said a moment ago, holds bytes from somewhere else: it is never taken, saved
+    // or reported as read.
+    const bool identity_kept =
+        std::equal(identity.begin(), identity.end(), pager.begin() + addr::kIdentity);
+    if (!has_model_name(pager) || !identity_kept) {
+        op_.message(kDataWrong, Icon::None);
+        state_.operation_failed = true;
+        return;
+    }
+    op_.message(kReadSuccess, Icon::None);
+    host_.edited_image() = pager;
     after_read();
 }
 

@@ -36,9 +36,7 @@ TableRead read_table_file(const std::string& path) {
     }
     r.image.fill(0);
     std::copy(f.bytes.begin(), f.bytes.end(), r.image.begin());
-    r.outcome = std::memcmp(r.image.data() + kTableModelOffset, "QRV47", 5) == 0
-                    ? TableRead::Ok
-                    : TableRead::WrongModel;
+    r.outcome = has_model_name(r.image) ? TableRead::Ok : TableRead::WrongModel;
     return r;
 }
 

@@ -6,11 +6,12 @@
 
 #include "common/status.h"
 #include "fileio/file_lock.h"
+#include "image/addresses.h"
 #include "image/pager_image.h"
 
 namespace qrv47 {
 
-inline constexpr int kTableModelOffset = 993;  // five characters, "QRV47"
+inline constexpr int kTableModelOffset = addr::kModelName;  // five characters, "QRV47"
 
 struct TableRead {
     enum Outcome {

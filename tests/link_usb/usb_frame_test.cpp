@@ -73,28 +73,55 @@ TEST(UsbFrame, WriteAcknowledgementMustMatchExactly) {
     }
 }
 
-TEST(UsbFrame, ReadResponseIsJudgedByItsChecksumAlone) {
+TEST(UsbFrame, ReadResponseMustCarryItsHeadLengthAndChecksum) {
     const std::vector<std::uint8_t> data{0xDE, 0xAD, 0xBE, 0xEF};
-    UsbFrame response = build_frame(kUnitPager, kCommandRead, data);
+    const UsbFrame response = build_frame(kUnitPager, kCommandRead, data);
     ASSERT_EQ(response.size(), read_response_size(4));
-    EXPECT_TRUE(read_response_checksum_ok(response.data(), 4));
+    EXPECT_TRUE(is_read_response(response.data(), 4));
 
-    UsbFrame wrong_tag = response;
-    wrong_tag[0] = 'X';
-    EXPECT_TRUE(read_response_checksum_ok(wrong_tag.data(), 4));
+    // Each spoiled byte with the checksum made to fit, so only the head can refuse it; then
+    // a spoiled byte with the checksum left alone.
+    struct Spoil {
+        const char* what;
+        std::size_t at;
+        bool fit_checksum;
+    };
+    const Spoil spoils[] = {
+        {"tag", 0, false},
+        {"tag", 9, false},
+        {"unit", 10, true},
+        {"command", 11, true},
+        {"length", 12, true},
+        {"data", 14, false},
+        {"checksum high", 17, false},
+        {"checksum low", 18, false},
+    };
+    for (const Spoil& s : spoils) {
+        UsbFrame bad = response;
+        bad[s.at] += 1;
+        if (s.fit_checksum) bad[18] += 1;
+        EXPECT_FALSE(is_read_response(bad.data(), 4)) << s.what << " at " << s.at;
+    }
+    // The answer to a request for another length, whole and well formed, is not this one's.
+    const UsbFrame longer = build_frame(kUnitPager, kCommandRead, {1, 2, 3, 4, 5});
+    EXPECT_FALSE(is_read_response(longer.data(), 4));
+}
 
-    // A wrong length byte with the checksum made to fit it.
-    UsbFrame wrong_length = response;
-    wrong_length[12] += 1;
-    wrong_length[18] += 1;
-    EXPECT_TRUE(read_response_checksum_ok(wrong_length.data(), 4));
-
-    UsbFrame corrupted = response;
-    corrupted[14] ^= 0x40;
-    EXPECT_FALSE(read_response_checksum_ok(corrupted.data(), 4));
-    UsbFrame bad_sum = response;
-    bad_sum.back() ^= 0x01;
-    EXPECT_FALSE(read_response_checksum_ok(bad_sum.data(), 4));
+TEST(UsbFrame, ReadRequestsOfATransferAskForLengthsNoNeighbourShares) {
+    struct Case {
+        int count, block;
+        std::vector<int> lengths;
+    };
+    const Case cases[] = {
+        {1024, 128, {128, 127, 126, 125, 124, 123, 122, 121, 28}},
+        {14, 128, {14}},
+        {1, 1, {1}},
+        {3, 1, {1, 1, 1}},  // one byte a request leaves no choice
+        {10, 3, {3, 2, 1, 3, 1}},
+        {996, 128, {128, 127, 126, 125, 124, 123, 122, 121}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read_request_lengths(c.count, c.block), c.lengths) << c.count << "/" << c.block;
 }
 
 TEST(UsbFrame, ProbeAnswerNeedsTagHeadAndChecksum) {

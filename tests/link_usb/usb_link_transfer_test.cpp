@@ -59,7 +59,13 @@ TEST_F(UsbTransfer, WholeImageIsWrittenAndReadBack) {
     ASSERT_TRUE(link.UsbReadBlock(0, kImageUpperBound, 128));
     ASSERT_EQ(state.receive_buffer.size(), 1024u);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), state.receive_buffer.begin()));
-    EXPECT_EQ(op.progress_values, multiples_of_128_up_to_1024());
+    // Each request asks for one byte fewer than the one before, so that an answer's length
+    // byte tells which request it answers.
+    std::vector<int> read_progress;
+    for (int cur = 0, n = 128; cur < 1024; --n)
+        read_progress.push_back(cur = std::min(cur + n, 1024));
+    EXPECT_EQ(op.progress_values, read_progress);
+    EXPECT_EQ(frames.sent.size(), 8u + read_progress.size());
     EXPECT_FALSE(port_open(10));
     EXPECT_EQ(state.UsbPort, 10);
     EXPECT_TRUE(op.shown.empty());
@@ -150,11 +156,33 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
             FaultCase{"BadChecksum", UsbBoardFault::BadReadChecksum, 7, false, "Read error!",
                       false},
-            FaultCase{"ReadUnplugged", UsbBoardFault::DeviceGone, 5, false, "Read error!", true}),
+            FaultCase{"ReadUnplugged", UsbBoardFault::DeviceGone, 5, false, "Read error!", true},
+            // An answer sent twice, or one that comes only after the next request, would pair
+            // every later request with the answer to the one before it.
+            FaultCase{"RepeatedAck", UsbBoardFault::RepeatedAnswer, 2, true, "Write error!", false},
+            FaultCase{"LateAck", UsbBoardFault::LateAnswer, 4, true, "Write error!", false},
+            FaultCase{"RepeatedReadResponse", UsbBoardFault::RepeatedAnswer, 3, false,
+                      "Read error!", false},
+            FaultCase{"LateReadResponse", UsbBoardFault::LateAnswer, 2, false, "Read Time Out!",
+                      false}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<FaultCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Paced" : "");
     });
+
+TEST_F(UsbTransfer, AnAnswerLeftFromAFailedReadIsNeverTakenForALaterRequest) {
+    const PagerImage image = test_image();
+    board->memory = sim::PagerMemory::factory(image);
+    board->sim->inject(UsbBoardFault::LateAnswer, 0);
+    EXPECT_FALSE(link.UsbReadBlock(0x3E1, 0x3EE, 128));
+    // The board comes right again, but the answer it held back goes out with the next one:
+    // the next read sees two answers for its request and takes neither.
+    board->sim->inject(UsbBoardFault::None);
+    EXPECT_FALSE(link.UsbReadBlock(0, kImageUpperBound, 128));
+    EXPECT_EQ(op.texts(), (std::vector<std::string>{"Read Time Out!", "Read error!"}));
+    ASSERT_TRUE(link.UsbReadBlock(0, kImageUpperBound, 128));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), state.receive_buffer.begin()));
+}
 
 TEST_F(UsbTransfer, PortGoneBeforeTheTransferRunsTheDisconnectHandling) {
     board->sim->unplug();

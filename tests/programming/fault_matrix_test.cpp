@@ -23,6 +23,9 @@ enum class Fault {
     MissingTagByte,        // answers lose their first byte
     UnpluggedMidTransfer,  // the port or device vanishes part-way
     FlippedBit,            // one byte reads back wrong, the memory itself is right
+    RepeatedAnswer,        // the board sends an answer twice
+    LateAnswer,            // an answer comes only after the next request
+    OtherAddress,          // read answers carry another address's bytes, well framed
 };
 
 struct FaultCase {
@@ -115,6 +118,14 @@ protected:
                 return board->inject(sim::UsbBoardFault::DeviceGone, after);
             case Fault::FlippedBit:
                 return board->inject(sim::UsbBoardFault::FlippedReadBit, 0);
+            case Fault::RepeatedAnswer:
+                return board->inject(sim::UsbBoardFault::RepeatedAnswer, after);
+            case Fault::LateAnswer:
+                return board->inject(sim::UsbBoardFault::LateAnswer, after);
+            case Fault::OtherAddress:
+                // A write's acknowledgements carry no address: spoil its verify instead.
+                return board->inject(sim::UsbBoardFault::OtherAddressAnswer,
+                                     c.command == Command::Write ? after + kUsbImageBlocks : after);
         }
     }
 
@@ -142,6 +153,9 @@ protected:
             case Fault::BadChecksum:
             case Fault::ShortFrame:
             case Fault::MissingTagByte:
+            case Fault::RepeatedAnswer:
+            case Fault::LateAnswer:
+            case Fault::OtherAddress:
                 FAIL() << "no frames on the parallel port";
         }
     }
@@ -203,6 +217,7 @@ const char* const kWriteError = "Write error!";
 const char* const kReadError = "Read error!";
 const char* const kTimeOut = "Read Time Out!";
 const char* const kVerifyError = "Verify Error!";
+const char* const kDataWrong = "The data in this pager is wrong!";
 
 using S = std::vector<std::string>;
 const FaultCase kCases[] = {
@@ -243,12 +258,24 @@ const FaultCase kCases[] = {
     {LinkType::Usb, Fault::UnpluggedMidTransfer, Command::Verify, S{kReadError}},
     {LinkType::Usb, Fault::FlippedBit, Command::Write, S{kVerifyError}},
     {LinkType::Usb, Fault::FlippedBit, Command::Verify, S{kVerifyError}},
+    // An answer taken for the wrong request would shift the image by a block: the link
+    // refuses it, and a read whose image the table-file check would refuse is no read.
+    {LinkType::Usb, Fault::RepeatedAnswer, Command::Write, S{kWriteError}},
+    {LinkType::Usb, Fault::RepeatedAnswer, Command::Read, S{kReadError}},
+    {LinkType::Usb, Fault::RepeatedAnswer, Command::Verify, S{kReadError}},
+    {LinkType::Usb, Fault::LateAnswer, Command::Write, S{kWriteError}},
+    {LinkType::Usb, Fault::LateAnswer, Command::Read, S{kTimeOut}},
+    {LinkType::Usb, Fault::LateAnswer, Command::Verify, S{kTimeOut}},
+    {LinkType::Usb, Fault::OtherAddress, Command::Write, S{kVerifyError}},
+    {LinkType::Usb, Fault::OtherAddress, Command::Read, S{kDataWrong}},
+    {LinkType::Usb, Fault::OtherAddress, Command::Verify, S{kVerifyError}},
 };
 
 std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) {
     static const char* const faults[] = {"SilentBoard", "NoAcknowledge", "NakMidPage",
                                          "BadChecksum", "ShortFrame",    "MissingTagByte",
-                                         "Unplugged",   "FlippedBit"};
+                                         "Unplugged",   "FlippedBit",    "RepeatedAnswer",
+                                         "LateAnswer",  "OtherAddress"};
     static const char* const commands[] = {"Write", "Read", "Verify"};
     return std::string(info.param.link == LinkType::Lpt ? "Lpt_" : "Usb_") +
            faults[static_cast<int>(info.param.fault)] + "_" +

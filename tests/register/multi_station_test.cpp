@@ -161,7 +161,9 @@ TYPED_TEST_SUITE(MultiStation, Engines, EngineNames);
 
 TYPED_TEST(MultiStation, FourStationsGiveEveryPagerItsOwnCapcode) {
     for (Station& s : this->stations) this->start(s, kPagersEach);
-    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
+    for (Station& s : this->stations)
+        EXPECT_EQ(this->wait(s), 0)
+            << slurp(s.output) << "(board thread priority: " << s.board->thread->priority() << ")";
     this->expect_one_capcode_per_pager();
 }
 
@@ -190,7 +192,9 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerNeverGivesItsCapcodeAgain) {
     int done = 0;
     for (const PagerRecord& p : this->verified()) done += p.table == victim.table;
     this->start(victim, kPagersEach - done);
-    for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
+    for (Station& s : this->stations)
+        EXPECT_EQ(this->wait(s), 0)
+            << slurp(s.output) << "(board thread priority: " << s.board->thread->priority() << ")";
     // Recorded just before the kill landed: an ordinary pager.
     std::optional<Reservation> row;
     ASSERT_TRUE(this->reg->row_of(*held, row).is_ok());

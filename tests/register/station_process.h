@@ -21,7 +21,9 @@
 
 namespace qrv47::testing {
 
-// A programmer board with its pager, answering on a pty from a thread of its own.
+// A programmer board with its pager, answering on a pty from a thread of its own.  The thread
+// runs above the load (see BoardPriority), so that a busy machine does not make the board miss
+// the link's time-outs as no real board would.
 struct Board {
     explicit Board(int answer_delay_ms = 0)
         : memory(sim::PagerMemory::factory(assemble_default_image(default_tables()))) {
@@ -30,7 +32,8 @@ struct Board {
         options.answer_delay_ms = answer_delay_ms;
         sim = std::make_unique<sim::UsbBoardSim>(memory, clock, options);
         opened = sim->open();
-        if (opened) thread = std::make_unique<sim::UsbBoardThread>(*sim);
+        if (opened)
+            thread = std::make_unique<sim::UsbBoardThread>(*sim, sim::BoardPriority::AboveLoad);
     }
     ~Board() { thread.reset(); }
 
@@ -42,10 +45,13 @@ struct Board {
 };
 
 // Starts `args` (args[0] the program) with standard input from /dev/null and both outputs
-// appended to `output`; the child's pid.
+// appended to `output`; the child's pid.  The station runs above the load as its board does:
+// on a starved processor the kernel hands the board's answer to the link late, and the link
+// then rightly reports a time-out that no test of the register means to provoke.
 inline pid_t spawn(const std::vector<std::string>& args, const std::string& output) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
+    (void)sim::raise_above_load();
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);

@@ -10,6 +10,7 @@
 
 #include "editor/editor.h"
 #include "image/capcode.h"
+#include "link/usb/usb_frame.h"
 #include "scripted_operator.h"
 #include "station/link_options.h"
 #include "station/link_session.h"
@@ -141,7 +142,9 @@ TEST(SessionPacedReads, ReachesTheUsbLink) {
         op.on_pump = nullptr;
 
         const std::vector<int> gaps = read_answer_gaps(trace);
-        ASSERT_EQ(gaps.size(), 8u) << "paced " << paced;
+        // The verify's read requests, as many as the link makes of a whole pager.
+        ASSERT_EQ(gaps.size(), read_request_lengths(static_cast<int>(kImageSize), 128).size())
+            << "paced " << paced;
         for (const int gap : gaps) {
             if (paced)
                 EXPECT_GE(gap, 300);

@@ -56,6 +56,23 @@ bool read_response_checksum_ok(const std::uint8_t* response, int n) {
     return response[last + 1] == (sum >> 8) && response[last + 2] == (sum & 0xFF);
 }
 
+bool is_read_response(const std::uint8_t* response, int n) {
+    static const std::uint8_t head[2] = {kUnitPager, kCommandRead};
+    return std::equal(kMakerTag.begin(), kMakerTag.end(), response) &&
+           std::equal(head, head + 2, response + kMakerTag.size()) && response[12] == n &&
+           read_response_checksum_ok(response, n);
+}
+
+std::vector<int> read_request_lengths(int count, int block) {
+    std::vector<int> lengths;
+    for (int k = 0; count > 0; ++k) {
+        const int n = std::min(block - k % block, count);
+        lengths.push_back(n);
+        count -= n;
+    }
+    return lengths;
+}
+
 bool is_probe_answer(const std::uint8_t* answer) {
     static const std::uint8_t head[3] = {kUnitBoard, kCommandRead, 0x02};
     if (!std::equal(kMakerTag.begin(), kMakerTag.end(), answer)) return false;

@@ -57,9 +57,17 @@ UsbFrame board_probe_frame();
 const UsbFrame& write_acknowledgement();
 // True when `bytes` is exactly the acknowledgement.
 bool is_write_acknowledgement(const std::uint8_t* bytes, std::size_t size);
-// A read response of n data bytes (n + 15 bytes) is accepted on its checksum alone; its tag,
-// unit, command and length byte are not looked at.
+// True when the checksum of a read response of n data bytes (n + 15 bytes) is right.
 bool read_response_checksum_ok(const std::uint8_t* response, int n);
+// A read response is the answer to a request for n bytes only with the tag, '3' 'R', the
+// length byte n and a right checksum.  The answer carries no address: its length byte is the
+// only part that tells which request it answers.
+bool is_read_response(const std::uint8_t* response, int n);
+// The data lengths of the read requests for `count` bytes in blocks of at most `block`: each
+// request asks for one byte fewer than the one before it (back to `block` after `block`
+// requests), so the length byte of an answer tells it from the answers to the requests around
+// it.  A late or repeated answer then does not fit the request it is taken for.
+std::vector<int> read_request_lengths(int count, int block);
 // A probe answer (17 bytes) must carry the tag, '5', 'R', L = 2 and a right checksum; its two
 // payload bytes mean nothing to the PC.
 bool is_probe_answer(const std::uint8_t* answer);

@@ -67,10 +67,13 @@ bool UsbLink::UsbOpenPort(int port) {
 UsbLink::InputWait UsbLink::wait_for_input(int port, int needed, std::uint32_t ms) {
     const std::uint32_t t0 = clock_.millis();
     for (;;) {
+        // The time is taken before the queue is looked at: a process that loses the processor
+        // between the two must not call an answer late that was in before the time ran out.
+        const std::uint32_t now = clock_.millis();
         const int waiting = ports_.sio_iqueue(port);
         if (waiting < 0) return InputWait::DeviceGone;
         if (waiting >= needed) return InputWait::Ready;
-        if (elapsed_ms(t0, clock_.millis()) >= ms) return InputWait::TimedOut;
+        if (elapsed_ms(t0, now) >= ms) return InputWait::TimedOut;
         op_.pump_events();
     }
 }
@@ -84,8 +87,10 @@ bool UsbLink::probe_port(int port) {
 
     // Bytes before the tag's first byte are skipped; an answer that lacks it is no answer.
     const std::uint32_t t0 = clock_.millis();
-    while (ports_.sio_getch(port) != kMakerTag[0]) {
-        if (elapsed_ms(t0, clock_.millis()) >= kProbeFirstByteMs) return false;
+    for (;;) {
+        const std::uint32_t now = clock_.millis();  // before the look, as in wait_for_input
+        if (ports_.sio_getch(port) == kMakerTag[0]) break;
+        if (elapsed_ms(t0, now) >= kProbeFirstByteMs) return false;
         op_.pump_events();
     }
     if (wait_for_input(port, static_cast<int>(kProbeAnswerSize) - 1, kProbeRestMs) !=
@@ -160,7 +165,7 @@ bool UsbLink::write_blocks(const std::uint8_t* source, int start, int end, int b
     const int port = state_.UsbPort;
     // An open that fails shows in the flush.
     if (ports_.sio_lstatus(port) < 0) (void)UsbOpenPort(port);
-    if (ports_.sio_flush(port, kFlushBoth) < 0) return disconnect(kWriteError);
+    if (request_may_go(port, true) != Input::Clear) return disconnect(kWriteError);
 
     op_.progress_setup(end - 16, kHighlightColour);
     op_.progress_value(start);
@@ -169,6 +174,14 @@ bool UsbLink::write_blocks(const std::uint8_t* source, int start, int end, int b
 
     for (int cur = start; cur <= end;) {
         const int n = cur + block - 1 <= end ? block : end - cur + 1;
+        // An acknowledgement carries neither address nor length: one that came in after the
+        // last was taken is a repeated or late one, and the block it seemed to acknowledge
+        // may not have been written.
+        if (cur != start) {
+            const Input input = request_may_go(port, false);
+            if (input == Input::DeviceGone) return disconnect(kWriteError);
+            if (input == Input::Unasked) return transfer_failed(kWriteError);
+        }
         const UsbFrame frame = memory_write_frame(static_cast<std::uint16_t>(cur), source + cur, n);
         sent(frame);
         if (ports_.sio_write(port, frame.data(), static_cast<int>(frame.size())) < 0)
@@ -183,16 +196,22 @@ bool UsbLink::write_blocks(const std::uint8_t* source, int start, int end, int b
             case InputWait::Ready:
                 break;
         }
-        std::uint8_t ack[kWriteAcknowledgementSize] = {};
-        const int got = ports_.sio_read(port, ack, static_cast<int>(sizeof ack));
+        // Two acknowledgements waiting for one block: one of them is not this block's.
+        const int waiting = ports_.sio_iqueue(port);
+        if (waiting < 0) return disconnect(kWriteError);
+        std::vector<std::uint8_t> ack(
+            std::max<std::size_t>(static_cast<std::size_t>(waiting), kWriteAcknowledgementSize));
+        const int got = ports_.sio_read(port, ack.data(), static_cast<int>(ack.size()));
         if (got < 0) return disconnect(kWriteError);
-        received(ack, got);
-        if (!is_write_acknowledgement(ack, static_cast<std::size_t>(got)))
+        received(ack.data(), got);
+        if (!is_write_acknowledgement(ack.data(), static_cast<std::size_t>(got)))
             return transfer_failed(kWriteError);
 
         cur += n;
         op_.progress_value(cur);
     }
+    if (const int left = ports_.sio_iqueue(port); left != 0)
+        return left < 0 ? disconnect(kWriteError) : transfer_failed(kWriteError);
     if (ports_.sio_close(port) < 0) return disconnect(kWriteError);
     return true;
 }
@@ -215,11 +234,18 @@ bool UsbLink::read_blocks(int start, int end, int block) {
 
     const int port = state_.UsbPort;
     if (ports_.sio_lstatus(port) < 0) (void)UsbOpenPort(port);
-    if (ports_.sio_flush(port, kFlushBoth) < 0) return disconnect(kReadError);
 
     std::vector<std::uint8_t> response;
-    for (int cur = start; cur <= end;) {
-        const int n = cur + block - 1 <= end ? block : end - cur + 1;
+    int cur = start;
+    bool first = true;
+    for (const int n : read_request_lengths(end - start + 1, block)) {
+        // Each answer must belong to its request.  Bytes from before the transfer are stale;
+        // bytes that came in after an answer was taken mean the board sent more than it was
+        // asked, and the answer taken may have been another request's.
+        const Input input = request_may_go(port, first);
+        if (input == Input::DeviceGone) return disconnect(kReadError);
+        if (input == Input::Unasked) return transfer_failed(kReadError);
+        first = false;
         const UsbFrame request = memory_read_request(static_cast<std::uint16_t>(cur), n);
         sent(request);
         if (ports_.sio_write(port, request.data(), static_cast<int>(request.size())) < 0)
@@ -237,21 +263,37 @@ bool UsbLink::read_blocks(int start, int end, int block) {
             case InputWait::Ready:
                 break;
         }
-        response.assign(static_cast<std::size_t>(size), 0);
-        const int got = ports_.sio_read(port, response.data(), size);
+        // More than one answer waiting: one of them answers another request.
+        const int waiting = ports_.sio_iqueue(port);
+        if (waiting < 0) return disconnect(kReadError);
+        response.assign(static_cast<std::size_t>(std::max(waiting, size)), 0);
+        const int got = ports_.sio_read(port, response.data(), static_cast<int>(response.size()));
         if (got < 0) return disconnect(kReadError);
         received(response.data(), got);
-        if (got != size || !read_response_checksum_ok(response.data(), n))
+        if (got != size || !is_read_response(response.data(), n))
             return transfer_failed(kReadError);
         std::copy(response.begin() + 13, response.begin() + 13 + n,
                   state_.receive_buffer.begin() + cur);
 
-        cur += block;
+        cur += n;
         // Reads of a few identity bytes leave the progress bar alone.
         if (start == 0) op_.progress_value(cur);
     }
+    // An answer still arriving after the last one was taken: the last one may not be its own.
+    if (const int left = ports_.sio_iqueue(port); left != 0)
+        return left < 0 ? disconnect(kReadError) : transfer_failed(kReadError);
     if (ports_.sio_close(port) < 0) return disconnect(kReadError);
     return true;
+}
+
+UsbLink::Input UsbLink::request_may_go(int port, bool first) {
+    if (!first) {
+        const int waiting = ports_.sio_iqueue(port);
+        if (waiting < 0) return Input::DeviceGone;
+        if (waiting > 0) return Input::Unasked;
+    }
+    // Whatever is still on its way from before is dropped.
+    return ports_.sio_flush(port, kFlushBoth) < 0 ? Input::DeviceGone : Input::Clear;
 }
 
 void UsbLink::UsbConnectionCheck() {

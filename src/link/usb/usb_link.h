@@ -68,10 +68,14 @@ public:
 
 private:
     enum class InputWait { Ready, TimedOut, DeviceGone };
+    enum class Input { Clear, Unasked, DeviceGone };
 
     int list_ports(std::vector<int>* port_numbers);
     InputWait wait_for_input(int port, int needed, std::uint32_t ms);
     bool probe_port(int port);
+    // Before a request: the first of a transfer drops stale input; a later one finds nothing
+    // unasked for waiting.  Either way the input is empty when the request goes out.
+    Input request_may_go(int port, bool first);
     bool write_blocks(const std::uint8_t* source, int start, int end, int block);
     bool read_blocks(int start, int end, int block);
     bool transfer_failed(const char* message);
