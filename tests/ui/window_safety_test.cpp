@@ -3,6 +3,7 @@
 // the characters it is, shortcuts, the manual and the file dialogs.
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -61,10 +63,13 @@ private:
     }
 };
 
+// A wheel turned as the window system delivers it: a spontaneous event, for which Qt gives
+// the focus to a widget that takes it by wheel before any event filter sees the event.
 void wheel(QWidget* w, int notches) {
     QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120 * notches),
                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(w, &e);
 }
 
 class WindowSafetyTest : public ::testing::Test {
@@ -130,6 +135,58 @@ TEST_F(WindowSafetyTest, WheelChangesAListOnlyWithTheKeyboardFocus) {
     wheel(band, -1);
     EXPECT_EQ(band->currentIndex(), before + 1);
     EXPECT_EQ(ed().cboDft.selected, before + 1);
+}
+
+// The focus in a capcode box, a notch over a list elsewhere: nothing changes, in the window
+// and in its dialogs, and the list does not take the focus.
+TEST_F(WindowSafetyTest, WheelOverAListWithoutTheFocusChangesNothing) {
+    struct Case {
+        const char* focus;  // where the keyboard is
+        const char* list;   // the list under the wheel
+        bool mail_drops;    // both in the mail-drop dialog
+    };
+    const Case cases[] = {
+        {"txtAddr0", "cboDft", false},    // Capcode 1, "Range Of Frequency"
+        {"txtAddr4", "cboType0", false},  // Capcode 5, its type
+        {"cboDft", "cboType1", false},    // another list has the focus
+        {"cboMem14", "cboMem6", true},    // the mail-drop dialog
+        {"cboMem14", "cboPersonal", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        start({});
+        auto turn = [&](QWidget* root) {
+            QWidget* focus = root->findChild<QWidget*>(QString::fromLatin1(c.focus));
+            auto* list = root->findChild<QComboBox*>(QString::fromLatin1(c.list));
+            ASSERT_TRUE(focus && list);
+            focus->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(focus->hasFocus());
+            const int before = list->currentIndex();
+            for (int notches : {-1, 1, -2}) wheel(list, notches);
+            EXPECT_EQ(list->currentIndex(), before);
+            EXPECT_FALSE(list->hasFocus());
+            EXPECT_TRUE(focus->hasFocus());
+        };
+        if (c.mail_drops) {
+            bool seen = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                seen = true;
+                dialog->activateWindow();
+                for (int wait = 0; wait < 500 && QApplication::activeWindow() != dialog; ++wait)
+                    QTest::qWait(10);
+                turn(dialog);
+                dialog->close();
+            });
+            widget<QPushButton>("cmdAlert")->click();
+            EXPECT_TRUE(seen);
+        } else {
+            turn(&win());
+        }
+        EXPECT_FALSE(ed().modified());
+        EXPECT_FALSE(win().isWindowModified());
+    }
 }
 
 TEST_F(WindowSafetyTest, CaptionMarksSimulationAndUnsavedChanges) {
