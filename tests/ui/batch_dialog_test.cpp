@@ -106,6 +106,27 @@ protected:
         QTest::keyClick(write_mode, Qt::Key_Space);
         EXPECT_TRUE(driven);
     }
+    // Presses `key` where the main window has the keyboard and runs `drive` once the batch
+    // dialog has opened and is active; returns when it has closed.
+    void reopen(const std::function<void(QDialog*)>& drive, Qt::Key key = Qt::Key_Space) {
+        bool driven = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "Form2" ||
+                QApplication::activeWindow() != dialog)
+                return;
+            poll.stop();
+            driven = true;
+            drive(dialog);
+            if (dialog->isVisible()) widget<QPushButton>(dialog, "cmdExit")->click();
+        });
+        poll.start();
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : &app->window(), key);
+        EXPECT_TRUE(driven);
+    }
     void space(QDialog* dialog) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
         QTest::keyClick(target, Qt::Key_Space);
@@ -202,6 +223,74 @@ TEST_F(BatchDialogTest, QuietGoodPagersTakeOneKeyEachAndTheTableKeepsTheAdvance)
     app.reset();
     start();
     EXPECT_FALSE(app->editor().confirm_each_good_pager);
+}
+
+// The batch dialog opens with Write holding the keyboard however it was last closed, so the
+// space bar writes a pager and never just opens and closes the dialog; ticking the check box
+// by mouse or keyboard leaves the keyboard on Write; Tab reads top to bottom.
+TEST_F(BatchDialogTest, WriteHasTheKeyboardEveryTimeTheDialogOpens) {
+    start();
+    auto tab_to = [&](QDialog* dialog, const char* name) {
+        QWidget* target = widget(dialog, name);
+        for (int i = 0; i < 8 && QApplication::focusWidget() != target; ++i) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), target) << name;
+    };
+    struct Close {
+        const char* how;
+        std::function<void(QDialog*)> close;
+    };
+    const Close closes[] = {
+        {"Exit by keyboard",
+         [&](QDialog* d) {
+             tab_to(d, "cmdExit");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+         }},
+        {"round Close by keyboard",
+         [&](QDialog* d) {
+             tab_to(d, "Close1");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+         }},
+        {"Escape", [&](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"check box ticked, then Exit",
+         [&](QDialog* d) {
+             tab_to(d, "chkConfirm");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             EXPECT_EQ(QApplication::focusWidget(), widget(d, "cmdWrite"));
+             widget<QCheckBox>(d, "chkConfirm")->click();
+             EXPECT_EQ(QApplication::focusWidget(), widget(d, "cmdWrite"));
+             tab_to(d, "cmdExit");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+         }},
+    };
+    MainWindow& win = app->window();
+    widget<QCheckBox>(&win, "optAuto1")->click();
+    widget<QRadioButton>(&win, "WriteOpt")->click();
+    widget<QRadioButton>(&win, "WriteOpt")->setFocus(Qt::TabFocusReason);
+    int written = 0;
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.how);
+        reopen([&](QDialog* dialog) {
+            EXPECT_EQ(QApplication::focusWidget(), widget(dialog, "cmdWrite"));
+            // Reading order from Write onwards: Exit, the close button, the check box above
+            // the buttons, and Write again.
+            std::string order;
+            for (int i = 0; i < 4 && QApplication::focusWidget(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                order += QApplication::focusWidget()->objectName().toStdString() + " ";
+            }
+            EXPECT_EQ(order, "cmdExit Close1 chkConfirm cmdWrite ");
+            space(dialog);
+            ++written;
+            EXPECT_TRUE(dialog->isVisible()) << "the space bar wrote a pager";
+            c.close(dialog);
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        EXPECT_FALSE(app->editor().form2.open);
+    }
+    EXPECT_EQ(op.boxes.size(), static_cast<std::size_t>(written)) << "a Verify Success! each";
 }
 
 // The checks on a pager ask with the "Pager Program" dialog already on the screen.

@@ -114,6 +114,13 @@ void ProgrammingDialog::render_now() {
     if (isVisible()) repaint();
 }
 
+void ProgrammingDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A dialog gives the keyboard back to the control that had it when it last closed: Exit
+    // or the close button, whose space bar press would then close the batch again.
+    if (write_->isVisibleTo(this) && write_->isEnabled()) write_->setFocus(Qt::OtherFocusReason);
+}
+
 void ProgrammingDialog::reject() {
     // Only an idle batch can be left; a transfer runs to its end.
     if (ed_.form2.open) {
