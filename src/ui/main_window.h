@@ -55,6 +55,8 @@ public:
     void show_link_state();
 
     void select_tab(Tab tab);
+    // The next page (1) or the one before (-1), round the three.
+    void step_tab(int step);
     Tab selected_tab() const { return tab_; }
     Page* page(Tab tab) const;
 

@@ -111,6 +111,15 @@ void ProgrammingDialog::render_now() {
     // Between pagers the Write button has the keyboard, so the space bar programs the next.
     if (write_->isVisible() && write_->isEnabled() && !write_->hasFocus())
         write_->setFocus(Qt::OtherFocusReason);
+    // What the last pager came to, told through Write, which has the keyboard between pagers:
+    // a screen reader speaks a change of the focused control's description.
+    if (ed_.form2.batch && ed_.form2.cmdWrite.enabled) {
+        QString said = from_pc(ed_.form2.Label1.text).trimmed();
+        const QString tally = from_pc(ed_.form2.lblTally.text);
+        if (!said.isEmpty() && !tally.isEmpty()) said += QStringLiteral("  ");
+        said += tally;
+        if (write_->accessibleDescription() != said) write_->setAccessibleDescription(said);
+    }
     if (isVisible()) repaint();
 }
 
