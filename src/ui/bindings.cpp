@@ -196,9 +196,13 @@ void Binder::text(QLineEdit* w, editor::TextRef box) {
         // and cursor on every key.
         const int limit = c.max_length > 0 ? c.max_length : 32767;
         if (w->maxLength() != limit) w->setMaxLength(limit);
-        // A number box empty for a new entry tells a reader the value it holds.
-        const QString was =
-            c.stored.empty() ? QString() : QStringLiteral("was ") + from_pc(c.stored);
+        // A number box empty for a new entry tells a reader the value it holds, before the
+        // help its tooltip gives.
+        QString was;
+        if (!c.stored.empty()) {
+            was = QStringLiteral("was ") + from_pc(c.stored);
+            if (!w->toolTip().isEmpty()) was += QStringLiteral("; ") + w->toolTip();
+        }
         if (w->accessibleDescription() != was) w->setAccessibleDescription(was);
     });
 }

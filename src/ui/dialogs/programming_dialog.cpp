@@ -112,13 +112,16 @@ void ProgrammingDialog::render_now() {
     if (write_->isVisible() && write_->isEnabled() && !write_->hasFocus())
         write_->setFocus(Qt::OtherFocusReason);
     // What the last pager came to, told through Write, which has the keyboard between pagers:
-    // a screen reader speaks a change of the focused control's description.
+    // a screen reader speaks a new name of the focused control (Qt sends a new description
+    // without its text, and a list of labels is read only on request).
     if (ed_.form2.batch && ed_.form2.cmdWrite.enabled) {
         QString said = from_pc(ed_.form2.Label1.text).trimmed();
         const QString tally = from_pc(ed_.form2.lblTally.text);
         if (!said.isEmpty() && !tally.isEmpty()) said += QStringLiteral("  ");
         said += tally;
-        if (write_->accessibleDescription() != said) write_->setAccessibleDescription(said);
+        const QString name =
+            said.isEmpty() ? QStringLiteral("Write") : QStringLiteral("Write, ") + said;
+        if (write_->accessibleName() != name) write_->setAccessibleName(name);
     }
     if (isVisible()) repaint();
 }
