@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "programming/operations.h"
 #include "ui/bindings.h"
 #include "ui/dialogs/failure_box.h"
 #include "ui/file_dialog.h"
@@ -48,7 +49,9 @@ void QtOperator::message(const std::string& text, Icon icon) {
     // The programming dialog, when a Pager command has one open, is on the screen and up to
     // date before the box: a failure reads the same in both.
     if (hooks.progress) hooks.progress();
-    show_message(text, icon);
+    std::string details;
+    if (text == kVerifyError && hooks.verify_details) details = hooks.verify_details();
+    show_message(text, icon, details);
 }
 
 void QtOperator::status_note(const std::string& text, Icon) {
@@ -65,10 +68,11 @@ bool QtOperator::ask_yes_no(const std::string& text, Icon icon) {
     return yes;
 }
 
-void QtOperator::show_message(const std::string& text, Icon icon) {
+void QtOperator::show_message(const std::string& text, Icon icon, const std::string& details) {
     QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text), QMessageBox::Ok,
                     parent_window());
     box.setObjectName(QStringLiteral("message"));
+    if (!details.empty()) box.setDetailedText(box_text(details));
     if (icon == Icon::Error) guard_failure_box(box);
     box.exec();
 }

@@ -48,7 +48,9 @@ struct TestOperator : QtOperator {
     std::vector<std::string> shown;
 
 protected:
-    void show_message(const std::string& text, Icon) override { shown.push_back(text); }
+    void show_message(const std::string& text, Icon, const std::string&) override {
+        shown.push_back(text);
+    }
     bool show_question(const std::string& text, Icon) override {
         shown.push_back(text);
         return false;

@@ -18,8 +18,10 @@
 #include <set>
 
 #include "../register/register_engines.h"
+#include "editor/field_edit.h"
 #include "file_size_limit.h"
 #include "image/capcode.h"
+#include "image/field_table.h"
 #include "qt_app.h"
 #include "register/register.h"
 #include "station/batch_log.h"
@@ -38,14 +40,15 @@ public:
         std::string text;
         Icon icon;
         bool dialog_visible;
+        std::string details = {};
     };
     std::vector<Box> boxes;
     std::function<bool()> dialog_visible;
     bool answer = true;  // to every question
 
 protected:
-    void show_message(const std::string& text, Icon icon) override {
-        boxes.push_back({text, icon, dialog_visible && dialog_visible()});
+    void show_message(const std::string& text, Icon icon, const std::string& details) override {
+        boxes.push_back({text, icon, dialog_visible && dialog_visible(), details});
     }
     bool show_question(const std::string& text, Icon icon) override {
         boxes.push_back({text, icon, dialog_visible && dialog_visible()});
@@ -291,6 +294,37 @@ TEST_F(BatchDialogTest, WriteHasTheKeyboardEveryTimeTheDialogOpens) {
         EXPECT_FALSE(app->editor().form2.open);
     }
     EXPECT_EQ(op.boxes.size(), static_cast<std::size_t>(written)) << "a Verify Success! each";
+}
+
+// "Verify Error!" keeps its text and names what differs as its details, as qrv47ctl does:
+// the pager holds what was written, the window's image differs in three fields since.
+TEST_F(BatchDialogTest, VerifyErrorNamesTheDifferingFields) {
+    start();
+    app->window().pager_write();
+    op.boxes.clear();
+    const std::pair<const char*, const char*> edits[] = {
+        {"contrast", "7"}, {"baud", "2400 bps"}, {"capcode3", "1000008"}};
+    for (const auto& [name, value] : edits) {
+        const FieldDef* field = find_field(name);
+        ASSERT_NE(field, nullptr) << name;
+        const editor::EditOutcome outcome = editor::edit_field(app->editor(), *field, value);
+        ASSERT_TRUE(outcome.kind == editor::EditOutcome::Kind::Applied ||
+                    outcome.kind == editor::EditOutcome::Kind::AppliedWithWarnings)
+            << name;
+    }
+    app->window().pager_verify();
+    ASSERT_FALSE(op.boxes.empty());
+    const RecordingOperator::Box& box = op.boxes.back();
+    EXPECT_EQ(box.text, "Verify Error!");
+    EXPECT_EQ(box.icon, Icon::Error);
+    // The first few by address (the capcode's three bytes among them), then the rest counted.
+    for (const char* line : {"0x0E9 (contrast): expected 07, pager 04\n", "(capcode3)",
+                             "\n... and 2 more differing bytes"})
+        EXPECT_NE(box.details.find(line), std::string::npos) << line << " in\n" << box.details;
+    // How many in all comes first (the capcode takes more than one byte), then the lines.
+    const std::size_t head = box.details.find(" differing bytes:\n");
+    ASSERT_NE(head, std::string::npos) << box.details;
+    EXPECT_EQ(box.details.substr(0, head), "7") << box.details;
 }
 
 // The checks on a pager ask with the "Pager Program" dialog already on the screen.

@@ -38,7 +38,7 @@ public:
     std::function<void()> on_box;
 
 protected:
-    void show_message(const std::string& text, Icon) override { record(text); }
+    void show_message(const std::string& text, Icon, const std::string&) override { record(text); }
     bool show_question(const std::string& text, Icon) override {
         record(text);
         return true;
