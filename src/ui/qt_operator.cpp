@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "programming/operations.h"
@@ -34,6 +35,19 @@ QString box_text(const std::string& text) {
     // lines with CR LF.
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A box as narrow as a short text leaves the window manager no room for its title ("Q…"):
+// the box is made at least this wide.
+constexpr int kBoxMinimumWidth = 280;
+
+void keep_title_readable(QMessageBox& box) {
+    // A message box sizes itself from its contents and ignores a minimum width; a spacer
+    // across its grid is one of its contents.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(kBoxMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 }  // namespace
@@ -72,6 +86,7 @@ void QtOperator::show_message(const std::string& text, Icon icon, const std::str
     QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text), QMessageBox::Ok,
                     parent_window());
     box.setObjectName(QStringLiteral("message"));
+    keep_title_readable(box);
     if (!details.empty()) box.setDetailedText(box_text(details));
     if (icon == Icon::Error) guard_failure_box(box);
     box.exec();
@@ -81,6 +96,7 @@ bool QtOperator::show_question(const std::string& text, Icon icon) {
     QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text),
                     QMessageBox::Yes | QMessageBox::No, parent_window());
     box.setObjectName(QStringLiteral("question"));
+    keep_title_readable(box);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -97,6 +113,7 @@ SaveChoice QtOperator::show_save_question(const std::string& text) {
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                     parent_window());
     box.setObjectName(QStringLiteral("saveChanges"));
+    keep_title_readable(box);
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
         case QMessageBox::Save:

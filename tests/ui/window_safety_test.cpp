@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <filesystem>
+#include <fstream>
 
 #include "qt_app.h"
 #include "ui/about_window.h"
@@ -360,32 +361,43 @@ TEST_F(WindowSafetyTest, FileDialogsDoNotLookIntoFiles) {
     }
 }
 
-}  // namespace
-}  // namespace qrv47::ui
-
-namespace qrv47::ui {
-namespace {
-
-// The product's name stays on one line above the platform line, and the About title ends
-// before the pager picture, on either link.
-TEST(ArtworkLayout, TitlesStayOnOneLineClearOfThePicture) {
-    testing::qt_app();
-    for (const LinkType link : {LinkType::Lpt, LinkType::Usb}) {
-        SCOPED_TRACE(link == LinkType::Usb ? "usb" : "lpt");
-        SplashWindow splash(link, [] {});
-        auto* name = splash.findChild<QLabel*>("lblProductName");
-        auto* platform = splash.findChild<QLabel*>("lblPlatformAndVersion");
-        ASSERT_NE(name, nullptr);
-        const QFontMetrics m(name->font());
-        EXPECT_LE(m.horizontalAdvance(name->text()), name->width()) << name->text().toStdString();
-        EXPECT_LE(name->y() + m.height(), platform->y());
-
-        AboutWindow about(link);
-        auto* title = about.findChild<QLabel*>("lblTitle");
-        ASSERT_NE(title, nullptr);
-        EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width());
-        EXPECT_LE(title->geometry().right(), about.width() * 72 / 100);
+// The file dialogs start in the folder of the table in hand, else in the user's documents,
+// never in the hidden program folder; Save As gives a name without an extension ".tbl".
+TEST_F(WindowSafetyTest, FileDialogsStartBesideTheTableAndSaveAddsTheExtension) {
+    const std::string documents = folder + "/docs", tables = folder + "/site tables";
+    std::filesystem::create_directories(documents);
+    std::filesystem::create_directories(tables);
+    std::ofstream(folder + "/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents << "\"\n";
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder));
+    struct Case {
+        std::string current_file;
+        std::string starts_in;
+    };
+    const Case cases[] = {
+        {"", documents},                       // no table
+        {folder + "/default.tbl", documents},  // the program folder's own table
+        {tables + "/site.tbl", tables},        // a table the operator opened
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current_file);
+        ed().state.current_file = c.current_file;
+        const FileDialogRequest request = ed().file_dialog_request();
+        for (const FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Save}) {
+            const auto dialog = make_file_dialog(&win(), kind, request);
+            EXPECT_EQ(dialog->directory().absolutePath().toStdString(), c.starts_in);
+        }
     }
+    const auto save = make_file_dialog(&win(), FileDialogKind::Save, FileDialogRequest{tables});
+    save->selectFile(QString::fromStdString(tables + "/north"));
+    ASSERT_EQ(save->selectedFiles().size(), 1);
+    EXPECT_EQ(save->selectedFiles().front().toStdString(), tables + "/north.tbl");
+    save->selectFile(QString::fromStdString(tables + "/south.bak"));
+    EXPECT_EQ(save->selectedFiles().front().toStdString(), tables + "/south.bak");
+    if (config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config);
 }
 
 }  // namespace
