@@ -47,7 +47,8 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     if (command == "verify") return &verify;
     if (command == "batch") return &batch;
     if (command == "register") return &reg;
-    if (command == "ports" || command == "fields" || command == "help") return &none;
+    if (command == "ports" || command == "fields" || command == "help" || command == "config")
+        return &none;
     return nullptr;
 }
 
@@ -59,6 +60,7 @@ std::pair<int, int> operand_counts(const Args& a) {
     if (c == "get" || c == "set") return {2, -1};
     if (c == "diff") return a.pager ? std::pair{1, 1} : std::pair{2, 2};
     if (c == "fields" || c == "help") return {0, 1};
+    if (c == "config") return {1, 3};
     return {0, 0};  // ports
 }
 
@@ -244,6 +246,13 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
     if (n < least || (most >= 0 && n > most))
         return fail(n < least ? a.command + " needs more operands"
                               : "too many operands for " + a.command);
+    if (a.command == "config") {
+        const std::string& action = a.operands[0];
+        const std::size_t wanted = action == "list" ? 1 : action == "set" ? 3 : 2;
+        if ((action != "list" && action != "get" && action != "set" && action != "unset") ||
+            a.operands.size() != wanted)
+            return fail("config needs list, get KEY, set KEY VALUE or unset KEY");
+    }
     ParsedArgs p;
     p.args = std::move(a);
     return p;

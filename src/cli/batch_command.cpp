@@ -15,6 +15,7 @@
 #include "station/capcode_advance.h"
 #include "station/pager_outcome.h"
 #include "station/register_location.h"
+#include "station/settings_precedence.h"
 
 namespace qrv47::cli {
 
@@ -86,7 +87,7 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     // rehearsal programs nothing and logs nothing.
     station::ProductionLog log;
     station::LogContext context{file, session.link_name(), session.port_name(),
-                                station::station_host(), station::station_user()};
+                                station::station_name(a.station), station::station_user()};
     if (!a.station.log.empty() && !a.dry_run) {
         if (Status s = log.open(a.station.log, context); !s) {
             op.message(s.message(), Icon::Error);

@@ -23,6 +23,12 @@ int cmd_verify(const Args& a, CliOperator& op);
 int cmd_batch(const Args& a, CliOperator& op);
 int cmd_ports(const Args& a, CliOperator& op);
 int cmd_register(const Args& a, CliOperator& op);
+int cmd_config(const Args& a, CliOperator& op);
+
+// Fills the options a Pager command's command line left unset from the station's settings
+// file.  False, after saying why, when the file cannot be read or holds a value the command
+// would use and cannot.
+bool take_station_settings(Args& a, CliOperator& op);
 int cmd_help(const Args& a);
 int cmd_fields(const Args& a);
 

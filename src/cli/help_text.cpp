@@ -95,6 +95,22 @@ const Verb kVerbs[] = {
      "  --csv                          every column, comma-separated, header row first\n"
      "  --json                         every column, one JSON object per pager\n"
      "  --export CSV                   write the records to CSV in the columns of --log\n"},
+    {"config", "config list | get KEY | set KEY VALUE | unset KEY",
+     "the station's settings, set once for both programs",
+     "Lists, shows, sets or removes a setting of the station, kept in the settings file of\n"
+     "~/.local/share/qrv47 that the window reads too.  An option on a command line still wins\n"
+     "over the file, and the file over the built-in defaults.  A value the programs cannot\n"
+     "use is refused, naming the key; list warns about each line of the file it cannot use,\n"
+     "with its number.  Comments and other lines of the file are kept.\n"
+     "keys:\n"
+     "  link                           lpt or usb\n"
+     "  port                           the programmer's device: /dev/parportN, /dev/ttyUSBN ...\n"
+     "  log                            production log for batch (a CSV file's absolute path)\n"
+     "  backup                         folder for a copy of each pager before a write (must\n"
+     "                                 exist; absolute path)\n"
+     "  station                        this station's name in the register (default: host name)\n"
+     "  register                       postgresql://USER@HOST/DB, libpq's host=... dbname=...,\n"
+     "                                 or a SQLite file's absolute path (QRV47_REGISTER wins)\n"},
     {"ports", "ports", "serial and parallel ports, and why one cannot be used",
      "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
      "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"
@@ -109,7 +125,8 @@ bool takes_link_options(std::string_view verb) {
 }
 
 bool takes_answers(std::string_view verb) {
-    return verb != "ports" && verb != "fields" && verb != "help" && verb != "show";
+    return verb != "ports" && verb != "fields" && verb != "help" && verb != "show" &&
+           verb != "config";
 }
 
 const Verb* find_verb(std::string_view name) {

@@ -23,12 +23,14 @@ int main(int argc, char** argv) {
         std::cerr << usage_error_text(parsed.error, parsed.verb);
         return kUsage;
     }
-    const Args& a = *parsed.args;
+    Args a = *parsed.args;
     if (a.command == "help") return cmd_help(a);
     if (a.command == "fields") return cmd_fields(a);
     CliOperator op(a.answer);
     op.set_force(a.force);
     op.set_verbosity(a.verbosity);
+    if (a.command == "config") return cmd_config(a, op);
+    if (!take_station_settings(a, op)) return kFailed;
     if (a.command == "new") return cmd_new(a, op);
     if (a.command == "show") return cmd_show(a, op);
     if (a.command == "get") return cmd_get(a, op);

@@ -132,8 +132,8 @@ bool export_log(const std::string& file, const std::vector<reg::PagerRecord>& re
 
 int cmd_register(const Args& a, CliOperator& op) {
     std::unique_ptr<reg::Register> reg;
-    // Looking up only reads: a station that never programmed has an empty register.
-    if (!open_cli_register(a, /*rehearsal=*/true, op, reg)) return kFailed;
+    // Looking up only reads: it never creates a register.
+    if (!open_cli_register(a, /*rehearsal=*/true, op, reg, /*lookup=*/true)) return kFailed;
     std::vector<reg::PagerRecord> records;
     if (reg) {
         reg::Filter f;

@@ -2,6 +2,7 @@
 
 #include "station/pager_register.h"
 #include "station/register_location.h"
+#include "station/settings_precedence.h"
 
 #ifndef QRV47_VERSION
 #define QRV47_VERSION "unknown"
@@ -10,15 +11,24 @@
 namespace qrv47::cli {
 
 bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
-                       std::unique_ptr<reg::Register>& out) {
+                       std::unique_ptr<reg::Register>& out, bool lookup) {
     int released = 0;
+    std::string location;
     if (Status s = station::open_station_register(a.station.register_location, {}, rehearsal, out,
-                                                  released);
+                                                  released, &location);
         !s) {
         op.message(s.message(), Icon::Error);
         return false;
     }
-    if (!out) return true;
+    if (!out) {
+        // Said, so that a mistyped location does not pass for a register that holds nothing.
+        if (lookup) {
+            op.message(station::absent_register_note(location), Icon::Error);
+            return false;
+        }
+        op.info(station::absent_register_note(location));
+        return true;
+    }
     if (released > 0) op.info(station::released_note(released));
     op.verbose("register: " + out->describe());
     return true;
@@ -57,7 +67,8 @@ bool record_single_write(reg::Register& reg, const editor::Editor& ed,
     const station::PagerOutcome result = pager_outcome(ed, op, shown_before, mismatch);
     const station::PagerFacts facts = station::facts_of(ed, session, result);
     const station::LogContext log{ed.state.current_file, session.link_name(), session.port_name(),
-                                  station::station_host(), station::station_user()};
+                                  station::station_name(session.options()),
+                                  station::station_user()};
     reg::PagerRecord record = station::make_record(facts, cli_record_context(log));
     if (Status s = reg.record(record, station::this_holder()); !s) {
         op.message(s.message(), Icon::Error);

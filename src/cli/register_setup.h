@@ -15,10 +15,11 @@ namespace qrv47::cli {
 
 // Opens the register a command records into (--register, QRV47_REGISTER, the settings file, or
 // the program folder's register.sqlite).  A rehearsal only reads: it creates nothing, and an
-// embedded register that does not exist yet leaves `out` null (it holds nothing).  False,
-// after telling the operator why, when the register cannot be used.
+// embedded register that does not exist yet leaves `out` null (it holds nothing), which is
+// said; for a `lookup` it is an error.  False, after telling the operator why, when the
+// register cannot be used.
 bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
-                       std::unique_ptr<reg::Register>& out);
+                       std::unique_ptr<reg::Register>& out, bool lookup = false);
 
 // Who programs, for the records of this run.
 station::RecordContext cli_record_context(const station::LogContext& log);

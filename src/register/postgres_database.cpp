@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "register/database.h"
+#include "register/location.h"
 
 namespace qrv47::reg {
 
@@ -83,16 +84,22 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Database> open_postgres(const std::string& url, Status& error) {
+std::unique_ptr<Database> open_postgres(const std::string& location, Status& error) {
     // A station whose server is gone says so within seconds instead of waiting on TCP.
-    std::string conninfo = url;
-    if (conninfo.find("connect_timeout=") == std::string::npos)
-        conninfo += std::string(conninfo.find('?') == std::string::npos ? "?" : "&") +
-                    "connect_timeout=" + std::to_string(kConnectTimeoutSeconds);
+    std::string conninfo = libpq_conninfo(location);
+    const std::string timeout = "connect_timeout=" + std::to_string(kConnectTimeoutSeconds);
+    if (conninfo.find("connect_timeout") == std::string::npos) {
+        if (location_kind(location) == LocationKind::PostgresKeywords)
+            conninfo += " " + timeout;
+        else
+            conninfo += std::string(conninfo.find('?') == std::string::npos ? "?" : "&") + timeout;
+    }
     PGconn* conn = PQconnectdb(conninfo.c_str());
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        error = Status::error("cannot reach the PostgreSQL register: " +
-                              trimmed(conn ? PQerrorMessage(conn) : "out of memory"));
+        // libpq may quote the text it was given; the password stays out of every message.
+        error = Status::error(
+            "cannot reach the PostgreSQL register (" + redacted(location) + "): " +
+            without_secrets(trimmed(conn ? PQerrorMessage(conn) : "out of memory"), location));
         PQfinish(conn);
         return nullptr;
     }

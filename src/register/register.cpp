@@ -101,11 +101,12 @@ bool valid_since(const std::string& t) {
     return true;
 }
 
-bool is_postgres_location(const std::string& location) {
-    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
-}
-
 std::unique_ptr<Register> Register::open(const std::string& location, Status& error) {
+    // A location that is neither a server nor a path would otherwise become a new file here.
+    if (std::string problem = location_problem(location); !problem.empty()) {
+        error = Status::error(problem);
+        return nullptr;
+    }
     std::unique_ptr<Database> db = is_postgres_location(location) ? open_postgres(location, error)
                                                                   : open_sqlite(location, error);
     if (!db) return nullptr;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "register/location.h"
 
 namespace qrv47::reg {
 
@@ -95,8 +96,9 @@ struct Taken {
 
 class Register {
 public:
-    // "postgresql://..." or "postgres://...": the shop's server; anything else: a SQLite file,
-    // created with its schema on first use.  A newer schema than this program knows is refused.
+    // A PostgreSQL URL or keyword string: the shop's server; a path: a SQLite file, created
+    // with its schema on first use (see location.h; anything else is refused).  A newer schema
+    // than this program knows is refused.
     static std::unique_ptr<Register> open(const std::string& location, Status& error);
     explicit Register(std::unique_ptr<Database> db);
     ~Register();
@@ -134,7 +136,5 @@ private:
 std::string utc_text(std::time_t time);
 // Whether `text` is a date (YYYY-MM-DD) or a register time, for --since.
 bool valid_since(const std::string& text);
-// Whether a location names a PostgreSQL server.
-bool is_postgres_location(const std::string& location);
 
 }  // namespace qrv47::reg

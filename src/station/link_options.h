@@ -28,6 +28,9 @@ struct LinkOptions {
     // USB link: pause a fixed 300 ms after each read request, as earlier versions did, for
     // boards that need it; otherwise a read ends as soon as the whole answer is in.
     bool paced_reads = false;
+    // This station's name in the register's records; empty for the host name.  Only from the
+    // settings file: see settings_precedence.h.
+    std::string station_name;
 };
 
 // Which of the shared options a word was.

@@ -6,34 +6,30 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/program_folder.h"
-#include "station/settings_file.h"
+#include "station/settings_precedence.h"
 
 namespace qrv47::station {
 
-namespace {
-
-std::string from_settings(const std::string& folder) {
-    const auto settings = load_settings(settings_file_path(folder));
-    const auto found = settings.find(kSettingRegister);
-    if (found == settings.end()) return {};
-    const std::string& value = found->second;
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
-
-std::string register_location(const std::string& option, const std::string& folder) {
-    if (!option.empty()) return option;
-    if (const char* env = std::getenv("QRV47_REGISTER"); env && *env) return env;
-    if (std::string set = from_settings(folder); !set.empty()) return set;
-    return folder + "/" + kDefaultRegisterFile;
+Status register_location(const std::string& option, const std::string& folder,
+                         std::string& location) {
+    location.clear();
+    if (!option.empty()) {
+        location = option;
+        return {};
+    }
+    if (const char* env = std::getenv("QRV47_REGISTER"); env && *env) {
+        location = env;
+        return {};
+    }
+    if (Status s = register_from_settings(folder, location); !s || !location.empty()) return s;
+    location = folder + "/" + kDefaultRegisterFile;
+    return {};
 }
 
 // `folder` empty: the program folder is looked up.
@@ -45,7 +41,7 @@ static Status find_location_in(const std::string& option, std::string folder, st
         const char* env = std::getenv("QRV47_REGISTER");
         if (!env || !*env) return found;
     }
-    location = register_location(option, folder);
+    if (Status s = register_location(option, folder, location); !s) return s;
     if (create && found && location == folder + "/" + kDefaultRegisterFile)
         return ensure_program_folder(folder);
     return Status::ok();
@@ -56,17 +52,29 @@ Status find_register_location(const std::string& option, std::string& location, 
 }
 
 Status open_station_register(const std::string& option, const std::string& folder, bool rehearsal,
-                             std::unique_ptr<reg::Register>& out, int& released) {
+                             std::unique_ptr<reg::Register>& out, int& released,
+                             std::string* found) {
     out.reset();
     released = 0;
     std::string location;
     if (Status s = find_location_in(option, folder, location, !rehearsal); !s) return s;
+    if (found) *found = location;
     struct stat st {};
-    if (rehearsal && !reg::is_postgres_location(location) && ::stat(location.c_str(), &st) != 0)
-        return Status::ok();
+    if (rehearsal && !reg::is_postgres_location(location) &&
+        reg::location_problem(location).empty() && ::stat(location.c_str(), &st) != 0) {
+        // Only a file that is not there holds nothing; one that cannot be looked at is said.
+        if (errno == ENOENT) return Status::ok();
+        return Status::error("the register " + location +
+                             " cannot be read: " + std::strerror(errno));
+    }
     Status error;
     out = open_register(location, !rehearsal, error, &released);
     return out ? Status::ok() : error;
+}
+
+std::string absent_register_note(const std::string& location) {
+    return "There is no register at " + reg::redacted(location) +
+           ": no pager has been recorded there";
 }
 
 std::string released_note(int released) {

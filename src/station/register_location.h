@@ -6,7 +6,7 @@
 //   QRV47_REGISTER=LOCATION      (environment)
 //   register=LOCATION in the program folder's settings file (shared with the window's settings)
 //   register.sqlite in the program folder (the default, created on first use)
-// LOCATION is a postgresql:// URL or a SQLite file.
+// LOCATION is a PostgreSQL URL or keyword string, or a SQLite file (see register/location.h).
 
 #include <memory>
 #include <string>
@@ -21,8 +21,11 @@ namespace qrv47::station {
 
 inline constexpr const char* kDefaultRegisterFile = "register.sqlite";
 
-// `option`: --register's value (empty when not given); `folder`: the program folder.
-std::string register_location(const std::string& option, const std::string& folder);
+// `option`: --register's value (empty when not given); `folder`: the program folder.  A
+// settings file that cannot be read, or names a register that cannot be used, is an error:
+// the station's own register never stands in for the one the file names.
+Status register_location(const std::string& option, const std::string& folder,
+                         std::string& location);
 
 // The location for this process.  `create`: the program folder is made when the default is
 // used (a rehearsal, which never writes, creates nothing).
@@ -41,8 +44,13 @@ std::unique_ptr<reg::Register> open_register(const std::string& location, bool w
 // What one process records into: found (`folder`: the program folder, empty to look it up) and
 // opened.  A rehearsal only reads: it creates nothing, and an embedded register that does not
 // exist yet leaves `out` null (it holds nothing).  `released` as for open_register().
+// `found`, when given, gets the location (for absent_register_note()).
 Status open_station_register(const std::string& option, const std::string& folder, bool rehearsal,
-                             std::unique_ptr<reg::Register>& out, int& released);
+                             std::unique_ptr<reg::Register>& out, int& released,
+                             std::string* found = nullptr);
+
+// "There is no register at …": a lookup or rehearsal found nothing to read.
+std::string absent_register_note(const std::string& location);
 
 // "Released 2 capcode reservation(s) left by a stopped run on this station".
 std::string released_note(int released);

@@ -9,8 +9,13 @@
 namespace qrv47::station {
 
 namespace {
-// Settings are a few lines; a file much larger is not ours.
-constexpr std::size_t kMaxBytes = 64 * 1024;
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 std::string settings_file_path(const std::string& program_folder) {
@@ -19,40 +24,98 @@ std::string settings_file_path(const std::string& program_folder) {
            "settings";
 }
 
-std::map<std::string, std::string> load_settings(const std::string& path) {
-    std::map<std::string, std::string> settings;
-    const fileio::FileRead read = fileio::read_regular_file(path, kMaxBytes, fileio::Bound::Refuse);
-    if (read.outcome != fileio::FileRead::Ok) return settings;
-    std::string line;
-    auto take = [&] {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto eq = line.find('=');
-        if (eq != std::string::npos && eq > 0 && line[0] != '#')
-            settings[line.substr(0, eq)] = line.substr(eq + 1);
-        line.clear();
-    };
-    for (std::uint8_t byte : read.bytes) {
-        if (byte == '\n')
-            take();
-        else
-            line += static_cast<char>(byte);
+std::vector<SettingsLine> parse_settings_text(const std::string& text) {
+    std::vector<SettingsLine> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        SettingsLine line;
+        line.text = text.substr(start, end - start);
+        start = end + 1;
+        std::string body = line.text;
+        if (!body.empty() && body.back() == '\r') body.pop_back();
+        const std::string t = trimmed(body);
+        const auto eq = t.find('=');
+        if (t.empty()) {
+            line.kind = SettingsLine::Blank;
+        } else if (t[0] == '#') {
+            line.kind = SettingsLine::Comment;
+        } else if (eq == std::string::npos || eq == 0) {
+            line.kind = SettingsLine::NotUnderstood;
+        } else {
+            line.kind = SettingsLine::Setting;
+            line.name = trimmed(t.substr(0, eq));
+            line.value = trimmed(t.substr(eq + 1));
+        }
+        lines.push_back(std::move(line));
     }
-    take();
-    return settings;
+    return lines;
 }
 
-Status save_setting(const std::string& path, const std::string& name, const std::string& value) {
-    // Two programs changing settings at once both keep their change.
+Status read_settings_text(const std::string& path, std::string& text) {
+    text.clear();
+    const fileio::FileRead read =
+        fileio::read_regular_file(path, kSettingsMaxBytes, fileio::Bound::Refuse);
+    switch (read.outcome) {
+        case fileio::FileRead::Ok:
+            text.assign(read.bytes.begin(), read.bytes.end());
+            return {};
+        case fileio::FileRead::Missing:
+            return {};
+        case fileio::FileRead::TooLarge:
+            return Status::error("The settings file " + path + " is larger than " +
+                                 std::to_string(kSettingsMaxBytes / 1024) +
+                                 " KiB: it is not a settings file, and is neither read nor "
+                                 "changed");
+        default:
+            return Status::error("The settings file " + path + " cannot be read: " + read.error);
+    }
+}
+
+Status change_settings(const std::string& path,
+                       const std::map<std::string, std::optional<std::string>>& changes) {
     fileio::FileLock lock;
     lock.acquire(path);
-    std::map<std::string, std::string> settings = load_settings(path);
-    settings[name] = value;
+    // Read again under the lock: what another program saved meanwhile stays.
+    std::string old_text;
+    if (Status s = read_settings_text(path, old_text); !s) return s;
+    std::map<std::string, bool> written;
     std::string text;
-    for (const auto& [key, v] : settings) text += key + "=" + v + "\n";
+    for (const SettingsLine& line : parse_settings_text(old_text)) {
+        const auto change =
+            line.kind == SettingsLine::Setting ? changes.find(line.name) : changes.end();
+        if (change == changes.end()) {
+            text += line.text + "\n";
+        } else if (change->second && !written[line.name]) {
+            // The first line of the name takes the value where it stood; later ones would
+            // override it when read, so they go.
+            text += line.name + "=" + *change->second + "\n";
+            written[line.name] = true;
+        }
+    }
+    for (const auto& [name, value] : changes)
+        if (value && !written[name]) text += name + "=" + *value + "\n";
+    if (text.size() > kSettingsMaxBytes)
+        return Status::error("The settings file " + path + " would grow past " +
+                             std::to_string(kSettingsMaxBytes / 1024) + " KiB; it is not changed");
     fileio::SaveOptions options;
     options.tail = fileio::Tail::Drop;
     return fileio::save_file(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
                              options, lock.held() ? &lock : nullptr);
+}
+
+std::map<std::string, std::string> load_settings(const std::string& path) {
+    std::map<std::string, std::string> settings;
+    std::string text;
+    if (!read_settings_text(path, text)) return settings;
+    for (const SettingsLine& line : parse_settings_text(text))
+        if (line.kind == SettingsLine::Setting) settings[line.name] = line.value;
+    return settings;
+}
+
+Status save_setting(const std::string& path, const std::string& name, const std::string& value) {
+    return change_settings(path, {{name, value}});
 }
 
 }  // namespace qrv47::station

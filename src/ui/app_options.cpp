@@ -1,5 +1,7 @@
 #include "ui/app_options.h"
 
+#include "station/settings_precedence.h"
+
 namespace qrv47::ui {
 
 std::string usage_text() {
@@ -10,7 +12,8 @@ std::string usage_text() {
            station::kLinkOptionsHelp + station::kLogOptionHelp + station::kBackupOptionHelp +
            station::kRegisterOptionHelp +
            "  --help                         this text\n"
-           "  --version                      the program's version\n";
+           "  --version                      the program's version\n"
+           "Options not given are taken from the station's settings (qrv47ctl config).\n";
 }
 
 ParsedOptions parse_app_options(const std::vector<std::string>& words) {
@@ -46,6 +49,13 @@ ParsedOptions parse_app_options(const std::vector<std::string>& words) {
     if (const std::string e = station::check_link_options(p.options.link); !e.empty())
         return fail(e);
     return p;
+}
+
+Status apply_station_settings(AppOptions& options, const std::string& folder,
+                              std::vector<std::string>& warnings) {
+    // The window uses every key: its batch dialog logs, backs up and records.
+    return station::apply_station_settings(folder, station::StationSettings::keys(), options.link,
+                                           warnings);
 }
 
 }  // namespace qrv47::ui

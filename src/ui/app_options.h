@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "station/link_options.h"
 
 namespace qrv47::ui {
@@ -30,5 +31,12 @@ struct ParsedOptions {
 ParsedOptions parse_app_options(const std::vector<std::string>& words);
 
 std::string usage_text();
+
+// Fills what the command line left unset from the station's settings file in `folder`, as
+// qrv47ctl does (one precedence: station/settings_precedence.h).  `warnings`: lines of the file
+// that cannot be used, with their numbers.  An error when the file cannot be read or holds a
+// value the window would use and cannot.
+Status apply_station_settings(AppOptions& options, const std::string& folder,
+                              std::vector<std::string>& warnings);
 
 }  // namespace qrv47::ui

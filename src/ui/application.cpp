@@ -11,6 +11,7 @@
 #include "station/capcode_advance.h"
 #include "station/pager_outcome.h"
 #include "station/settings_file.h"
+#include "station/settings_precedence.h"
 
 namespace qrv47::ui {
 
@@ -105,7 +106,7 @@ void Application::start_link() {
 
 station::LogContext Application::log_context() const {
     return {ed_->state.current_file, session_->link_name(), session_->port_name(),
-            station::station_host(), station::station_user()};
+            station::station_name(options_.link), station::station_user()};
 }
 
 bool Application::before_pager() {

@@ -42,10 +42,23 @@ int main(int argc, char** argv) {
         std::cout << qrv47::editor::version_text("qrv47");
         return 0;
     }
-    if (!parsed.options.link.log.empty()) {
+    std::string folder;
+    if (qrv47::Status s = qrv47::station::ensure_program_folder(folder); !s) {
+        std::cerr << "qrv47: " << s.message() << "\n";
+        return 1;
+    }
+    // The station's settings fill what the command line left out.
+    qrv47::ui::AppOptions options = parsed.options;
+    std::vector<std::string> warnings;
+    if (qrv47::Status s = qrv47::ui::apply_station_settings(options, folder, warnings); !s) {
+        std::cerr << "qrv47: " << s.message() << "\n";
+        return 1;
+    }
+    for (const std::string& w : warnings) std::cerr << "qrv47: " << w << "\n";
+    if (!options.link.log.empty()) {
         // A run must not program pagers it cannot log.
         qrv47::station::ProductionLog log;
-        if (qrv47::Status s = log.open(parsed.options.link.log, {}); !s) {
+        if (qrv47::Status s = log.open(options.link.log, {}); !s) {
             std::cerr << "qrv47: " << s.message() << "\n";
             return 1;
         }
@@ -53,18 +66,13 @@ int main(int argc, char** argv) {
     app.setStyle(new qrv47::ui::FocusStyle);
     qrv47::ui::identify_to_desktop();
 
-    std::string folder;
-    if (qrv47::Status s = qrv47::station::ensure_program_folder(folder); !s) {
-        std::cerr << "qrv47: " << s.message() << "\n";
-        return 1;
-    }
     qrv47::ui::QtOperator op;
-    qrv47::ui::Application session(op, parsed.options, folder);
+    qrv47::ui::Application session(op, options, folder);
     // The splash first; half a second later the main window, whose load step starts the
     // splash's closing timer.  The editor's half of the load step runs before the window is
     // first painted, the rest (the probe, default.tbl) with the window on the screen, so its
     // messages have a window.
-    qrv47::ui::SplashWindow splash(parsed.options.link.link, [&session] {
+    qrv47::ui::SplashWindow splash(options.link.link, [&session] {
         session.start_editor();
         session.window().show();
         session.start_link_after_first_paint();

@@ -55,6 +55,8 @@ protected:
         dir = mkdtemp(tmpl);
         // Whatever the commands read or record goes to a register of the test's own.
         setenv("QRV47_REGISTER", path("register.sqlite").c_str(), 1);
+        // And the station's settings are the test's own, not those of whoever runs it.
+        setenv("XDG_DATA_HOME", path("data").c_str(), 1);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -67,6 +67,11 @@ expect "qrv47ctl register --outcome " "failed interrupted verified "
 expect "qrv47ctl register --c" "--capcode --csv "
 expect "qrv47ctl batch f.tbl --ba" "--backup "
 expect "qrv47ctl set f.tbl --" "--help --no --yes "
+expect "qrv47ctl con" "config "
+expect "qrv47ctl config " "get list set unset "
+expect "qrv47ctl config set re" "register "
+expect "qrv47ctl config set link " "lpt usb "
+expect "qrv47ctl config list " " "
 # --simulate's value is optional and follows "=": the option ends without a space, and any
 # file name completes after the "=" (a pager's memory file is no table file).
 touch pager.bin site.tbl

@@ -336,14 +336,20 @@ TEST(RegisterValues, TheFirstLocationGivenWins) {
     const char* saved = std::getenv("QRV47_REGISTER");
     const std::string kept = saved ? saved : "";
     unsetenv("QRV47_REGISTER");
-    EXPECT_EQ(station::register_location("", folder), folder + "/register.sqlite");
+    auto location = [&](const std::string& option) {
+        std::string found;
+        const Status s = station::register_location(option, folder, found);
+        EXPECT_TRUE(s) << s.message();
+        return found;
+    };
+    EXPECT_EQ(location(""), folder + "/register.sqlite");
     std::ofstream(folder + "/settings") << "# the shop's register\n"
                                         << "batch.confirm-each-good-pager=no\n"
                                         << "register=  postgresql://qrv47@db/qrv47  \n";
-    EXPECT_EQ(station::register_location("", folder), "postgresql://qrv47@db/qrv47");
+    EXPECT_EQ(location(""), "postgresql://qrv47@db/qrv47");
     setenv("QRV47_REGISTER", "/srv/env.sqlite", 1);
-    EXPECT_EQ(station::register_location("", folder), "/srv/env.sqlite");
-    EXPECT_EQ(station::register_location("/srv/option.sqlite", folder), "/srv/option.sqlite");
+    EXPECT_EQ(location(""), "/srv/env.sqlite");
+    EXPECT_EQ(location("/srv/option.sqlite"), "/srv/option.sqlite");
     if (saved)
         setenv("QRV47_REGISTER", kept.c_str(), 1);
     else

@@ -1,6 +1,11 @@
 // The window's command line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "ui/app_options.h"
 
 namespace qrv47::ui {
@@ -31,6 +36,28 @@ TEST(AppOptions, Refusals) {
     }
     EXPECT_EQ(parse_app_options({"--", "--odd-name.tbl"}).options.file, "--odd-name.tbl");
     EXPECT_TRUE(parse_app_options({"--help"}).options.help);
+}
+
+// The window takes the station's settings as qrv47ctl does: its command line first.
+TEST(AppOptions, TheSettingsFileFillsWhatTheCommandLineLeavesOut) {
+    char tmpl[] = "/tmp/qrv47-options-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    std::ofstream(folder + "/settings") << "link=usb\nport=/dev/ttyUSB0\nlog=/srv/bench.csv\n";
+    ParsedOptions p = parse_app_options({"--port", "/dev/ttyUSB9"});
+    ASSERT_EQ(p.error, "");
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(apply_station_settings(p.options, folder, warnings));
+    EXPECT_EQ(p.options.link.link, LinkType::Usb);
+    EXPECT_EQ(p.options.link.port, "/dev/ttyUSB9");
+    EXPECT_EQ(p.options.link.log, "/srv/bench.csv");
+
+    std::ofstream(folder + "/settings") << "log=bench.csv\n";
+    ParsedOptions bad = parse_app_options({});
+    const Status s = apply_station_settings(bad.options, folder, warnings);
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.message().find("line 1: log must be a file's absolute path"), std::string::npos)
+        << s.message();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

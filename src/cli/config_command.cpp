@@ -1,0 +1,103 @@
+// config: the station's settings, set once for every later run of qrv47ctl and the window;
+// and the settings a Pager command takes from the file where its command line is silent.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "register/location.h"
+#include "station/program_folder.h"
+#include "station/settings_file.h"
+#include "station/settings_precedence.h"
+#include "station/station_settings.h"
+
+namespace qrv47::cli {
+
+namespace {
+
+// A password in the register's location is never printed, not even by get and list.
+std::string shown_value(const std::string& key, const std::string& value) {
+    return key == station::kKeyRegister ? reg::redacted(value) : value;
+}
+
+// The keys a verb takes from the settings file (the register is found where it is opened).
+std::vector<std::string> keys_used(const Args& a) {
+    using namespace station;
+    const std::string& c = a.command;
+    if (c == "read" || c == "verify" || (c == "diff" && a.pager)) return {kKeyLink, kKeyPort};
+    if (c == "write") return {kKeyLink, kKeyPort, kKeyBackup, kKeyStation};
+    if (c == "batch") return {kKeyLink, kKeyPort, kKeyLog, kKeyBackup, kKeyStation};
+    return {};
+}
+
+}  // namespace
+
+bool take_station_settings(Args& a, CliOperator& op) {
+    const std::vector<std::string> used = keys_used(a);
+    if (used.empty()) return true;
+    std::string folder;
+    // Without a program folder there is no settings file: the command line and the defaults.
+    if (!station::program_folder(folder)) return true;
+    std::vector<std::string> warnings;
+    if (Status s = station::apply_station_settings(folder, used, a.station, warnings); !s) {
+        op.message(s.message(), Icon::Error);
+        return false;
+    }
+    for (const std::string& w : warnings) op.message(w, Icon::Warning);
+    return true;
+}
+
+int cmd_config(const Args& a, CliOperator& op) {
+    // The parser has checked the action and its operands.
+    const std::vector<std::string>& w = a.operands;
+    const std::string& action = w[0];
+    std::string folder;
+    if (Status s = action == "list" || action == "get" ? station::program_folder(folder)
+                                                       : station::ensure_program_folder(folder);
+        !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    const std::string file = station::settings_file_path(folder);
+    op.verbose("settings file: " + file);
+    station::StationSettings settings;
+    std::vector<station::SettingsProblem> problems;
+    const Status loaded = settings.load(folder, problems);
+    if (!loaded) {
+        op.message(loaded.message(), Icon::Error);
+        return kFailed;
+    }
+    // The file's own problems are said by list and by the commands that change it.
+    if (action != "get")
+        for (const auto& p : problems)
+            op.message(station::settings_message(file, p), Icon::Warning);
+    if (action == "list") {
+        for (const auto& [key, value] : settings.values())
+            std::cout << key << "=" << shown_value(key, value) << "\n";
+        return kOk;
+    }
+    const std::string& key = w[1];
+    if (!station::StationSettings::known(key) && !settings.get(key)) {
+        op.message("there is no setting named \"" + key + "\"", Icon::Error);
+        return kFailed;
+    }
+    if (action == "get") {
+        const auto value = settings.get(key);
+        if (!value) {
+            op.message(key + " is not set", Icon::Error);
+            return kFailed;
+        }
+        std::cout << shown_value(key, *value) << "\n";
+        return kOk;
+    }
+    const Status changed = action == "set" ? settings.set(key, w[2]) : settings.unset(key);
+    if (!changed) {
+        op.message(changed.message(), Icon::Error);
+        return kFailed;
+    }
+    if (Status s = settings.save(folder); !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    return kOk;
+}
+
+}  // namespace qrv47::cli

@@ -1,0 +1,216 @@
+#include "station/station_settings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/link_type.h"
+#include "register/location.h"
+#include "station/settings_file.h"
+
+namespace qrv47::station {
+
+namespace {
+
+constexpr std::size_t kMaxStationName = 64;
+
+bool absolute_path(const std::string& v) {
+    return !v.empty() && v[0] == '/';
+}
+
+bool has_control(const std::string& v) {
+    for (unsigned char c : v)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// Well-formed UTF-8, so a name shows the same on every terminal and in the register.
+bool valid_utf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t extra = c < 0x80                 ? 0
+                                  : c >= 0xC2 && c <= 0xDF ? 1
+                                  : c >= 0xE0 && c <= 0xEF ? 2
+                                  : c >= 0xF0 && c <= 0xF4 ? 3
+                                                           : 4;
+        if (extra == 4 || (extra > 0 && i + extra >= s.size())) return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string path_problem(const std::string& key, const std::string& value, const char* what) {
+    if (!absolute_path(value))
+        return key + " must be " + what + "'s absolute path (starting with /), not \"" + value +
+               "\"";
+    if (has_control(value)) return key + " holds a control character";
+    return {};
+}
+
+const std::map<std::string, std::string>& help_texts() {
+    static const std::map<std::string, std::string> texts{
+        {kKeyLink, "programmer link: lpt or usb"},
+        {kKeyPort, "the programmer's device: /dev/parportN, or the USB board's serial device"},
+        {kKeyLog, "production log: one CSV line per pager programmed (absolute path)"},
+        {kKeyBackup, "folder for a copy of each pager taken before a write (absolute path)"},
+        {kKeyStation, "this station's name in the register (default: the host name)"},
+        {kKeyRegister,
+         "programming register: postgresql://USER@HOST/DB, libpq's host=… dbname=…, or a "
+         "SQLite file's absolute path"},
+        {kSettingConfirmEachGoodPager, "batch dialog: confirm each good pager (yes or no)"},
+    };
+    return texts;
+}
+
+}  // namespace
+
+std::string describe(const SettingsProblem& problem) {
+    return problem.line > 0 ? "line " + std::to_string(problem.line) + ": " + problem.message
+                            : problem.message;
+}
+
+const std::vector<std::string>& StationSettings::keys() {
+    static const std::vector<std::string> k{kKeyLink,   kKeyPort,    kKeyLog,
+                                            kKeyBackup, kKeyStation, kKeyRegister};
+    return k;
+}
+
+std::string StationSettings::help(const std::string& key) {
+    const auto found = help_texts().find(key);
+    return found == help_texts().end() ? std::string() : found->second;
+}
+
+bool StationSettings::known(const std::string& key) {
+    return help_texts().count(key) > 0;
+}
+
+std::string StationSettings::check(const std::string& key, const std::string& value) {
+    if (!known(key)) return "there is no setting named \"" + key + "\"";
+    if (value.empty()) return key + " needs a value (unset removes it)";
+    // A value is one line of the file, read back trimmed: anything else would not come back
+    // as it was set, or would add a line of its own.
+    if (has_control(value)) return key + " holds a control character (a line break, a tab ...)";
+    if (value.front() == ' ' || value.back() == ' ')
+        return key + " cannot begin or end with a space";
+    if (key == kKeyLink) {
+        if (value != "lpt" && value != "usb")
+            return "link must be lpt or usb, not \"" + value + "\"";
+        return {};
+    }
+    if (key == kKeyPort) {
+        if (value.compare(0, 5, "/dev/") != 0 || value.size() == 5 || has_control(value))
+            return "port must be a device's absolute path such as /dev/parport0 or "
+                   "/dev/ttyUSB0, not \"" +
+                   value + "\"";
+        return {};
+    }
+    if (key == kKeyLog) {
+        if (std::string p = path_problem(key, value, "a file"); !p.empty()) return p;
+        if (value.back() == '/') return "log must name a file, not the folder \"" + value + "\"";
+        return {};
+    }
+    if (key == kKeyBackup) {
+        if (std::string p = path_problem(key, value, "a folder"); !p.empty()) return p;
+        // Said now rather than at the first pager of a batch, when the operator is not at the
+        // keyboard that set it.
+        struct stat st {};
+        if (::stat(value.c_str(), &st) != 0)
+            return "backup: the folder " + value + " cannot be used: " + std::strerror(errno);
+        if (!S_ISDIR(st.st_mode)) return "backup: " + value + " is not a folder";
+        return {};
+    }
+    if (key == kKeyStation) {
+        if (has_control(value) || !valid_utf8(value))
+            return "station must be a printable name (no control characters)";
+        if (value.size() > kMaxStationName)
+            return "station must be at most " + std::to_string(kMaxStationName) + " bytes long";
+        return {};
+    }
+    if (key == kKeyRegister) {
+        if (std::string p = reg::location_problem(value); !p.empty()) return "register: " + p;
+        // A relative file would move with the folder the program is started from.
+        if (reg::location_kind(value) == reg::LocationKind::SqliteFile && !absolute_path(value))
+            return "register: a SQLite register is a file's absolute path (starting with /), "
+                   "not \"" +
+                   value + "\"";
+        return {};
+    }
+    if (key == kSettingConfirmEachGoodPager) {
+        if (value != "yes" && value != "no")
+            return std::string(kSettingConfirmEachGoodPager) + " must be yes or no";
+        return {};
+    }
+    return {};
+}
+
+Status StationSettings::load(const std::string& folder, std::vector<SettingsProblem>& problems) {
+    values_.clear();
+    lines_.clear();
+    changes_.clear();
+    std::string text;
+    if (Status s = read_settings_text(settings_file_path(folder), text); !s) {
+        problems.push_back({0, s.message()});
+        return s;
+    }
+    std::map<std::string, int> seen;
+    int number = 0;
+    for (const SettingsLine& line : parse_settings_text(text)) {
+        ++number;
+        if (line.kind == SettingsLine::NotUnderstood) {
+            problems.push_back({number, "not a setting (name=value): \"" + line.text + "\""});
+            continue;
+        }
+        if (line.kind != SettingsLine::Setting) continue;
+        if (!known(line.name)) {
+            problems.push_back({number, "unknown setting \"" + line.name + "\" (kept as it is)"});
+        } else if (std::string why = check(line.name, line.value); !why.empty()) {
+            problems.push_back({number, why});
+        }
+        if (const auto earlier = seen.find(line.name); earlier != seen.end())
+            problems.push_back({number, line.name + " is set again (first on line " +
+                                            std::to_string(earlier->second) + "): this line wins"});
+        else
+            seen[line.name] = number;
+        values_[line.name] = line.value;
+        lines_[line.name] = number;
+    }
+    return {};
+}
+
+std::optional<std::string> StationSettings::get(const std::string& key) const {
+    const auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+int StationSettings::line_of(const std::string& key) const {
+    const auto found = lines_.find(key);
+    return found == lines_.end() ? 0 : found->second;
+}
+
+Status StationSettings::set(const std::string& key, const std::string& value) {
+    if (std::string why = check(key, value); !why.empty()) return Status::error(why);
+    values_[key] = value;
+    lines_.erase(key);
+    changes_[key] = value;
+    return {};
+}
+
+Status StationSettings::unset(const std::string& key) {
+    if (!known(key) && !values_.count(key))
+        return Status::error("there is no setting named \"" + key + "\"");
+    values_.erase(key);
+    lines_.erase(key);
+    changes_[key] = std::nullopt;
+    return {};
+}
+
+Status StationSettings::save(const std::string& folder) const {
+    if (changes_.empty()) return {};
+    return change_settings(settings_file_path(folder), changes_);
+}
+
+}  // namespace qrv47::station
