@@ -81,6 +81,7 @@ void Application::start_link() {
     };
     window_->connection_tick = [this] { session_->connection_check(); };
     session_->start();
+    window_->show_link_port(session_->link_name(), session_->port_name());
 
     ed_->load_default_table();
     window_->render();

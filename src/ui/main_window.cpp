@@ -14,12 +14,14 @@
 #include <QTimer>
 #include <iterator>
 
+#include "station/port_list.h"
 #include "ui/about_window.h"
 #include "ui/accessibility.h"
 #include "ui/background_panel.h"
 #include "ui/dialogs/function_bit_dialog.h"
 #include "ui/dialogs/mail_drop_dialog.h"
 #include "ui/dialogs/programming_dialog.h"
+#include "ui/dialogs/station_settings_dialog.h"
 #include "ui/layout/window_layout.h"
 #include "ui/manual_window.h"
 #include "ui/qt_operator.h"
@@ -114,6 +116,9 @@ void MainWindow::build_menus() {
     action(pager_menu_, "Read", "mnuEntire", [this] { pager_read(); });
     action(pager_menu_, "Write", "mnuEB", [this] { pager_write(); });
     action(pager_menu_, "Verfy", "mnuEB1", [this] { pager_verify(); });
+    pager_menu_->addSeparator();
+    action(pager_menu_, "Station settings...", "mnuStationSettings",
+           [this] { show_station_settings(); });
     // Between pages from anywhere, Write Mode too (where the space bar writes): Ctrl+Tab and
     // Ctrl+Page Down to the next, Ctrl+Shift+Tab and Ctrl+Page Up to the one before.
     auto page_keys = [this](const char* name, int step, const QList<QKeySequence>& keys) {
@@ -131,12 +136,29 @@ void MainWindow::build_menus() {
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
                QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     QMenu* help = menu("Help", "mnuHelp");
+    // The link and port in use, at the right of the menu bar, where it takes no room from
+    // the pages.
+    link_port_ = new QLabel(menuBar());
+    link_port_->setObjectName(QStringLiteral("lblLinkPort"));
+    link_port_->setAccessibleName(QStringLiteral("Active link and port"));
+    menuBar()->setCornerWidget(link_port_, Qt::TopRightCorner);
     action(
         help, "Manual", "mnuManual", [this] { show_manual(); }, QKeySequence(Qt::Key_F1));
     action(help, "About", "mnuAbout", [this] {
         AboutWindow about(ed_.link(), this);
         about.exec();
     });
+}
+
+void MainWindow::show_station_settings() {
+    StationSettingsDialog dialog(op_, ed_.state.program_folder, station::discovered_ports(), this);
+    dialog.exec();
+}
+
+void MainWindow::show_link_port(const std::string& link, const std::string& port) {
+    // The station's texts are UTF-8 (a port's "—").
+    link_port_->setText(QString::fromStdString(link + "  " + port) + QStringLiteral("  "));
+    link_port_->setAccessibleDescription(link_port_->text().trimmed());
 }
 
 void MainWindow::show_manual() {

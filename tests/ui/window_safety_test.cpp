@@ -21,8 +21,10 @@
 #include <fstream>
 
 #include "qt_app.h"
+#include "station/station_settings.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
+#include "ui/dialogs/station_settings_dialog.h"
 #include "ui/file_dialog.h"
 #include "ui/manual_window.h"
 #include "ui/splash_window.h"
@@ -398,6 +400,51 @@ TEST_F(WindowSafetyTest, FileDialogsStartBesideTheTableAndSaveAddsTheExtension) 
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", config);
+}
+
+// Station settings from the window: a value the station refuses is refused with the check's
+// message and keeps the focus; good values are saved where qrv47ctl reads them; an emptied
+// field removes its setting.  The link and port in use are shown and named.
+TEST_F(WindowSafetyTest, StationSettingsAreCheckedAndSaved) {
+    auto* shown = widget<QLabel>("lblLinkPort");
+    EXPECT_EQ(shown->accessibleName(), "Active link and port");
+    EXPECT_FALSE(shown->text().trimmed().isEmpty());
+
+    const std::string settings_folder = folder;
+    StationSettingsDialog dialog(op, settings_folder, {"/dev/ttyUSB0"}, &win());
+    auto* port = qobject_cast<QComboBox*>(dialog.field(station::kKeyPort));
+    auto* name = qobject_cast<QLineEdit*>(dialog.field(station::kKeyStation));
+    ASSERT_TRUE(port && name);
+    EXPECT_EQ(port->findText("/dev/ttyUSB0"), 1) << "the ports found are offered";
+    EXPECT_EQ(port->accessibleName(), "Port");
+    dialog.show();
+
+    op.shown.clear();
+    port->setCurrentText("ttyUSB0");  // not a device's absolute path
+    name->setText("bench 2");
+    EXPECT_FALSE(dialog.apply());
+    ASSERT_EQ(op.shown.size(), 1);
+    EXPECT_EQ(op.shown.front().toStdString(),
+              station::StationSettings::check(station::kKeyPort, "ttyUSB0"));
+
+    port->setCurrentText("/dev/ttyUSB0");
+    EXPECT_TRUE(dialog.apply());
+    station::StationSettings saved;
+    std::vector<station::SettingsProblem> problems;
+    ASSERT_TRUE(saved.load(settings_folder, problems));
+    EXPECT_EQ(saved.get(station::kKeyPort).value_or(""), "/dev/ttyUSB0");
+    EXPECT_EQ(saved.get(station::kKeyStation).value_or(""), "bench 2");
+
+    StationSettingsDialog again(op, settings_folder, {}, &win());
+    auto* name_again = qobject_cast<QLineEdit*>(again.field(station::kKeyStation));
+    ASSERT_NE(name_again, nullptr);
+    EXPECT_EQ(name_again->text(), "bench 2");
+    name_again->clear();
+    EXPECT_TRUE(again.apply());
+    station::StationSettings after;
+    ASSERT_TRUE(after.load(settings_folder, problems));
+    EXPECT_FALSE(after.get(station::kKeyStation));
+    EXPECT_EQ(after.get(station::kKeyPort).value_or(""), "/dev/ttyUSB0");
 }
 
 }  // namespace
