@@ -159,6 +159,9 @@ void MainWindow::show_link_port(const std::string& link, const std::string& port
     // The station's texts are UTF-8 (a port's "—").
     link_port_->setText(QString::fromStdString(link + "  " + port) + QStringLiteral("  "));
     link_port_->setAccessibleDescription(link_port_->text().trimmed());
+    // The menu bar lays its corner out when it is given one.
+    link_port_->adjustSize();
+    menuBar()->setCornerWidget(link_port_, Qt::TopRightCorner);
 }
 
 void MainWindow::show_manual() {
