@@ -95,6 +95,10 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
 }
 
 void ProgrammingDialog::render_now() {
+    // While a pager is written, the progress bar holds the keyboard: a disabled Write would
+    // pass it on to Exit and the close button (each heard by a screen reader), and Write,
+    // taking it back afterwards, is heard with the pager's result.
+    if (!ed_.form2.cmdWrite.enabled && write_->hasFocus()) bar_->setFocus(Qt::OtherFocusReason);
     binder_.render();
     // Batch mode has two more lines and the buttons below them; a single transfer keeps the
     // dialog's own size.
