@@ -327,6 +327,26 @@ TEST_F(BatchDialogTest, VerifyErrorNamesTheDifferingFields) {
     EXPECT_EQ(box.details.substr(0, head), "7") << box.details;
 }
 
+// A pager declined at one of the checks counts as failed and says why in the status line, in
+// red, as any failure does.
+TEST_F(BatchDialogTest, ADeclinedPagerSaysWhyInRed) {
+    const std::string memfile = folder + "/erased.bin";
+    std::ofstream(memfile, std::ios::binary) << std::string(2048, '\xFF');
+    options.link.memfile = memfile;
+    start();
+    op.answer = false;
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        ASSERT_FALSE(op.boxes.empty());
+        EXPECT_EQ(op.boxes.back().text,
+                  "The program data is empty ! \r\nAre you sure overwrite it?");
+        EXPECT_EQ(text(dialog, "lblTally"), "Written: 0   Failed: 1");
+        auto* status = widget<QLabel>(dialog, "Label1");
+        EXPECT_EQ(status->text().trimmed(), "The program data is empty !");
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    });
+}
+
 // The checks on a pager ask with the "Pager Program" dialog already on the screen.
 TEST_F(BatchDialogTest, PagerChecksAskWithTheDialogOnScreen) {
     const std::string memfile = folder + "/erased.bin";
