@@ -86,8 +86,9 @@ void QtOperator::show_message(const std::string& text, Icon icon, const std::str
     QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text), QMessageBox::Ok,
                     parent_window());
     box.setObjectName(QStringLiteral("message"));
-    keep_title_readable(box);
+    // Details lay the box out anew: first them, then the width.
     if (!details.empty()) box.setDetailedText(box_text(details));
+    keep_title_readable(box);
     if (icon == Icon::Error) guard_failure_box(box);
     box.exec();
 }
