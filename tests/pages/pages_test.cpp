@@ -773,7 +773,8 @@ void PagesTest::readerHearsEntryValuesListChangesAndStatus() {
         QVERIFY2(!held.isEmpty(), e.box);
         box->setFocus(Qt::TabFocusReason);
         QVERIFY2(box->hasFocus(), e.box);
-        QCOMPARE(box->text(), QString());
+        // Emptied just after the focus is told, so a reader announces the box first.
+        QTRY_COMPARE(box->text(), QString());
         QAccessibleInterface* i = heard(box);
         QVERIFY2(i->text(QAccessible::Description).startsWith("was " + held), e.box);
         QVERIFY(!i->text(QAccessible::Name).isEmpty());
