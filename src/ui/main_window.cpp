@@ -362,7 +362,9 @@ void MainWindow::select_tab(Tab tab) {
         front->raise();
         front->setFocus(Qt::OtherFocusReason);
         // The tab buttons and the mode options stand above the page: from the page, Tab
-        // reaches them first, then the page's own controls.
+        // reaches them first, then the page's own controls.  (Qt orders only widgets that
+        // take the focus; a click on the page's bare panel takes it as the background does.)
+        if (front->focusPolicy() == Qt::NoFocus) front->setFocusPolicy(Qt::ClickFocus);
         QWidget* previous = front;
         for (QWidget* w : {static_cast<QWidget*>(tab_buttons_[Tab::Code]),
                            static_cast<QWidget*>(tab_buttons_[Tab::Status]),

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -400,6 +401,56 @@ TEST_F(WindowSafetyTest, FileDialogsStartBesideTheTableAndSaveAddsTheExtension) 
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", config);
+}
+
+// Pages change from the keyboard in Write Mode too, where the space bar writes: Enter on a
+// page tab, Ctrl+Tab and Ctrl+Page Down forward, Ctrl+Shift+Tab and Ctrl+Page Up back; from a
+// page, Tab reaches the tabs and the modes first.
+TEST_F(WindowSafetyTest, PagesChangeByKeyboardInWriteMode) {
+    widget<QRadioButton>("WriteOpt")->click();
+    ASSERT_EQ(ed().mode(), editor::Mode::Write);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        Tab then;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, Tab::Status},
+        {Qt::Key_PageDown, Qt::ControlModifier, Tab::Prompts},
+        {Qt::Key_Tab, Qt::ControlModifier, Tab::Code},
+        {Qt::Key_PageUp, Qt::ControlModifier, Tab::Prompts},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, Tab::Status},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
+        EXPECT_EQ(win().selected_tab(), s.then) << int(s.key);
+    }
+    win().select_tab(Tab::Code);
+    // From the page: the tab buttons not selected, the modes (one stop, as a group of options
+    // is), then the page's own controls (locked in Write Mode, so round to the tabs again).
+    std::string order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order += QApplication::focusWidget()->objectName().toStdString() + " ";
+    }
+    EXPECT_EQ(order, "EMoptStatus EMoptPrompts ModifyOpt EMoptStatus ");
+    // In Modify Mode the page follows the modes.
+    widget<QRadioButton>("ModifyOpt")->click();
+    win().select_tab(Tab::Code);
+    order.clear();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order += QApplication::focusWidget()->objectName().toStdString() + " ";
+    }
+    EXPECT_EQ(order, "EMoptStatus EMoptPrompts ModifyOpt ");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(widget("picSet1")->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+    widget<QRadioButton>("WriteOpt")->click();
+    widget("EMoptPrompts")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget("EMoptPrompts"), Qt::Key_Return);
+    EXPECT_EQ(win().selected_tab(), Tab::Prompts);
+    EXPECT_EQ(ed().mode(), editor::Mode::Write) << "nothing was written or changed on the way";
 }
 
 // Station settings from the window: a value the station refuses is refused with the check's
