@@ -16,6 +16,7 @@ packages=(
   libgtest-dev
   libgmock-dev
   qt6-base-dev
+  qt6-base-private-dev
   fonts-liberation
   groff-base
   bash-completion

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "cli/cli_operator.h"
-#include "cli/field_coverage.h"
+#include "station/field_coverage.h"
 
 namespace qrv47::cli {
+
+using station::field_bits_at;
 
 namespace {
 std::string hex_byte(unsigned v) {
@@ -44,13 +46,6 @@ std::vector<std::string> diff_lines(const Snapshot& a, const Snapshot& b) {
                         hex_byte(b.image[address]));
     }
     return lines;
-}
-
-std::string mismatch_text(const VerifyMismatch& m) {
-    const auto bits = static_cast<std::uint8_t>(m.expected ^ m.actual);
-    return "First difference at " + hex_address(m.address) + " (" +
-           field_names_at(m.address, bits) + "): expected " + hex_byte(m.expected) + ", pager " +
-           hex_byte(m.actual);
 }
 
 }  // namespace qrv47::cli

@@ -23,7 +23,4 @@ Snapshot snapshot(const editor::Editor& ed);
 // for every byte with a difference in bits that none of those fields is stored in.
 std::vector<std::string> diff_lines(const Snapshot& a, const Snapshot& b);
 
-// "First difference at 0x0E9 (contrast): expected 04, pager 05".
-std::string mismatch_text(const VerifyMismatch& mismatch);
-
 }  // namespace qrv47::cli

@@ -6,9 +6,9 @@
 #include "cli/editor_setup.h"
 #include "cli/image_diff.h"
 #include "cli/register_setup.h"
-#include "cli/verify_report.h"
 #include "image/capcode.h"
 #include "station/pager_backup.h"
+#include "station/verify_report.h"
 #include "tablefile/table_file.h"
 
 namespace qrv47::cli {
@@ -27,16 +27,9 @@ void set_up_session(CliLinkSession& session, const Args& a, CliOperator& op) {
 }
 
 std::string report_mismatch(station::LinkSession& session, CliOperator& op) {
-    const auto& mismatch = session.operations().last_mismatch();
-    if (!mismatch) return {};
-    // The verify stops at the first difference; the whole memory shows how far it goes.
-    PagerImage pager{};
-    std::vector<std::string> lines;
-    if (session.operations().read_raw(pager, 0, static_cast<int>(kImageSize) - 1))
-        lines = mismatch_lines(session.operations().last_verified(), pager);
-    if (lines.empty()) lines.push_back(mismatch_text(*mismatch));
+    const station::VerifyFailure failure = station::describe_verify_failure(session.operations());
     std::string text;
-    for (const std::string& l : lines) {
+    for (const std::string& l : failure.lines) {
         op.line(l);
         text += (text.empty() ? "" : "; ") + l;
     }

@@ -30,6 +30,7 @@ inline constexpr Rgb kBlack{0, 0, 0};
 enum class SaveChoice { Save, Discard, Cancel };
 
 struct FileDialogRequest {
+    // Empty: the front end's own choice (the user's documents folder).
     std::string initial_folder;
     std::string filter_name = "Table files (*.tbl)";
     std::string pattern = "*.tbl";

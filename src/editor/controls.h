@@ -10,7 +10,9 @@
 
 namespace qrv47::editor {
 
-inline Rgb grey(std::uint8_t g) { return {g, g, g}; }
+inline Rgb grey(std::uint8_t g) {
+    return {g, g, g};
+}
 
 struct Control {
     bool visible = true;
@@ -47,7 +49,7 @@ struct ComboBox : Control {
     }
     std::string text() const {
         return selected >= 0 && selected < static_cast<int>(entries.size()) ? entries[selected]
-                                                                             : std::string();
+                                                                            : std::string();
     }
 };
 
@@ -55,6 +57,9 @@ struct TextBox : Control {
     std::string text;
     // Typing stops at this many characters; 0 for no limit.
     int max_length = 0;
+    // What a number box showed before it emptied itself for a new entry, while it has the
+    // focus: an empty box still tells a screen reader the value it holds.
+    std::string stored;
 };
 
 // A prompt editor: its font and width follow the prompt's font class and the language.

@@ -404,13 +404,17 @@ void Editor::on_focus_gained(TextRef box) {
     entry_typed_ = false;
     // Prompt boxes keep their text for editing and become the current prompt; the number
     // boxes start empty so a new value is typed from scratch.
-    if (box.kind == TextRef::Prompt)
+    if (box.kind == TextRef::Prompt) {
         current_prompt = box.index;
-    else
-        text_box(box).text.clear();
+    } else {
+        TextBox& b = text_box(box);
+        b.stored = b.text;
+        b.text.clear();
+    }
 }
 
 void Editor::on_focus_lost(TextRef box) {
+    text_box(box).stored.clear();
     switch (box.kind) {
         case TextRef::Freq:
             freq_focus_lost();

@@ -248,6 +248,9 @@ public:
     void file_open();
     void file_save();
     void file_save_as();
+    // What the Open and Save As dialogs are asked for: the current table's folder, unless
+    // that is the program folder.
+    FileDialogRequest file_dialog_request() const;
     // Open and Save As with the name already chosen (the dialog's answer).
     void open_path(const std::string& name);
     bool save_as_path(const std::string& name);

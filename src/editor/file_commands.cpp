@@ -76,9 +76,20 @@ void Editor::load_default_table() {
 void Editor::open_table(FileName how) {
     if (busy()) return;
     if (how == FileName::UseCurrent) return read_table(state.current_file);
+    if (const auto chosen = op_.choose_open_file(file_dialog_request())) open_path(*chosen);
+}
+
+FileDialogRequest Editor::file_dialog_request() const {
+    // The folder of the table in hand; never the program folder, which is hidden and holds
+    // only default.tbl (the front end then offers the user's documents).
     FileDialogRequest request;
-    request.initial_folder = state.program_folder;
-    if (const auto chosen = op_.choose_open_file(request)) open_path(*chosen);
+    const std::string& file = state.current_file;
+    const std::size_t slash = file.rfind('/');
+    if (slash != std::string::npos) {
+        std::string folder = file.substr(0, slash == 0 ? 1 : slash);
+        if (folder != state.program_folder) request.initial_folder = std::move(folder);
+    }
+    return request;
 }
 
 void Editor::open_path(const std::string& name) {
@@ -136,9 +147,7 @@ bool Editor::save_table(FileName how) {
     // Data read from a pager belongs to no file yet: Save asks for a name.
     if (how == FileName::UseCurrent && !state.current_file.empty())
         return write_table(state.current_file);
-    FileDialogRequest request;
-    request.initial_folder = state.program_folder;
-    const auto chosen = op_.choose_save_file(request);
+    const auto chosen = op_.choose_save_file(file_dialog_request());
     return chosen && save_as_path(*chosen);
 }
 

@@ -30,4 +30,13 @@ void DialogOperator::message(const std::string& text, Icon icon) {
     window_.message(text, Icon::Error);
 }
 
+bool DialogOperator::ask_yes_no(const std::string& text, Icon icon) {
+    const bool yes = window_.ask_yes_no(text, icon);
+    if (!yes && dialog_.open) {
+        dialog_.Label1.text = text.substr(0, text.find('\r'));
+        dialog_.Label1.colour = kFailureColour;
+    }
+    return yes;
+}
+
 }  // namespace qrv47::editor

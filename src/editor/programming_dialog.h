@@ -53,9 +53,9 @@ public:
     std::function<void(const std::string&)> before_closing_failure;
 
     void message(const std::string& text, Icon icon) override;
-    bool ask_yes_no(const std::string& text, Icon icon) override {
-        return window_.ask_yes_no(text, icon);
-    }
+    // A question declined while the dialog is open stops that pager: its first line stays in
+    // the status line in red, as a failure's does.
+    bool ask_yes_no(const std::string& text, Icon icon) override;
     std::optional<std::string> choose_open_file(const FileDialogRequest& r) override {
         return window_.choose_open_file(r);
     }

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kTabButton = "qrv47PageTabButton";  // on a label: its tab's button
 constexpr const char* kIsTabButton = "qrv47PageTab";
+constexpr const char* kIsStatusLine = "qrv47StatusLine";
 
 // A drop-down list named by what it sets; its entry is its value.
 class NamedList : public QAccessibleWidget {
@@ -168,6 +169,19 @@ public:
     explicit Pane(QWidget* w) : QAccessibleWidget(w, QAccessible::Pane) {}
 };
 
+// A status line: what it says is its name; what it is about, its description.
+class StatusLine : public QAccessibleWidget {
+public:
+    explicit StatusLine(QLabel* w) : QAccessibleWidget(w, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text t) const override {
+        const QString shown = static_cast<QLabel*>(widget())->text();
+        if (t == QAccessible::Name || t == QAccessible::Value)
+            return shown.isEmpty() ? widget()->accessibleName() : shown;
+        if (t == QAccessible::Description) return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QWidget* tab_button_of(const QObject* label) {
     return qobject_cast<QWidget*>(label->property(kTabButton).value<QObject*>());
 }
@@ -231,6 +245,7 @@ QAccessibleInterface* factory(const QString& class_name, QObject* object) {
     if (auto* s = qobject_cast<Slider*>(w)) return new SliderAccess(s);
     if (auto* r = qobject_cast<PromptCellsRow*>(w)) return new CellsRowAccess(r);
     if (w->property(kIsTabButton).toBool() || tab_button_of(w)) return new PageTab(w);
+    if (w->property(kIsStatusLine).toBool()) return new StatusLine(static_cast<QLabel*>(w));
     if (class_name == QLatin1String("QFrame") || qobject_cast<BackgroundPanel*>(w))
         return new Pane(w);
     // The program's own top-level windows (splash, keyboard) are windows, not fillers.
@@ -258,6 +273,19 @@ void mark_page_tab(QWidget* button, QLabel* label) {
         if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
             i && i->role() != QAccessible::PageTab)
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
+}
+
+void mark_status_line(QLabel* label) {
+    label->setProperty(kIsStatusLine, true);
+    if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(label);
+        i && i->role() != QAccessible::StatusBar)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
+}
+
+void status_line_changed(QLabel* label) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent name(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
 }
 
 }  // namespace qrv47::ui

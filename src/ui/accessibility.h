@@ -10,7 +10,8 @@
 // - a Russian prompt row is a line of editable text read in Cyrillic, with its cursor;
 // - the background, the page panels and plain frames are panes, not frames (which readers
 //   take for windows) or fillers; the program's own top-level windows are windows;
-// - the tab buttons and the labels under them are page tabs, the selected one marked so.
+// - the tab buttons and the labels under them are page tabs, the selected one marked so;
+// - a status line is a status bar named by what it says.
 
 class QLabel;
 class QWidget;
@@ -23,5 +24,11 @@ void install_accessibility();
 // The tab button and the label that shows in its place while its page is selected: both are
 // heard as the one page tab, selected while the button is hidden.
 void mark_page_tab(QWidget* button, QLabel* label);
+
+// A label that tells a state (the programmer board's): heard as a status bar whose name is the
+// text it shows, with the name it was given ("Programmer board status") as its description.
+// Call status_line_changed() after each new text.
+void mark_status_line(QLabel* label);
+void status_line_changed(QLabel* label);
 
 }  // namespace qrv47::ui

@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "station/verify_report.h"
+
 #include <QTimer>
 #include <ctime>
 #include <iostream>
@@ -12,6 +14,11 @@
 #include "station/settings_precedence.h"
 
 namespace qrv47::ui {
+
+namespace {
+// A "Verify Error!" box's details name this many differing bytes, then count the rest.
+constexpr std::size_t kVerifyDetailsShown = 5;
+}  // namespace
 
 Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
     : op_(op),
@@ -67,8 +74,14 @@ void Application::start_link() {
     // The probe (with the link's timing calibrated first).  A board that does not answer is
     // reported; the editor stays usable and the Pager commands try again when used.
     op_.hooks.pump = [this] { session_->pump(); };
+    // "Verify Error!" names the differing fields as qrv47ctl does, the first few of them.
+    op_.hooks.verify_details = [this] {
+        return station::verify_failure_text(
+            station::describe_verify_failure(session_->operations(), kVerifyDetailsShown));
+    };
     window_->connection_tick = [this] { session_->connection_check(); };
     session_->start();
+    window_->show_link_port(session_->link_name(), session_->port_name());
 
     ed_->load_default_table();
     window_->render();

@@ -1,6 +1,7 @@
 #include "ui/bindings.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "image/pc_text.h"
 #include "ui/controls/press_button.h"
@@ -49,11 +51,16 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
             case QEvent::FocusIn: {
-                if (ed_.busy()) break;
-                // Another box that refused its entry keeps the focus (the window gives it back
-                // at once); asking it to let go again would repeat its message.
-                if (ed_.focused() && ed_.focused() != box_) break;
-                if (ed_.focused() != box_) fw_.forward([this] { ed_.focus(box_); });
+                if (QAccessible::isActive()) {
+                    // A screen reader must hear the box take the focus before a number box
+                    // empties itself: emptied first, the change moves the reader's focus
+                    // there silently and the box is never announced.
+                    QTimer::singleShot(0, w_, [this] {
+                        if (w_->hasFocus()) take_focus();
+                    });
+                    break;
+                }
+                take_focus();
                 break;
             }
             case QEvent::FocusOut: {
@@ -100,6 +107,14 @@ protected:
     }
 
 private:
+    void take_focus() {
+        if (ed_.busy()) return;
+        // Another box that refused its entry keeps the focus (the window gives it back at
+        // once); asking it to let go again would repeat its message.
+        if (ed_.focused() && ed_.focused() != box_) return;
+        if (ed_.focused() != box_) fw_.forward([this] { ed_.focus(box_); });
+    }
+
     static constexpr int kNotInCharacterSet = -2;
     // The character a key types, as the view-model's key events count them (its PC character
     // code); -1 for keys that type nothing.
@@ -196,6 +211,14 @@ void Binder::text(QLineEdit* w, editor::TextRef box) {
         // and cursor on every key.
         const int limit = c.max_length > 0 ? c.max_length : 32767;
         if (w->maxLength() != limit) w->setMaxLength(limit);
+        // A number box empty for a new entry tells a reader the value it holds, before the
+        // help its tooltip gives.
+        QString was;
+        if (!c.stored.empty()) {
+            was = QStringLiteral("was ") + from_pc(c.stored);
+            if (!w->toolTip().isEmpty()) was += QStringLiteral("; ") + w->toolTip();
+        }
+        if (w->accessibleDescription() != was) w->setAccessibleDescription(was);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace qrv47::ui {
 
@@ -36,9 +37,15 @@ PlainFileIcons& plain_icons() {
 std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, FileDialogKind kind,
                                               const FileDialogRequest& r) {
     const bool open = kind == FileDialogKind::Open;
+    // Without a table in hand, the user's documents (the home folder where there are none).
+    const QString folder = r.initial_folder.empty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : QFile::decodeName(r.initial_folder.c_str());
     auto dialog = std::make_unique<QFileDialog>(
-        parent, open ? QStringLiteral("Open") : QStringLiteral("Save As"),
-        QFile::decodeName(r.initial_folder.c_str()), QString::fromStdString(r.filter_name));
+        parent, open ? QStringLiteral("Open") : QStringLiteral("Save As"), folder,
+        QString::fromStdString(r.filter_name));
+    // A name typed without an extension is a table's name.
+    if (!open) dialog->setDefaultSuffix(QStringLiteral("tbl"));
     dialog->setObjectName(open ? QStringLiteral("openDialog") : QStringLiteral("saveDialog"));
     // The editor asks before it replaces a file; the dialog must not ask a second time.
     dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons |

@@ -45,15 +45,19 @@ bool apply_focus_order(QWidget* root, const FocusOrder& order, QString* missing)
 }
 
 void give_command_key(QAbstractButton* button) {
-    static const std::pair<const char*, int> kKeys[] = {
-        {"Load Default", Qt::Key_D},
-        {"Align Left", Qt::Key_L},
-        {"Align Center", Qt::Key_C},
-        {"Align Right", Qt::Key_R},
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"Load Default", "Load &Default"},
+        {"Align Left", "Align &Left"},
+        {"Align Center", "Align &Center"},
+        {"Align Right", "Align &Right"},
     };
-    for (const auto& [caption, key] : kKeys)
-        if (button->text() == QLatin1String(caption))
-            button->setShortcut(QKeySequence(Qt::ALT | key));
+    for (const auto& [caption, marked] : kKeys)
+        if (button->text() == QLatin1String(caption)) {
+            // The letter is underlined, as a menu's is; the mark also gives the button its key.
+            button->setText(QString::fromLatin1(marked));
+            if (button->accessibleName().isEmpty())
+                button->setAccessibleName(QString::fromLatin1(caption));
+        }
 }
 
 }  // namespace qrv47::ui

@@ -25,7 +25,8 @@ bool apply_focus_order(QWidget* root, const FocusOrder& order, QString* missing 
 // The prompt commands' keys, by the button's caption: Alt+D "Load Default", Alt+L "Align
 // Left", Alt+C "Align Center", Alt+R "Align Right".  They act on the prompt being edited
 // without leaving it (Tab to the buttons would pass through the prompts after it); only the
-// page in front has its buttons shown, so a key has one meaning at a time.
+// page in front has its buttons shown, so a key has one meaning at a time.  The key's letter
+// is underlined in the caption.
 void give_command_key(QAbstractButton* button);
 
 }  // namespace qrv47::ui

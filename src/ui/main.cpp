@@ -1,6 +1,5 @@
 // qrv47: the pager programming window.
 #include <QApplication>
-#include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +12,7 @@
 #include "ui/app_options.h"
 #include "ui/application.h"
 #include "ui/desktop_identity.h"
+#include "ui/focus_style.h"
 #include "ui/splash_window.h"
 
 int main(int argc, char** argv) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new qrv47::ui::FocusStyle);
     qrv47::ui::identify_to_desktop();
 
     qrv47::ui::QtOperator op;

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,13 +12,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <iterator>
 
+#include "station/port_list.h"
 #include "ui/about_window.h"
 #include "ui/accessibility.h"
 #include "ui/background_panel.h"
 #include "ui/dialogs/function_bit_dialog.h"
 #include "ui/dialogs/mail_drop_dialog.h"
 #include "ui/dialogs/programming_dialog.h"
+#include "ui/dialogs/station_settings_dialog.h"
 #include "ui/layout/window_layout.h"
 #include "ui/manual_window.h"
 #include "ui/qt_operator.h"
@@ -55,6 +59,7 @@ MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent, bool
     op_.hooks.connection_status = [this](const std::string& text, Rgb colour) {
         // The station's texts are UTF-8 (a port's "—").
         status_->setText(QString::fromStdString(text));
+        status_line_changed(status_);
         QPalette p = status_->palette();
         p.setColor(QPalette::WindowText, QColor(colour.r, colour.g, colour.b));
         status_->setPalette(p);
@@ -111,13 +116,52 @@ void MainWindow::build_menus() {
     action(pager_menu_, "Read", "mnuEntire", [this] { pager_read(); });
     action(pager_menu_, "Write", "mnuEB", [this] { pager_write(); });
     action(pager_menu_, "Verfy", "mnuEB1", [this] { pager_verify(); });
+    pager_menu_->addSeparator();
+    action(pager_menu_, "Station settings...", "mnuStationSettings",
+           [this] { show_station_settings(); });
+    // Between pages from anywhere, Write Mode too (where the space bar writes): Ctrl+Tab and
+    // Ctrl+Page Down to the next, Ctrl+Shift+Tab and Ctrl+Page Up to the one before.
+    auto page_keys = [this](const char* name, int step, const QList<QKeySequence>& keys) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, step] { step_tab(step); });
+        addAction(a);
+    };
+    page_keys("actNextPage", 1,
+              {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+    page_keys("actPreviousPage", -1,
+              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+               QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     QMenu* help = menu("Help", "mnuHelp");
+    // The link and port in use, at the right of the menu bar, where it takes no room from
+    // the pages.
+    link_port_ = new QLabel(menuBar());
+    link_port_->setObjectName(QStringLiteral("lblLinkPort"));
+    link_port_->setAccessibleName(QStringLiteral("Active link and port"));
+    menuBar()->setCornerWidget(link_port_, Qt::TopRightCorner);
     action(
         help, "Manual", "mnuManual", [this] { show_manual(); }, QKeySequence(Qt::Key_F1));
     action(help, "About", "mnuAbout", [this] {
         AboutWindow about(ed_.link(), this);
         about.exec();
     });
+}
+
+void MainWindow::show_station_settings() {
+    StationSettingsDialog dialog(op_, ed_.state.program_folder, station::discovered_ports(), this);
+    dialog.exec();
+}
+
+void MainWindow::show_link_port(const std::string& link, const std::string& port) {
+    // The station's texts are UTF-8 (a port's "—").
+    link_port_->setText(QString::fromStdString(link + "  " + port) + QStringLiteral("  "));
+    link_port_->setAccessibleDescription(link_port_->text().trimmed());
+    // The menu bar lays its corner out when it is given one.
+    link_port_->adjustSize();
+    menuBar()->setCornerWidget(link_port_, Qt::TopRightCorner);
 }
 
 void MainWindow::show_manual() {
@@ -178,6 +222,7 @@ void MainWindow::build_shell(bool defer_hidden_pages) {
     status_ = new QLabel(QStringLiteral("Message:"), background_);
     status_->setObjectName(QStringLiteral("lblMsg"));
     status_->setAccessibleName(QStringLiteral("Programmer board status"));
+    mark_status_line(status_);
     status_->setAutoFillBackground(true);
     status_->hide();
 
@@ -316,10 +361,29 @@ void MainWindow::select_tab(Tab tab) {
     if (front) {
         front->raise();
         front->setFocus(Qt::OtherFocusReason);
+        // The tab buttons and the mode options stand above the page: from the page, Tab
+        // reaches them first, then the page's own controls.  (Qt orders only widgets that
+        // take the focus; a click on the page's bare panel takes it as the background does.)
+        if (front->focusPolicy() == Qt::NoFocus) front->setFocusPolicy(Qt::ClickFocus);
+        QWidget* previous = front;
+        for (QWidget* w : {static_cast<QWidget*>(tab_buttons_[Tab::Code]),
+                           static_cast<QWidget*>(tab_buttons_[Tab::Status]),
+                           static_cast<QWidget*>(tab_buttons_[Tab::Prompts]),
+                           static_cast<QWidget*>(modify_), static_cast<QWidget*>(write_)}) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
     }
     for (const auto& [t, p] : pages_)
         if (t != tab) p->deselected();
     if (selected) selected->selected();
+}
+
+void MainWindow::step_tab(int step) {
+    const int count = static_cast<int>(std::size(kTabs));
+    int at = 0;
+    while (at < count && kTabs[at].tab != tab_) ++at;
+    select_tab(kTabs[(at + step + count) % count].tab);
 }
 
 // ---- Pager commands -----------------------------------------------------------------------
@@ -388,7 +452,16 @@ bool MainWindow::handle_space(QObject* watched, QKeyEvent* key) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        if (handle_space(watched, static_cast<QKeyEvent*>(event))) return true;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (handle_space(watched, key)) return true;
+        // Enter on a page tab selects its page, in Write Mode too (where Space writes).
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier)
+            for (const auto& [tab, button] : tab_buttons_)
+                if (watched == button && button->hasFocus()) {
+                    select_tab(tab);
+                    return true;
+                }
     } else if (watched == background_ && event->type() == QEvent::Resize) {
         // Showing the window resizes the background to the size it already has.
         if (background_->size() != applied_size_) apply_resize();

@@ -53,8 +53,12 @@ public:
     void capture_reference();
     // Caption and status label by the link, after the defaults are shown.
     void show_link_state();
+    // The link and port in use, shown at the right of the menu bar.
+    void show_link_port(const std::string& link, const std::string& port);
 
     void select_tab(Tab tab);
+    // The next page (1) or the one before (-1), round the three.
+    void step_tab(int step);
     Tab selected_tab() const { return tab_; }
     Page* page(Tab tab) const;
 
@@ -84,6 +88,7 @@ protected:
 private:
     void build_menus();
     void show_manual();
+    void show_station_settings();
     void render_title();
     void build_shell(bool defer_hidden_pages);
     void capture(QWidget* w);
@@ -104,6 +109,7 @@ private:
     QRadioButton* modify_ = nullptr;
     QRadioButton* write_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* link_port_ = nullptr;
     QMenu* pager_menu_ = nullptr;
     QTimer* timer_ = nullptr;
     ProgrammingDialog* form2_ = nullptr;

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
+#include "programming/operations.h"
 #include "ui/bindings.h"
 #include "ui/dialogs/failure_box.h"
 #include "ui/file_dialog.h"
@@ -35,6 +37,19 @@ QString box_text(const std::string& text) {
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// A box as narrow as a short text leaves the window manager no room for its title ("Q…"):
+// the box is made at least this wide.
+constexpr int kBoxMinimumWidth = 280;
+
+void keep_title_readable(QMessageBox& box) {
+    // A message box sizes itself from its contents and ignores a minimum width; a spacer
+    // across its grid is one of its contents.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(kBoxMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 QWidget* QtOperator::parent_window() const {
@@ -48,7 +63,9 @@ void QtOperator::message(const std::string& text, Icon icon) {
     // The programming dialog, when a Pager command has one open, is on the screen and up to
     // date before the box: a failure reads the same in both.
     if (hooks.progress) hooks.progress();
-    show_message(text, icon);
+    std::string details;
+    if (text == kVerifyError && hooks.verify_details) details = hooks.verify_details();
+    show_message(text, icon, details);
 }
 
 void QtOperator::status_note(const std::string& text, Icon) {
@@ -65,10 +82,13 @@ bool QtOperator::ask_yes_no(const std::string& text, Icon icon) {
     return yes;
 }
 
-void QtOperator::show_message(const std::string& text, Icon icon) {
+void QtOperator::show_message(const std::string& text, Icon icon, const std::string& details) {
     QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text), QMessageBox::Ok,
                     parent_window());
     box.setObjectName(QStringLiteral("message"));
+    // Details lay the box out anew: first them, then the width.
+    if (!details.empty()) box.setDetailedText(box_text(details));
+    keep_title_readable(box);
     if (icon == Icon::Error) guard_failure_box(box);
     box.exec();
 }
@@ -77,6 +97,7 @@ bool QtOperator::show_question(const std::string& text, Icon icon) {
     QMessageBox box(box_icon(icon), QStringLiteral("QRV47"), box_text(text),
                     QMessageBox::Yes | QMessageBox::No, parent_window());
     box.setObjectName(QStringLiteral("question"));
+    keep_title_readable(box);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -93,6 +114,7 @@ SaveChoice QtOperator::show_save_question(const std::string& text) {
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                     parent_window());
     box.setObjectName(QStringLiteral("saveChanges"));
+    keep_title_readable(box);
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
         case QMessageBox::Save:

@@ -24,6 +24,8 @@ public:
         std::function<void(bool)> pager_menu_enabled;
         std::function<void(bool)> connection_timer_enabled;
         std::function<void()> before_box;  // a box is about to show (the splash gives way)
+        // What a "Verify Error!" box adds as its details: the differing fields.
+        std::function<std::string()> verify_details;
     };
     Hooks hooks;
 
@@ -56,8 +58,9 @@ public:
 
 protected:
     QWidget* parent_window() const;
-    // The boxes themselves; tests answer here without a screen.
-    virtual void show_message(const std::string& text, Icon icon);
+    // The boxes themselves; tests answer here without a screen.  `details`: text the
+    // operator can open and copy below the message.
+    virtual void show_message(const std::string& text, Icon icon, const std::string& details = {});
     virtual bool show_question(const std::string& text, Icon icon);
     virtual SaveChoice show_save_question(const std::string& text);
 };

@@ -7,13 +7,14 @@
 
 #include "cli/args.h"
 #include "cli/cli_operator.h"
-#include "cli/field_coverage.h"
 #include "cli/image_diff.h"
 #include "cli/register_setup.h"
 #include "editor/editor.h"
 #include "image/capcode.h"
 #include "scripted_operator.h"
+#include "station/field_coverage.h"
 #include "station/trace_printer.h"
+#include "station/verify_report.h"
 
 namespace qrv47::cli {
 namespace {

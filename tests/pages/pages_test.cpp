@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#ifdef QRV47_PLATFORM_ACCESSIBILITY
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#endif
 
 #include "editor/editor.h"
 #include "editor/field_edit.h"
@@ -43,7 +48,9 @@ struct TestOperator : QtOperator {
     std::vector<std::string> shown;
 
 protected:
-    void show_message(const std::string& text, Icon) override { shown.push_back(text); }
+    void show_message(const std::string& text, Icon, const std::string&) override {
+        shown.push_back(text);
+    }
     bool show_question(const std::string& text, Icon) override {
         shown.push_back(text);
         return false;
@@ -171,6 +178,7 @@ private slots:
     void alignCommandsActOnTheCurrentPrompt();
     void everyFieldShowsTheViewModelsValue();
     void everyWidgetHasAnAccessibleName();
+    void readerHearsEntryValuesListChangesAndStatus();
     void tabFollowsEachPagesOrder_data();
     void tabFollowsEachPagesOrder();
     void tabFollowsEachDialogsOrder();
@@ -709,6 +717,113 @@ void PagesTest::everyWidgetHasAnAccessibleName() {
         ++locked;
     }
     QVERIFY(locked > 100);
+}
+
+namespace {
+
+// What the window told screen readers, as the platform bridge receives it.
+struct HeardEvent {
+    QObject* object;
+    QAccessible::Event type;
+    QString value;  // of a value change
+};
+std::vector<HeardEvent> g_heard;
+void record_event(QAccessibleEvent* e) {
+    QString value;
+    if (e->type() == QAccessible::ValueChanged)
+        value = static_cast<QAccessibleValueChangeEvent*>(e)->value().toString();
+    g_heard.push_back({e->object(), e->type(), value});
+}
+bool told(QObject* w, QAccessible::Event type, const QString& value = {}) {
+    for (const HeardEvent& e : g_heard)
+        if (e.object == w && e.type == type && (value.isEmpty() || e.value == value)) return true;
+    return false;
+}
+
+}  // namespace
+
+// A number box empties itself for a new entry and still tells the value it holds; a closed
+// list changed by a key tells its new value; the board status is a status bar that says its
+// text and tells when it changes.
+void PagesTest::readerHearsEntryValuesListChangesAndStatus() {
+    Rig rig;
+#ifdef QRV47_PLATFORM_ACCESSIBILITY
+    // As when a screen reader is listening: Qt sends events only then.
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    const bool events = true;
+#else
+    const bool events = false;
+#endif
+    const auto previous = QAccessible::installUpdateHandler(&record_event);
+    struct Entry {
+        const char* page;
+        const char* box;
+    };
+    const Entry entries[] = {{"EMoptCode", "txtFreq"},
+                             {"EMoptCode", "txtAddr0"},
+                             {"EMoptCode", "txtAddr5"},
+                             {"EMoptStatus", "txtPass"}};
+    for (const Entry& e : entries) {
+        if (QWidget* t = rig.find(QString::fromLatin1(e.page)); t->isVisible()) rig.click(t);
+        auto* box = rig.find<QLineEdit>(QString::fromLatin1(e.box));
+        const QString held = box->text();
+        QVERIFY2(!held.isEmpty(), e.box);
+        box->setFocus(Qt::TabFocusReason);
+        QVERIFY2(box->hasFocus(), e.box);
+        // Emptied just after the focus is told, so a reader announces the box first.
+        QTRY_COMPARE(box->text(), QString());
+        QAccessibleInterface* i = heard(box);
+        QVERIFY2(i->text(QAccessible::Description).startsWith("was " + held), e.box);
+        QVERIFY(!i->text(QAccessible::Name).isEmpty());
+        QVERIFY2(!events || told(box, QAccessible::DescriptionChanged), e.box);
+        rig.find("picTabBack")->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(box->text(), held);
+        QVERIFY(!heard(box)->text(QAccessible::Description).startsWith("was "));
+    }
+
+    struct ListKey {
+        const char* page;
+        const char* list;
+        Qt::Key key;
+    };
+    const ListKey lists[] = {{"EMoptCode", "cboDft", Qt::Key_Down},
+                             {"EMoptCode", "cboCtl9", Qt::Key_Up},
+                             {"EMoptCode", "cboCtl1", Qt::Key_End},
+                             {"EMoptStatus", "cboLng", Qt::Key_End}};
+    for (const ListKey& l : lists) {
+        if (QWidget* t = rig.find(QString::fromLatin1(l.page)); t->isVisible()) rig.click(t);
+        auto* list = rig.find<QComboBox>(QString::fromLatin1(l.list));
+        list->setFocus(Qt::TabFocusReason);
+        if (l.key == Qt::Key_Up && list->currentIndex() == 0) QTest::keyClick(list, Qt::Key_Down);
+        const int before = list->currentIndex();
+        g_heard.clear();
+        QTest::keyClick(list, l.key);
+        QVERIFY2(list->currentIndex() != before, l.list);
+        QAccessibleInterface* i = heard(list);
+        QCOMPARE(i->text(QAccessible::Value), list->currentText());
+        QVERIFY2(!events || told(list, QAccessible::ValueChanged, list->currentText()), l.list);
+    }
+
+    auto* status = rig.find<QLabel>("lblMsg");
+    g_heard.clear();
+    rig.op.connection_status("Connect !", Rgb{0, 128, 0});
+    QAccessibleInterface* line = heard(status);
+    QCOMPARE(line->role(), QAccessible::StatusBar);
+    QCOMPARE(line->text(QAccessible::Name), QString("Connect !"));
+    QCOMPARE(line->text(QAccessible::Description), QString("Programmer board status"));
+    QVERIFY(!events || told(status, QAccessible::NameChanged));
+    g_heard.clear();
+    rig.op.connection_status("Disconnect !", Rgb{255, 0, 0});
+    QCOMPARE(heard(status)->text(QAccessible::Name), QString("Disconnect !"));
+    QVERIFY(!events || told(status, QAccessible::NameChanged));
+
+    QAccessible::installUpdateHandler(previous);
+#ifdef QRV47_PLATFORM_ACCESSIBILITY
+    platform->setActive(false);
+#endif
 }
 
 void PagesTest::tabFollowsEachPagesOrder_data() {

@@ -18,9 +18,11 @@
 #include <set>
 
 #include "../register/register_engines.h"
+#include "editor/field_edit.h"
 #include "file_size_limit.h"
 #include "fileio/file_lock.h"
 #include "image/capcode.h"
+#include "image/field_table.h"
 #include "qt_app.h"
 #include "register/register.h"
 #include "station/batch_log.h"
@@ -39,6 +41,7 @@ public:
         std::string text;
         Icon icon;
         bool dialog_visible;
+        std::string details = {};
     };
     std::vector<Box> boxes;
     std::function<bool()> dialog_visible;
@@ -47,8 +50,8 @@ public:
     std::function<void(const std::string&)> while_shown;
 
 protected:
-    void show_message(const std::string& text, Icon icon) override {
-        boxes.push_back({text, icon, dialog_visible && dialog_visible()});
+    void show_message(const std::string& text, Icon icon, const std::string& details) override {
+        boxes.push_back({text, icon, dialog_visible && dialog_visible(), details});
         if (while_shown) while_shown(text);
     }
     bool show_question(const std::string& text, Icon icon) override {
@@ -134,6 +137,27 @@ protected:
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
+    }
+    // Presses `key` where the main window has the keyboard and runs `drive` once the batch
+    // dialog has opened and is active; returns when it has closed.
+    void reopen(const std::function<void(QDialog*)>& drive, Qt::Key key = Qt::Key_Space) {
+        bool driven = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "Form2" ||
+                QApplication::activeWindow() != dialog)
+                return;
+            poll.stop();
+            driven = true;
+            drive(dialog);
+            if (dialog->isVisible()) widget<QPushButton>(dialog, "cmdExit")->click();
+        });
+        poll.start();
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : &app->window(), key);
+        EXPECT_TRUE(driven);
     }
     void space(QDialog* dialog) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
@@ -293,6 +317,125 @@ TEST_F(BatchDialogTest, TheBatchHoldsItsTableWhileItsDialogIsOpen) {
     EXPECT_EQ(op.boxes[0].text, "The [" + table + "] is in use by another program!");
     EXPECT_EQ(capcode1_in(table), 1234568u);
     EXPECT_EQ(records().size(), 1u) << "no pager written";
+}
+
+// The batch dialog opens with Write holding the keyboard however it was last closed, so the
+// space bar writes a pager and never just opens and closes the dialog; ticking the check box
+// by mouse or keyboard leaves the keyboard on Write; Tab reads top to bottom.
+TEST_F(BatchDialogTest, WriteHasTheKeyboardEveryTimeTheDialogOpens) {
+    start();
+    auto tab_to = [&](QDialog* dialog, const char* name) {
+        QWidget* target = widget(dialog, name);
+        for (int i = 0; i < 8 && QApplication::focusWidget() != target; ++i) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), target) << name;
+    };
+    struct Close {
+        const char* how;
+        std::function<void(QDialog*)> close;
+    };
+    const Close closes[] = {
+        {"Exit by keyboard",
+         [&](QDialog* d) {
+             tab_to(d, "cmdExit");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+         }},
+        {"round Close by keyboard",
+         [&](QDialog* d) {
+             tab_to(d, "Close1");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+         }},
+        {"Escape", [&](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"check box ticked, then Exit",
+         [&](QDialog* d) {
+             tab_to(d, "chkConfirm");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             EXPECT_EQ(QApplication::focusWidget(), widget(d, "cmdWrite"));
+             widget<QCheckBox>(d, "chkConfirm")->click();
+             EXPECT_EQ(QApplication::focusWidget(), widget(d, "cmdWrite"));
+             tab_to(d, "cmdExit");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+         }},
+    };
+    MainWindow& win = app->window();
+    widget<QCheckBox>(&win, "optAuto1")->click();
+    widget<QRadioButton>(&win, "WriteOpt")->click();
+    widget<QRadioButton>(&win, "WriteOpt")->setFocus(Qt::TabFocusReason);
+    int written = 0;
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.how);
+        reopen([&](QDialog* dialog) {
+            EXPECT_EQ(QApplication::focusWidget(), widget(dialog, "cmdWrite"));
+            // Reading order from Write onwards: Exit, the close button, the check box above
+            // the buttons, and Write again.
+            std::string order;
+            for (int i = 0; i < 4 && QApplication::focusWidget(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                order += QApplication::focusWidget()->objectName().toStdString() + " ";
+            }
+            EXPECT_EQ(order, "cmdExit Close1 chkConfirm cmdWrite ");
+            space(dialog);
+            ++written;
+            EXPECT_TRUE(dialog->isVisible()) << "the space bar wrote a pager";
+            c.close(dialog);
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        EXPECT_FALSE(app->editor().form2.open);
+    }
+    EXPECT_EQ(op.boxes.size(), static_cast<std::size_t>(written)) << "a Verify Success! each";
+}
+
+// "Verify Error!" keeps its text and names what differs as its details, as qrv47ctl does:
+// the pager holds what was written, the window's image differs in three fields since.
+TEST_F(BatchDialogTest, VerifyErrorNamesTheDifferingFields) {
+    start();
+    app->window().pager_write();
+    op.boxes.clear();
+    const std::pair<const char*, const char*> edits[] = {
+        {"contrast", "7"}, {"baud", "2400 bps"}, {"capcode3", "1000008"}};
+    for (const auto& [name, value] : edits) {
+        const FieldDef* field = find_field(name);
+        ASSERT_NE(field, nullptr) << name;
+        const editor::EditOutcome outcome = editor::edit_field(app->editor(), *field, value);
+        ASSERT_TRUE(outcome.kind == editor::EditOutcome::Kind::Applied ||
+                    outcome.kind == editor::EditOutcome::Kind::AppliedWithWarnings)
+            << name;
+    }
+    app->window().pager_verify();
+    ASSERT_FALSE(op.boxes.empty());
+    const RecordingOperator::Box& box = op.boxes.back();
+    EXPECT_EQ(box.text, "Verify Error!");
+    EXPECT_EQ(box.icon, Icon::Error);
+    // The first few by address (the capcode's three bytes among them), then the rest counted.
+    for (const char* line : {"0x0E9 (contrast): expected 07, pager 04\n", "(capcode3)",
+                             "\n... and 2 more differing bytes"})
+        EXPECT_NE(box.details.find(line), std::string::npos) << line << " in\n" << box.details;
+    // How many in all comes first (the capcode takes more than one byte), then the lines.
+    const std::size_t head = box.details.find(" differing bytes:\n");
+    ASSERT_NE(head, std::string::npos) << box.details;
+    EXPECT_EQ(box.details.substr(0, head), "7") << box.details;
+}
+
+// A pager declined at one of the checks counts as failed and says why in the status line, in
+// red, as any failure does.
+TEST_F(BatchDialogTest, ADeclinedPagerSaysWhyInRed) {
+    const std::string memfile = folder + "/erased.bin";
+    std::ofstream(memfile, std::ios::binary) << std::string(2048, '\xFF');
+    options.link.memfile = memfile;
+    start();
+    op.answer = false;
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        ASSERT_FALSE(op.boxes.empty());
+        EXPECT_EQ(op.boxes.back().text,
+                  "The program data is empty ! \r\nAre you sure overwrite it?");
+        EXPECT_EQ(text(dialog, "lblTally"), "Written: 0   Failed: 1");
+        auto* status = widget<QLabel>(dialog, "Label1");
+        EXPECT_EQ(status->text().trimmed(), "The program data is empty !");
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    });
 }
 
 // The checks on a pager ask with the "Pager Program" dialog already on the screen.

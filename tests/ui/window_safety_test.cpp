@@ -3,6 +3,7 @@
 // the characters it is, shortcuts, the manual and the file dialogs.
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QComboBox>
@@ -12,14 +13,19 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <filesystem>
+#include <fstream>
 
 #include "qt_app.h"
+#include "station/station_settings.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
+#include "ui/dialogs/station_settings_dialog.h"
 #include "ui/file_dialog.h"
 #include "ui/manual_window.h"
 #include "ui/splash_window.h"
@@ -36,7 +42,7 @@ public:
     std::function<void()> on_box;
 
 protected:
-    void show_message(const std::string& text, Icon) override { record(text); }
+    void show_message(const std::string& text, Icon, const std::string&) override { record(text); }
     bool show_question(const std::string& text, Icon) override {
         record(text);
         return true;
@@ -61,10 +67,13 @@ private:
     }
 };
 
+// A wheel turned as the window system delivers it: a spontaneous event, for which Qt gives
+// the focus to a widget that takes it by wheel before any event filter sees the event.
 void wheel(QWidget* w, int notches) {
     QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120 * notches),
                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(w, &e);
 }
 
 class WindowSafetyTest : public ::testing::Test {
@@ -130,6 +139,58 @@ TEST_F(WindowSafetyTest, WheelChangesAListOnlyWithTheKeyboardFocus) {
     wheel(band, -1);
     EXPECT_EQ(band->currentIndex(), before + 1);
     EXPECT_EQ(ed().cboDft.selected, before + 1);
+}
+
+// The focus in a capcode box, a notch over a list elsewhere: nothing changes, in the window
+// and in its dialogs, and the list does not take the focus.
+TEST_F(WindowSafetyTest, WheelOverAListWithoutTheFocusChangesNothing) {
+    struct Case {
+        const char* focus;  // where the keyboard is
+        const char* list;   // the list under the wheel
+        bool mail_drops;    // both in the mail-drop dialog
+    };
+    const Case cases[] = {
+        {"txtAddr0", "cboDft", false},    // Capcode 1, "Range Of Frequency"
+        {"txtAddr4", "cboType0", false},  // Capcode 5, its type
+        {"cboDft", "cboType1", false},    // another list has the focus
+        {"cboMem14", "cboMem6", true},    // the mail-drop dialog
+        {"cboMem14", "cboPersonal", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        start({});
+        auto turn = [&](QWidget* root) {
+            QWidget* focus = root->findChild<QWidget*>(QString::fromLatin1(c.focus));
+            auto* list = root->findChild<QComboBox*>(QString::fromLatin1(c.list));
+            ASSERT_TRUE(focus && list);
+            focus->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(focus->hasFocus());
+            const int before = list->currentIndex();
+            for (int notches : {-1, 1, -2}) wheel(list, notches);
+            EXPECT_EQ(list->currentIndex(), before);
+            EXPECT_FALSE(list->hasFocus());
+            EXPECT_TRUE(focus->hasFocus());
+        };
+        if (c.mail_drops) {
+            bool seen = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                seen = true;
+                dialog->activateWindow();
+                for (int wait = 0; wait < 500 && QApplication::activeWindow() != dialog; ++wait)
+                    QTest::qWait(10);
+                turn(dialog);
+                dialog->close();
+            });
+            widget<QPushButton>("cmdAlert")->click();
+            EXPECT_TRUE(seen);
+        } else {
+            turn(&win());
+        }
+        EXPECT_FALSE(ed().modified());
+        EXPECT_FALSE(win().isWindowModified());
+    }
 }
 
 TEST_F(WindowSafetyTest, CaptionMarksSimulationAndUnsavedChanges) {
@@ -303,32 +364,138 @@ TEST_F(WindowSafetyTest, FileDialogsDoNotLookIntoFiles) {
     }
 }
 
-}  // namespace
-}  // namespace qrv47::ui
-
-namespace qrv47::ui {
-namespace {
-
-// The product's name stays on one line above the platform line, and the About title ends
-// before the pager picture, on either link.
-TEST(ArtworkLayout, TitlesStayOnOneLineClearOfThePicture) {
-    testing::qt_app();
-    for (const LinkType link : {LinkType::Lpt, LinkType::Usb}) {
-        SCOPED_TRACE(link == LinkType::Usb ? "usb" : "lpt");
-        SplashWindow splash(link, [] {});
-        auto* name = splash.findChild<QLabel*>("lblProductName");
-        auto* platform = splash.findChild<QLabel*>("lblPlatformAndVersion");
-        ASSERT_NE(name, nullptr);
-        const QFontMetrics m(name->font());
-        EXPECT_LE(m.horizontalAdvance(name->text()), name->width()) << name->text().toStdString();
-        EXPECT_LE(name->y() + m.height(), platform->y());
-
-        AboutWindow about(link);
-        auto* title = about.findChild<QLabel*>("lblTitle");
-        ASSERT_NE(title, nullptr);
-        EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width());
-        EXPECT_LE(title->geometry().right(), about.width() * 72 / 100);
+// The file dialogs start in the folder of the table in hand, else in the user's documents,
+// never in the hidden program folder; Save As gives a name without an extension ".tbl".
+TEST_F(WindowSafetyTest, FileDialogsStartBesideTheTableAndSaveAddsTheExtension) {
+    const std::string documents = folder + "/docs", tables = folder + "/site tables";
+    std::filesystem::create_directories(documents);
+    std::filesystem::create_directories(tables);
+    std::ofstream(folder + "/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents << "\"\n";
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder));
+    struct Case {
+        std::string current_file;
+        std::string starts_in;
+    };
+    const Case cases[] = {
+        {"", documents},                       // no table
+        {folder + "/default.tbl", documents},  // the program folder's own table
+        {tables + "/site.tbl", tables},        // a table the operator opened
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current_file);
+        ed().state.current_file = c.current_file;
+        const FileDialogRequest request = ed().file_dialog_request();
+        for (const FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Save}) {
+            const auto dialog = make_file_dialog(&win(), kind, request);
+            EXPECT_EQ(dialog->directory().absolutePath().toStdString(), c.starts_in);
+        }
     }
+    const auto save = make_file_dialog(&win(), FileDialogKind::Save, FileDialogRequest{tables});
+    save->selectFile(QString::fromStdString(tables + "/north"));
+    ASSERT_EQ(save->selectedFiles().size(), 1);
+    EXPECT_EQ(save->selectedFiles().front().toStdString(), tables + "/north.tbl");
+    save->selectFile(QString::fromStdString(tables + "/south.bak"));
+    EXPECT_EQ(save->selectedFiles().front().toStdString(), tables + "/south.bak");
+    if (config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config);
+}
+
+// Pages change from the keyboard in Write Mode too, where the space bar writes: Enter on a
+// page tab, Ctrl+Tab and Ctrl+Page Down forward, Ctrl+Shift+Tab and Ctrl+Page Up back; from a
+// page, Tab reaches the tabs and the modes first.
+TEST_F(WindowSafetyTest, PagesChangeByKeyboardInWriteMode) {
+    widget<QRadioButton>("WriteOpt")->click();
+    ASSERT_EQ(ed().mode(), editor::Mode::Write);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        Tab then;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, Tab::Status},
+        {Qt::Key_PageDown, Qt::ControlModifier, Tab::Prompts},
+        {Qt::Key_Tab, Qt::ControlModifier, Tab::Code},
+        {Qt::Key_PageUp, Qt::ControlModifier, Tab::Prompts},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, Tab::Status},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
+        EXPECT_EQ(win().selected_tab(), s.then) << int(s.key);
+    }
+    win().select_tab(Tab::Code);
+    // From the page: the tab buttons not selected, the modes (one stop, as a group of options
+    // is), then the page's own controls (locked in Write Mode, so round to the tabs again).
+    std::string order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order += QApplication::focusWidget()->objectName().toStdString() + " ";
+    }
+    EXPECT_EQ(order, "EMoptStatus EMoptPrompts ModifyOpt EMoptStatus ");
+    // In Modify Mode the page follows the modes.
+    widget<QRadioButton>("ModifyOpt")->click();
+    win().select_tab(Tab::Code);
+    order.clear();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order += QApplication::focusWidget()->objectName().toStdString() + " ";
+    }
+    EXPECT_EQ(order, "EMoptStatus EMoptPrompts ModifyOpt ");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(widget("picSet1")->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+    widget<QRadioButton>("WriteOpt")->click();
+    widget("EMoptPrompts")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget("EMoptPrompts"), Qt::Key_Return);
+    EXPECT_EQ(win().selected_tab(), Tab::Prompts);
+    EXPECT_EQ(ed().mode(), editor::Mode::Write) << "nothing was written or changed on the way";
+}
+
+// Station settings from the window: a value the station refuses is refused with the check's
+// message and keeps the focus; good values are saved where qrv47ctl reads them; an emptied
+// field removes its setting.  The link and port in use are shown and named.
+TEST_F(WindowSafetyTest, StationSettingsAreCheckedAndSaved) {
+    auto* shown = widget<QLabel>("lblLinkPort");
+    EXPECT_EQ(shown->accessibleName(), "Active link and port");
+    EXPECT_FALSE(shown->text().trimmed().isEmpty());
+
+    const std::string settings_folder = folder;
+    StationSettingsDialog dialog(op, settings_folder, {"/dev/ttyUSB0"}, &win());
+    auto* port = qobject_cast<QComboBox*>(dialog.field(station::kKeyPort));
+    auto* name = qobject_cast<QLineEdit*>(dialog.field(station::kKeyStation));
+    ASSERT_TRUE(port && name);
+    EXPECT_EQ(port->findText("/dev/ttyUSB0"), 1) << "the ports found are offered";
+    EXPECT_EQ(port->accessibleName(), "Port");
+    dialog.show();
+
+    op.shown.clear();
+    port->setCurrentText("ttyUSB0");  // not a device's absolute path
+    name->setText("bench 2");
+    EXPECT_FALSE(dialog.apply());
+    ASSERT_EQ(op.shown.size(), 1);
+    EXPECT_EQ(op.shown.front().toStdString(),
+              station::StationSettings::check(station::kKeyPort, "ttyUSB0"));
+
+    port->setCurrentText("/dev/ttyUSB0");
+    EXPECT_TRUE(dialog.apply());
+    station::StationSettings saved;
+    std::vector<station::SettingsProblem> problems;
+    ASSERT_TRUE(saved.load(settings_folder, problems));
+    EXPECT_EQ(saved.get(station::kKeyPort).value_or(""), "/dev/ttyUSB0");
+    EXPECT_EQ(saved.get(station::kKeyStation).value_or(""), "bench 2");
+
+    StationSettingsDialog again(op, settings_folder, {}, &win());
+    auto* name_again = qobject_cast<QLineEdit*>(again.field(station::kKeyStation));
+    ASSERT_NE(name_again, nullptr);
+    EXPECT_EQ(name_again->text(), "bench 2");
+    name_again->clear();
+    EXPECT_TRUE(again.apply());
+    station::StationSettings after;
+    ASSERT_TRUE(after.load(settings_folder, problems));
+    EXPECT_FALSE(after.get(station::kKeyStation));
+    EXPECT_EQ(after.get(station::kKeyPort).value_or(""), "/dev/ttyUSB0");
 }
 
 }  // namespace

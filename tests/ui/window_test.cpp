@@ -37,7 +37,9 @@ public:
     std::optional<std::string> save_as;
 
 protected:
-    void show_message(const std::string& text, Icon) override { messages.push_back(text); }
+    void show_message(const std::string& text, Icon, const std::string&) override {
+        messages.push_back(text);
+    }
     bool show_question(const std::string& text, Icon) override {
         messages.push_back(text);
         return true;

@@ -36,9 +36,13 @@ void CloseButton::paintEvent(QPaintEvent*) {
     p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
     p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
     if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255), 1, Qt::DotLine));
+        // The keyboard's mark must show on a blue button on any background: a bright ring
+        // round the button and a dark one inside it.
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(r.adjusted(2, 2, -2, -2));
+        p.setPen(QPen(QColor(255, 190, 0), 2));
+        p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setPen(QPen(QColor(0, 0, 0), 1));
+        p.drawEllipse(r.adjusted(2.5, 2.5, -2.5, -2.5));
     }
 }
 

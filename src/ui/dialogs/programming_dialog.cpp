@@ -95,6 +95,10 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
 }
 
 void ProgrammingDialog::render_now() {
+    // While a pager is written, the progress bar holds the keyboard: a disabled Write would
+    // pass it on to Exit and the close button (each heard by a screen reader), and Write,
+    // taking it back afterwards, is heard with the pager's result.
+    if (!ed_.form2.cmdWrite.enabled && write_->hasFocus()) bar_->setFocus(Qt::OtherFocusReason);
     binder_.render();
     // Batch mode has two more lines and the buttons below them; a single transfer keeps the
     // dialog's own size.
@@ -111,7 +115,26 @@ void ProgrammingDialog::render_now() {
     // Between pagers the Write button has the keyboard, so the space bar programs the next.
     if (write_->isVisible() && write_->isEnabled() && !write_->hasFocus())
         write_->setFocus(Qt::OtherFocusReason);
+    // What the last pager came to, told through Write, which has the keyboard between pagers:
+    // a screen reader speaks a new name of the focused control (Qt sends a new description
+    // without its text, and a list of labels is read only on request).
+    if (ed_.form2.batch && ed_.form2.cmdWrite.enabled) {
+        QString said = from_pc(ed_.form2.Label1.text).trimmed();
+        const QString tally = from_pc(ed_.form2.lblTally.text);
+        if (!said.isEmpty() && !tally.isEmpty()) said += QStringLiteral("  ");
+        said += tally;
+        const QString name =
+            said.isEmpty() ? QStringLiteral("Write") : QStringLiteral("Write, ") + said;
+        if (write_->accessibleName() != name) write_->setAccessibleName(name);
+    }
     if (isVisible()) repaint();
+}
+
+void ProgrammingDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A dialog gives the keyboard back to the control that had it when it last closed: Exit
+    // or the close button, whose space bar press would then close the batch again.
+    if (write_->isVisibleTo(this) && write_->isEnabled()) write_->setFocus(Qt::OtherFocusReason);
 }
 
 void ProgrammingDialog::reject() {

@@ -23,6 +23,7 @@ public:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     editor::Editor& ed_;

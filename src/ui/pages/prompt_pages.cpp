@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <array>
 
@@ -171,9 +172,10 @@ private:
         });
     }
 
-    // First opening: beside the main window, or below it where the screen has no room on
-    // the right, so it covers none of the prompts.  Afterwards it stays where the operator
-    // puts it.
+    // First opening: beside the main window (right, below, left, above), so it covers none
+    // of the prompts; where the screen has no such room, over the window but clear of the
+    // page's command buttons.  Always whole on the screen, its title bar included.
+    // Afterwards it stays where the operator puts it.
     void place_keyboard() {
         placed_ = true;
         QWidget* window = keyboard_->parentWidget();
@@ -181,14 +183,52 @@ private:
         if (!screen) return;
         const QRect room = screen->availableGeometry();
         const QRect frame = window->frameGeometry();
-        QPoint at(frame.right() + 8, frame.top());
-        if (at.x() + keyboard_->width() > room.right())
-            at = QPoint(frame.right() - keyboard_->width(), frame.bottom() + 8);
-        at.setX(std::clamp(at.x(), room.left(),
-                           std::max(room.left(), room.right() - keyboard_->width())));
-        at.setY(std::clamp(at.y(), room.top(),
-                           std::max(room.top(), room.bottom() - keyboard_->height())));
-        keyboard_->move(at);
+        // The keyboard's own frame is not known before it first shows; the window's is close.
+        const QMargins decor =
+            keyboard_->isVisible()
+                ? QMargins(keyboard_->x() - keyboard_->frameGeometry().x(),
+                           keyboard_->y() - keyboard_->frameGeometry().y(),
+                           keyboard_->frameGeometry().right() - keyboard_->geometry().right(),
+                           keyboard_->frameGeometry().bottom() - keyboard_->geometry().bottom())
+                : QMargins(window->x() - frame.x(), window->y() - frame.y(),
+                           frame.right() - window->geometry().right(),
+                           frame.bottom() - window->geometry().bottom());
+        // A window manager that has not told its frame yet: a title bar as the style draws one.
+        const int title = keyboard_->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const QMargins frame_or_guess = decor.top() > 0 ? decor : QMargins(4, title + 4, 4, 4);
+        const QSize outer = keyboard_->size().grownBy(frame_or_guess);
+        QRect commands;
+        for (QPushButton* b : russian_->findChildren<QPushButton*>())
+            commands |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+        auto on_screen = [&](QPoint at) {
+            at.setX(std::clamp(at.x(), room.left(),
+                               std::max(room.left(), room.right() + 1 - outer.width())));
+            at.setY(std::clamp(at.y(), room.top(),
+                               std::max(room.top(), room.bottom() + 1 - outer.height())));
+            return QRect(at, outer);
+        };
+        const QPoint gap(8, 8);
+        const QRect candidates[] = {
+            on_screen({frame.right() + gap.x(), frame.top()}),
+            on_screen({frame.right() - outer.width(), frame.bottom() + gap.y()}),
+            on_screen({frame.left() - gap.x() - outer.width(), frame.top()}),
+            on_screen({frame.right() - outer.width(), frame.top() - gap.y() - outer.height()}),
+            on_screen(room.topLeft()),
+            on_screen({room.right(), room.top()}),
+            on_screen({room.left(), room.bottom()}),
+            on_screen({room.right(), room.bottom()}),
+        };
+        // The least of the window covered, never the commands where another place spares them.
+        auto cost = [&](const QRect& r) {
+            const QRect over = r & frame;
+            const qint64 area = qint64(over.width()) * over.height();
+            return (r.intersects(commands) ? (qint64(1) << 40) : 0) + area;
+        };
+        const QRect* best = &candidates[0];
+        for (const QRect& c : candidates)
+            if (cost(c) < cost(*best)) best = &c;
+        // A window moves by its frame.
+        keyboard_->move(best->topLeft());
     }
 
     void recompute_widths() {

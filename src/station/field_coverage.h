@@ -8,7 +8,7 @@
 
 #include "image/field_table.h"
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 // The bits of image[address] that `field` is stored in; 0 when none.
 std::uint8_t field_bits_at(const FieldDef& field, int address);
@@ -19,4 +19,4 @@ std::vector<const FieldDef*> fields_at(int address, std::uint8_t bits);
 // "capcode1", "menu.set-alert-disable, menu.pager-off-disable", or "(no field)".
 std::string field_names_at(int address, std::uint8_t bits);
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station

@@ -1,6 +1,6 @@
-#include "cli/field_coverage.h"
+#include "station/field_coverage.h"
 
-namespace qrv47::cli {
+namespace qrv47::station {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string field_names_at(int address, std::uint8_t bits) {
     return names;
 }
 
-}  // namespace qrv47::cli
+}  // namespace qrv47::station
