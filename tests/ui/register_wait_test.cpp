@@ -33,7 +33,9 @@ public:
     std::vector<std::string> boxes;
 
 protected:
-    void show_message(const std::string& text, Icon) override { boxes.push_back(text); }
+    void show_message(const std::string& text, Icon, const std::string&) override {
+        boxes.push_back(text);
+    }
     bool show_question(const std::string& text, Icon) override {
         boxes.push_back(text);
         return true;
