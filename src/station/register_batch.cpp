@@ -2,6 +2,7 @@
 
 #include "image/capcode.h"
 #include "register/sha256.h"
+#include "station/fault_point.h"
 
 namespace qrv47::station {
 
@@ -69,6 +70,7 @@ BatchRegister::~BatchRegister() {
 }
 
 Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
+    if (!rehearsal_) fault_point("before-reserve");
     for (int slot = 0; slot < 2; ++slot) {
         if (!increased_[slot]) continue;
         const std::uint32_t wanted = read_capcode_value(image, slot);
@@ -83,12 +85,15 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
         if (t.capcode != wanted) notes.push_back(skip_note(t));
         store_capcode(image, slot, t.capcode);
     }
+    if (!rehearsal_) fault_point("after-reserve");
     return Status::ok();
 }
 
 Status BatchRegister::settle(reg::PagerRecord& record) {
     if (rehearsal_) return Status::ok();
+    fault_point("after-verify");
     Status s = reg_.record(record, holder_);
+    fault_point("after-record");
     const bool stored = record.id != 0;
     held_.clear();
     // A verified pager whose record was lost keeps its reservations: its capcodes are in a

@@ -1,0 +1,256 @@
+#pragma once
+// The fault harness's rig: qrv47ctl batch processes (stations) on real USB links to simulated
+// boards, each board one pager, and the invariant every case must leave behind, read from the
+// boards' memories and from the register as `qrv47ctl register` lists it (the listing, not
+// the library's types, so the check holds whatever the register's code looks like inside).
+//
+// The invariant:
+//   1. no capcode is in two pagers (the memories of every board);
+//   2. every pager a board received bytes for is recorded in the register or in doubt there;
+//   3. nothing is skipped for good without a record saying why: every capcode from the
+//      table's first one up to the highest one in a pager is in a pager, recorded or in doubt.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "image/addresses.h"
+#include "image/capcode.h"
+#include "station_process.h"
+
+namespace qrv47::testing {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// Starts `args` as spawn() does, with `env` added to the environment.  SIGXFSZ is ignored in
+// the child, so that a file-size limit set on it later (prlimit) fails its writes as a full
+// disk does rather than killing it.  args[0] is looked up on PATH when it has no slash.
+inline pid_t spawn_env(const std::vector<std::string>& args, const std::string& output,
+                       const Env& env) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::signal(SIGXFSZ, SIG_IGN);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Waits for `pid` to stop itself (a fault point's SIGSTOP) or end; true when it stopped.
+inline bool wait_stopped(pid_t pid, int& status_if_ended) {
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) != pid) return false;
+    if (WIFSTOPPED(status)) return true;
+    status_if_ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
+// The exit status, or -1 when `pid` is still running after `seconds` (it is then left running).
+inline int wait_exit_within(pid_t pid, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+// A board standing for one pager: it counts the bytes written into it, and can kill the
+// station programming it once `kill_after` bytes have been stored (mid-write).
+struct Pager {
+    explicit Pager(int answer_delay_ms = 0) : board(answer_delay_ms) {
+        board.sim->on_memory_written = [this](int, int, int total) {
+            bytes = total;
+            const pid_t victim = kill_pid.load();
+            if (kill_after > 0 && total >= kill_after && victim > 0) {
+                ::kill(victim, SIGKILL);
+                kill_pid = 0;
+            }
+        };
+    }
+    ~Pager() { board.thread.reset(); }  // the thread calls back into this object
+
+    std::string port() const { return board.sim->device_path(); }
+    std::uint32_t capcode1() const {
+        const int a = capcode_address(0);
+        return (std::uint32_t{board.memory.read(a) & 0x7Fu} << 16) |
+               (std::uint32_t{board.memory.read(a + 1)} << 8) | board.memory.read(a + 2);
+    }
+
+    Board board;
+    std::atomic<int> bytes{0};
+    int kill_after = 0;
+    std::atomic<pid_t> kill_pid{0};
+};
+
+// One CSV file's rows as name -> text, quotes undone; a capcode cell's ="0001234" kept as is.
+inline std::vector<std::map<std::string, std::string>> parse_csv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string cell;
+    bool quoted = false, any = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(cell);
+            cell.clear();
+        } else if (c == '\n') {
+            rows.back().push_back(cell);
+            cell.clear();
+            rows.emplace_back();
+        } else if (c != '\r') {
+            cell += c;
+            any = true;
+        }
+    }
+    if (!cell.empty()) rows.back().push_back(cell);
+    (void)any;
+    std::vector<std::map<std::string, std::string>> out;
+    if (rows.empty()) return out;
+    const std::vector<std::string> header = rows.front();
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r].size() < header.size()) continue;
+        std::map<std::string, std::string> m;
+        for (std::size_t i = 0; i < header.size(); ++i) m[header[i]] = rows[r][i];
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+inline std::uint32_t digits_of(const std::string& cell) {
+    std::uint32_t v = 0;
+    for (char c : cell)
+        if (c >= '0' && c <= '9') v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    return v;
+}
+
+// What the register says, through qrv47ctl as a person would ask it.
+struct RegisterView {
+    std::vector<std::map<std::string, std::string>> records;
+    std::set<std::uint32_t> verified;  // capcode 1 of every verified pager
+    std::set<std::uint32_t> in_doubt;  // capcodes `register --in-doubt` lists (in range)
+    std::set<std::string> recorded_ports;
+    std::string listing, in_doubt_listing;
+};
+
+inline std::string run_ctl(const std::vector<std::string>& args, const std::string& scratch,
+                           const Env& env = {}) {
+    const std::string out = scratch + ".ctl";
+    std::remove(out.c_str());
+    std::vector<std::string> all = {QRV47CTL};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = spawn_env(all, out, env);
+    wait_exit_within(pid, 120);
+    return slurp(out);
+}
+
+// Numbers in `low`..`high` anywhere in `text`: the capcodes a listing names.
+inline std::set<std::uint32_t> capcodes_named(const std::string& text, std::uint32_t low,
+                                              std::uint32_t high) {
+    std::set<std::uint32_t> found;
+    std::string run;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (c >= '0' && c <= '9') {
+            run += c;
+            continue;
+        }
+        if (!run.empty() && run.size() <= 8) {
+            const std::uint32_t v = digits_of(run);
+            if (v >= low && v <= high) found.insert(v);
+        }
+        run.clear();
+    }
+    return found;
+}
+
+inline RegisterView view_register(const std::string& location, const std::string& scratch,
+                                  std::uint32_t low, std::uint32_t high) {
+    RegisterView v;
+    v.listing = run_ctl({"register", "--register", location, "--csv"}, scratch);
+    v.records = parse_csv(v.listing);
+    for (auto& r : v.records) {
+        v.recorded_ports.insert(r["port"]);
+        if (r["outcome"] == "verified") v.verified.insert(digits_of(r["capcode1"]));
+    }
+    v.in_doubt_listing = run_ctl({"register", "--register", location, "--in-doubt"}, scratch);
+    // An unknown option is a usage error, whose text names no capcode.
+    v.in_doubt = capcodes_named(v.in_doubt_listing, low, high);
+    return v;
+}
+
+// Checks the invariant over every pager of a case; `first` is the table's first capcode.
+inline void expect_invariant(const std::vector<Pager*>& pagers, const std::string& location,
+                             const std::string& scratch, std::uint32_t first) {
+    const std::uint32_t high = first + 1000;
+    const RegisterView reg = view_register(location, scratch, first, high);
+    const std::string said = "register:\n" + reg.listing + "in doubt:\n" + reg.in_doubt_listing;
+    // 1. No capcode in two pagers.
+    std::map<std::uint32_t, int> in_pagers;
+    for (const Pager* p : pagers)
+        if (p->bytes > 0 && p->capcode1() >= first && p->capcode1() <= high)
+            ++in_pagers[p->capcode1()];
+    for (const auto& [capcode, count] : in_pagers)
+        EXPECT_EQ(count, 1) << "capcode " << capcode << " is in " << count << " pagers\n" << said;
+    // 2. Every pager that received bytes is recorded or in doubt.  A pager whose write ended
+    // before its capcode's bytes holds none of the table's; the register must still name it,
+    // by its port or by a capcode in doubt that no other pager accounts for.
+    std::set<std::uint32_t> doubt_left = reg.in_doubt;
+    for (const Pager* p : pagers)
+        if (p->bytes > 0 && in_pagers.count(p->capcode1())) doubt_left.erase(p->capcode1());
+    for (const Pager* p : pagers) {
+        if (p->bytes == 0) continue;
+        const std::uint32_t c = p->capcode1();
+        const bool holds = in_pagers.count(c) > 0;
+        const bool accounted = holds ? (reg.verified.count(c) || reg.in_doubt.count(c))
+                                     : (reg.recorded_ports.count(p->port()) || !doubt_left.empty());
+        if (!holds && !reg.recorded_ports.count(p->port()) && !doubt_left.empty())
+            doubt_left.erase(doubt_left.begin());
+        EXPECT_TRUE(accounted) << "the pager on " << p->port() << " received " << p->bytes
+                               << " bytes (capcode 1 now " << c
+                               << ") and is neither recorded nor in doubt\n"
+                               << said;
+    }
+    // 3. Nothing passed over for good without a record saying why.
+    if (in_pagers.empty()) return;
+    const std::uint32_t top = in_pagers.rbegin()->first;
+    for (std::uint32_t c = first; c < top; ++c)
+        EXPECT_TRUE(in_pagers.count(c) || reg.verified.count(c) || reg.in_doubt.count(c))
+            << "capcode " << c << " was passed over (the highest in a pager is " << top
+            << "), and the register says of it neither programmed nor in doubt\n"
+            << said;
+}
+
+}  // namespace qrv47::testing
