@@ -77,6 +77,14 @@ inline int wait_exit_within(pid_t pid, int seconds) {
     return -1;
 }
 
+// One pager as the invariant sees it: where it was programmed, how many bytes reached it,
+// and the capcode 1 its memory holds.
+struct PagerState {
+    std::string port;
+    int bytes = 0;
+    std::uint32_t capcode1 = 0;
+};
+
 // A board standing for one pager: it counts the bytes written into it, and can kill the
 // station programming it once `kill_after` bytes have been stored (mid-write).
 struct Pager {
@@ -98,6 +106,7 @@ struct Pager {
         return (std::uint32_t{board.memory.read(a) & 0x7Fu} << 16) |
                (std::uint32_t{board.memory.read(a + 1)} << 8) | board.memory.read(a + 2);
     }
+    PagerState state() const { return {port(), bytes.load(), capcode1()}; }
 
     Board board;
     std::atomic<int> bytes{0};
@@ -212,34 +221,35 @@ inline RegisterView view_register(const std::string& location, const std::string
 }
 
 // Checks the invariant over every pager of a case; `first` is the table's first capcode.
-inline void expect_invariant(const std::vector<Pager*>& pagers, const std::string& location,
+inline void expect_invariant(const std::vector<PagerState>& pagers, const std::string& location,
                              const std::string& scratch, std::uint32_t first) {
     const std::uint32_t high = first + 1000;
     const RegisterView reg = view_register(location, scratch, first, high);
     const std::string said = "register:\n" + reg.listing + "in doubt:\n" + reg.in_doubt_listing;
     // 1. No capcode in two pagers.
     std::map<std::uint32_t, int> in_pagers;
-    for (const Pager* p : pagers)
-        if (p->bytes > 0 && p->capcode1() >= first && p->capcode1() <= high)
-            ++in_pagers[p->capcode1()];
+    for (const PagerState& p : pagers)
+        if (p.bytes > 0 && p.capcode1 >= first && p.capcode1 <= high) ++in_pagers[p.capcode1];
     for (const auto& [capcode, count] : in_pagers)
         EXPECT_EQ(count, 1) << "capcode " << capcode << " is in " << count << " pagers\n" << said;
     // 2. Every pager that received bytes is recorded or in doubt.  A pager whose write ended
     // before its capcode's bytes holds none of the table's; the register must still name it,
     // by its port or by a capcode in doubt that no other pager accounts for.
     std::set<std::uint32_t> doubt_left = reg.in_doubt;
-    for (const Pager* p : pagers)
-        if (p->bytes > 0 && in_pagers.count(p->capcode1())) doubt_left.erase(p->capcode1());
-    for (const Pager* p : pagers) {
-        if (p->bytes == 0) continue;
-        const std::uint32_t c = p->capcode1();
-        const bool holds = in_pagers.count(c) > 0;
-        const bool accounted = holds ? (reg.verified.count(c) || reg.in_doubt.count(c))
-                                     : (reg.recorded_ports.count(p->port()) || !doubt_left.empty());
-        if (!holds && !reg.recorded_ports.count(p->port()) && !doubt_left.empty())
+    for (const auto& held : in_pagers) doubt_left.erase(held.first);
+    for (const PagerState& p : pagers) {
+        if (p.bytes == 0) continue;
+        bool accounted = false;
+        if (in_pagers.count(p.capcode1)) {
+            accounted = reg.verified.count(p.capcode1) || reg.in_doubt.count(p.capcode1);
+        } else if (reg.recorded_ports.count(p.port)) {
+            accounted = true;
+        } else if (!doubt_left.empty()) {
             doubt_left.erase(doubt_left.begin());
-        EXPECT_TRUE(accounted) << "the pager on " << p->port() << " received " << p->bytes
-                               << " bytes (capcode 1 now " << c
+            accounted = true;
+        }
+        EXPECT_TRUE(accounted) << "the pager on " << p.port << " received " << p.bytes
+                               << " bytes (capcode 1 now " << p.capcode1
                                << ") and is neither recorded nor in doubt\n"
                                << said;
     }

@@ -1,0 +1,483 @@
+// The register's promise under faults: a capcode is taken from the moment its bytes may have
+// reached a pager, whatever happens next.  Each case runs qrv47ctl batch stations on real USB
+// links to simulated boards (one board, one pager), breaks something at one step of a pager -
+// the station killed, the register's server restarted or stopped, its connection killed, the
+// SQLite file locked, the disk full, the power cut, two stations with one host name, a station
+// whose clock is wrong - lets a station program the next pager, and then checks the invariant
+// of fault_rig.h over every pager of the case.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "fault_rig.h"
+#include "image/capcode.h"
+#include "image/default_tables.h"
+#include "register/database.h"
+#include "register_engines.h"
+#include "tablefile/table_file.h"
+
+namespace qrv47::reg {
+namespace {
+
+using namespace qrv47::testing;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kFirst = 1300000;
+// A station's run that neither ends nor hangs for good takes seconds; past this it hangs.
+constexpr int kRunSeconds = 90;
+
+int run_shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shell_output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// A PostgreSQL server of this test's own (scripts/postgres-test-server.sh with its own folder),
+// so that stopping or restarting it disturbs no other test.
+class OwnServer {
+public:
+    bool start(std::string& why) {
+        char tmpl[] = "/tmp/qrv47-harness-pg-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        ::chmod(dir_.c_str(), 0777);
+        env_ = "QRV47_PG_DIR=" + dir_ +
+               "/pg QRV47_PG_PORT=" + std::to_string(56000 + ::getpid() % 5000);
+        const std::string line =
+            shell_output(env_ + " bash " QRV47_SOURCE_DIR "/scripts/postgres-test-server.sh start");
+        const std::size_t a = line.find('\''), b = line.rfind('\'');
+        if (a == std::string::npos || b <= a) {
+            why = "the test server did not start: " + line;
+            return false;
+        }
+        url = line.substr(a + 1, b - a - 1);
+        return true;
+    }
+    ~OwnServer() {
+        if (dir_.empty()) return;
+        signal_all(SIGCONT);
+        run_shell(env_ + " bash " QRV47_SOURCE_DIR
+                         "/scripts/postgres-test-server.sh stop 2>/dev/null");
+        fs::remove_all(dir_);
+    }
+    void restart() {
+        run_shell(env_ + " bash " QRV47_SOURCE_DIR
+                         "/scripts/postgres-test-server.sh restart 2>/dev/null");
+    }
+    // The server and every backend: SIGSTOP freezes it as a hung machine would.
+    void signal_all(int sig) {
+        std::ifstream pidfile(dir_ + "/pg/data/postmaster.pid");
+        int master = 0;
+        if (!(pidfile >> master) || master <= 0) return;
+        std::ifstream children("/proc/" + std::to_string(master) + "/task/" +
+                               std::to_string(master) + "/children");
+        int child = 0;
+        while (children >> child) ::kill(child, sig);
+        ::kill(master, sig);
+    }
+    // Every connection of the stations ends, as pg_terminate_backend ends it.
+    void terminate_connections() {
+        Status error;
+        auto admin = open_postgres(url, error);
+        if (admin)
+            admin->run(
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                "backend_type = 'client backend' AND pid <> pg_backend_pid()");
+    }
+
+    std::string url;
+
+private:
+    std::string dir_, env_;
+};
+
+enum class Engine { SQLite, PostgreSQL };
+const char* name_of(Engine e) {
+    return e == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+// Public: the fault table's functions reach the case's server and register.
+class FaultHarness : public ::testing::Test {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qrv47-harness-XXXXXX";
+        root = ::mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        for (pid_t p : running) {
+            ::kill(p, SIGCONT);
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, 0);
+        }
+        pagers.clear();
+        engines.clear();
+        fs::remove_all(root);
+    }
+
+    // PostgreSQL cases get this test's own server; false (with a skip or, under CI, a
+    // failure already reported) when there is none.
+    bool need_server() {
+        if (server) return true;
+        server = std::make_unique<OwnServer>();
+        std::string why;
+        if (!server->start(why)) {
+            server.reset();
+            if (in_ci()) ADD_FAILURE() << why << " (CI must run the PostgreSQL cases)";
+            return false;
+        }
+        ::setenv("QRV47_TEST_POSTGRES", server->url.c_str(), 1);
+        return true;
+    }
+
+    // A fresh case: its own folder, table (capcode 1 at kFirst), register and pagers.
+    void begin_case(Engine engine, const std::string& folder = {}) {
+        pagers.clear();
+        dir = folder.empty() ? root + "/case" + std::to_string(++cases) : folder;
+        fs::create_directories(dir);
+        table = dir + "/site.tbl";
+        PagerImage image = assemble_default_image(default_tables());
+        store_capcode(image, 0, kFirst);
+        ASSERT_TRUE(write_table_file(table, image).is_ok());
+        std::string why;
+        if (engine == Engine::SQLite) {
+            location = dir + "/register.sqlite";
+        } else {
+            engines.push_back(std::make_unique<PostgresEngine>());
+            location = engines.back()->create(why);
+            ASSERT_FALSE(location.empty()) << why;
+        }
+    }
+
+    Pager& seat(int answer_delay_ms = 0) {
+        pagers.push_back(std::make_unique<Pager>(answer_delay_ms));
+        EXPECT_TRUE(pagers.back()->board.opened.is_ok()) << pagers.back()->board.opened.message();
+        return *pagers.back();
+    }
+
+    // One station's batch of one pager.  `home` is the station's own data folder (its
+    // identity lives there); `wrap` goes before the program (faketime, unshare ...).
+    pid_t start(Pager& pager, const std::string& home, const Env& env = {},
+                const std::vector<std::string>& wrap = {}) {
+        fs::create_directories(home);
+        std::vector<std::string> args = wrap;
+        for (const std::string& a :
+             {std::string(QRV47CTL), std::string("batch"), table, std::string("--increase"),
+              std::string("1"), std::string("--count"), std::string("1"), std::string("--link"),
+              std::string("usb"), std::string("--port"), pager.port(), std::string("--register"),
+              location, std::string("--log"), dir + "/run.csv"})
+            args.push_back(a);
+        Env all = {{"XDG_DATA_HOME", home}, {"XDG_CONFIG_HOME", home}};
+        all.insert(all.end(), env.begin(), env.end());
+        const pid_t pid = spawn_env(args, output(), all);
+        running.push_back(pid);
+        return pid;
+    }
+
+    // The run's status; a run still going after kRunSeconds hangs: a failure, and it is killed.
+    int finish(pid_t pid) {
+        int status = wait_exit_within(pid, kRunSeconds);
+        if (status < 0) {
+            ADD_FAILURE() << "a station hangs\n" << slurp(output());
+            ::kill(pid, SIGCONT);
+            ::kill(pid, SIGKILL);
+            status = wait_exit(pid);
+        }
+        running.erase(std::remove(running.begin(), running.end(), pid), running.end());
+        return status;
+    }
+
+    // A station that has stopped itself at a fault point (false: it ended instead).
+    bool stopped(pid_t pid) {
+        int status = 0;
+        if (wait_stopped(pid, status)) return true;
+        running.erase(std::remove(running.begin(), running.end(), pid), running.end());
+        ADD_FAILURE() << "the station ended (" << status << ") before its fault point\n"
+                      << slurp(output());
+        return false;
+    }
+
+    // The next pager, programmed by `home`'s station with nothing broken.
+    void next_pager(const std::string& home) {
+        Pager& p = seat();
+        EXPECT_EQ(finish(start(p, home)), 0) << slurp(output());
+    }
+
+    void expect_invariant() {
+        std::vector<PagerState> all;
+        for (auto& p : pagers) all.push_back(p->state());
+        expect_invariant_of(all);
+    }
+    void expect_invariant_of(const std::vector<PagerState>& all) {
+        SCOPED_TRACE(slurp(output()));
+        qrv47::testing::expect_invariant(all, location, dir + "/view", kFirst);
+    }
+
+    std::string output() const { return dir + "/stations.txt"; }
+    std::string home(const char* station) const { return dir + "/" + station; }
+
+    std::string root, dir, table, location;
+    int cases = 0;
+    std::vector<std::unique_ptr<Pager>> pagers;
+    std::vector<std::unique_ptr<PostgresEngine>> engines;
+    std::unique_ptr<OwnServer> server;
+    std::vector<pid_t> running;
+};
+
+// The station dies (SIGKILL, as a crash or a power cut takes a process) at each step of a
+// pager; a fresh start of the same station programs the next pager.
+TEST_F(FaultHarness, AStationKilledAtEveryStepOfAPager) {
+    struct Kill {
+        const char* step;
+        int mid_write_bytes;  // > 0: the board kills the station once it has stored this many
+    };
+    const Kill kills[] = {
+        {"before-reserve", 0},
+        {"after-reserve", 0},
+        {"mid-write: the first bytes", 1},
+        {"mid-write: past capcode 1", capcode_address(0) + 3},
+        {"after-verify", 0},
+        {"after-record", 0},
+        {"after-save", 0},
+    };
+    for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        if (engine == Engine::PostgreSQL && !need_server()) continue;
+        for (const Kill& k : kills) {
+            SCOPED_TRACE(std::string(name_of(engine)) + ", killed " + k.step);
+            begin_case(engine);
+            Pager& first = seat();
+            Env env;
+            if (k.mid_write_bytes == 0) env.push_back({"QRV47_FAULT_POINT", k.step});
+            first.kill_after = k.mid_write_bytes;
+            const pid_t pid = start(first, home("bench"), env);
+            first.kill_pid = pid;
+            EXPECT_EQ(finish(pid), 128 + SIGKILL) << slurp(output());
+            next_pager(home("bench"));
+            expect_invariant();
+        }
+    }
+}
+
+// The register fails while the station stands at a step of a pager: before its reservation,
+// before its write (the write gate is the next register call), before its record.
+TEST_F(FaultHarness, TheRegisterFailingAtEveryStep) {
+    struct Fault {
+        const char* name;
+        Engine engine;
+        std::function<void(FaultHarness&, pid_t)> apply;  // the station is stopped meanwhile
+        std::function<void(FaultHarness&)> heal;          // once the station has gone on
+    };
+    std::unique_ptr<Database> locker;
+    const Fault faults[] = {
+        {"PostgreSQL restarted", Engine::PostgreSQL,
+         [](FaultHarness& t, pid_t) { t.server->restart(); }, nullptr},
+        {"PostgreSQL stopped (SIGSTOP) for 20 s", Engine::PostgreSQL,
+         [](FaultHarness& t, pid_t) { t.server->signal_all(SIGSTOP); },
+         [](FaultHarness& t) {
+             std::this_thread::sleep_for(std::chrono::seconds(20));
+             t.server->signal_all(SIGCONT);
+         }},
+        {"the connection killed", Engine::PostgreSQL,
+         [](FaultHarness& t, pid_t) { t.server->terminate_connections(); }, nullptr},
+        {"SQLite locked by another connection for 3 s", Engine::SQLite,
+         [&locker](FaultHarness& t, pid_t) {
+             Status error;
+             locker = open_sqlite(t.location, error);
+             ASSERT_TRUE(locker) << error.message();
+             const Result r = locker->run("BEGIN EXCLUSIVE");
+             ASSERT_TRUE(r.ok()) << r.message;
+         },
+         [&locker](FaultHarness&) {
+             std::this_thread::sleep_for(std::chrono::seconds(3));
+             locker->run("ROLLBACK");
+             locker.reset();
+         }},
+        {"the disk full (a file-size limit)", Engine::SQLite,
+         [](FaultHarness&, pid_t pid) {
+             // Every file the station grows past 4 KiB (the register's journal first) is
+             // refused as a full disk refuses it; lifted before the next station runs.
+             rlimit limit{4096, RLIM_INFINITY};
+             ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+         },
+         nullptr},
+    };
+    const char* const steps[] = {"before-reserve", "after-reserve", "after-verify"};
+    for (const Fault& f : faults) {
+        if (f.engine == Engine::PostgreSQL && !need_server()) continue;
+        for (const char* step : steps) {
+            SCOPED_TRACE(std::string(f.name) + " at " + step);
+            begin_case(f.engine);
+            next_pager(home("bench"));  // a good pager first: the register is set up
+            Pager& victim = seat();
+            const pid_t pid =
+                start(victim, home("bench"), {{"QRV47_FAULT_POINT", std::string(step) + ":stop"}});
+            if (!stopped(pid)) continue;
+            f.apply(*this, pid);
+            ::kill(pid, SIGCONT);
+            if (f.heal) f.heal(*this);
+            finish(pid);  // its status is its own; what it leaves behind is checked below
+            next_pager(home("bench"));
+            expect_invariant();
+        }
+    }
+}
+
+// Two stations cloned from one machine: the same host name, each in a namespace of its own
+// (UTS and PID), so that their process ids mean nothing to each other.  The second starts
+// while the first's pager is being written: it must not take that pager's capcode, whatever
+// it makes of a reservation held by a process it cannot see.
+TEST_F(FaultHarness, TwoStationsWithOneHostName) {
+    if (::getuid() != 0 || run_shell("unshare -u -p -f --mount-proc true 2>/dev/null") != 0) {
+        if (in_ci()) FAIL() << "CI runs as root and must run the namespace case";
+        GTEST_SKIP() << "namespaces need root (unshare -u -p -f --mount-proc)";
+    }
+    for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        if (engine == Engine::PostgreSQL && !need_server()) continue;
+        SCOPED_TRACE(name_of(engine));
+        begin_case(engine);
+        // The first station's program runs as a later process of its namespace than the
+        // second's: the same host name, different process ids that no one else can see.
+        const std::vector<std::string> first_ns = {
+            "unshare",
+            "-u",
+            "-p",
+            "-f",
+            "--mount-proc",
+            "sh",
+            "-c",
+            "hostname same; for i in 1 2 3 4 5 6 7 8; do /bin/true; done; \"$0\" \"$@\"; exit $?"};
+        const std::vector<std::string> second_ns = {
+            "unshare",      "-u", "-p", "-f",
+            "--mount-proc", "sh", "-c", "hostname same; \"$0\" \"$@\"; exit $?"};
+        Pager& a = seat(40);  // a slow board: the second station starts while it is written
+        const pid_t pa = start(a, home("clone-a"), {}, first_ns);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (a.bytes == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(a.bytes, 0) << slurp(output());
+        Pager& b = seat();
+        EXPECT_EQ(finish(start(b, home("clone-b"), {}, second_ns)), 0) << slurp(output());
+        EXPECT_EQ(finish(pa), 0) << slurp(output());
+        expect_invariant();
+    }
+}
+
+// A station whose clock is 31 minutes off while another holds a capcode mid-pager.  Ages are
+// the register's to measure, on the database's clock: PostgreSQL only, since a SQLite register
+// is one machine's file and its stations share that machine's clock.
+TEST_F(FaultHarness, AStationWhoseClockIsWrong) {
+    if (run_shell("command -v faketime >/dev/null") != 0) {
+        if (in_ci()) FAIL() << "faketime is missing (Debian package faketime)";
+        GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+    }
+    if (!need_server()) GTEST_SKIP() << "no PostgreSQL server";
+    struct Skew {
+        const char* offset;
+        bool first_station;  // whose clock is off: the one holding the capcode, or the other
+    };
+    for (const Skew s : {Skew{"+31m", false}, Skew{"-31m", true}}) {
+        SCOPED_TRACE(std::string(s.offset) +
+                     (s.first_station ? " on the first" : " on the second"));
+        begin_case(Engine::PostgreSQL);
+        const std::vector<std::string> skewed = {"faketime", "-f", s.offset};
+        Pager& a = seat();
+        const pid_t pa = start(a, home("first"), {{"QRV47_FAULT_POINT", "after-reserve:stop"}},
+                               s.first_station ? skewed : std::vector<std::string>{});
+        if (!stopped(pa)) continue;
+        Pager& b = seat();
+        EXPECT_EQ(finish(start(b, home("second"), {},
+                               s.first_station ? std::vector<std::string>{} : skewed)),
+                  0)
+            << slurp(output());
+        ::kill(pa, SIGCONT);
+        finish(pa);
+        expect_invariant();
+    }
+}
+
+// A power cut at a step of a pager: what the disk holds at that moment - the block device
+// copied without a sync, so that only what the programs made durable is in the copy - is
+// mounted, and the next batch runs on it.  The register (SQLite), the table, the log and the
+// station's own folder all live on that file system, as on a single station.  (PostgreSQL's
+// own durability is its server's; the cases above cover losing it.)
+TEST_F(FaultHarness, APowerCutAtEveryStep) {
+    const bool can = ::getuid() == 0 && run_shell("losetup -f >/dev/null 2>&1") == 0 &&
+                     run_shell("command -v mkfs.ext4 >/dev/null") == 0;
+    if (!can) {
+        if (in_ci()) FAIL() << "CI runs as root and must run the power-cut case (losetup -f)";
+        GTEST_SKIP() << "needs root, a free loop device and mkfs.ext4";
+    }
+    const std::string image = root + "/disk.img", mnt = root + "/disk";
+    fs::create_directories(mnt);
+    ASSERT_EQ(run_shell("truncate -s 32M " + image + " && mkfs.ext4 -q -F " + image), 0);
+    const std::string loop = shell_output("losetup -f --show " + image);
+    ASSERT_FALSE(loop.empty());
+    // A long journal commit interval: nothing reaches the disk unless a program syncs it.
+    ASSERT_EQ(run_shell("mount -o commit=300 " + loop + " " + mnt), 0);
+    struct Unmount {
+        std::string mnt, loop;
+        ~Unmount() {
+            run_shell("umount " + mnt + " 2>/dev/null; losetup -d " + loop + " 2>/dev/null");
+        }
+    } unmount{mnt, loop};
+
+    const char* const steps[] = {"after-reserve", "after-verify", "after-record", "after-save"};
+    begin_case(Engine::SQLite, mnt + "/station");
+    next_pager(home("bench"));  // the register, the table and the log exist
+    Pager& a = seat();
+    std::string points;
+    for (const char* s : steps) points += (points.empty() ? "" : ",") + std::string(s) + ":stop";
+    const pid_t pid = start(a, home("bench"), {{"QRV47_FAULT_POINT", points}});
+    struct Cut {
+        std::string step, copy;
+        PagerState pager;  // the pager as it stood at the cut
+    };
+    std::vector<Cut> cuts;
+    for (const char* s : steps) {
+        if (!stopped(pid)) break;
+        Cut c{s, root + "/cut-" + s + ".img", a.state()};
+        ASSERT_EQ(run_shell("dd if=" + loop + " of=" + c.copy + " bs=1M status=none"), 0);
+        cuts.push_back(std::move(c));
+        ::kill(pid, SIGCONT);
+    }
+    EXPECT_EQ(finish(pid), 0) << slurp(output());
+    const PagerState earlier = pagers.front()->state();
+
+    for (Cut& c : cuts) {
+        SCOPED_TRACE("power cut " + c.step);
+        const std::string cut_mnt = root + "/mnt-" + c.step;
+        fs::create_directories(cut_mnt);
+        // Mounting replays the journal, as the first boot after the cut does.
+        ASSERT_EQ(run_shell("mount -o loop " + c.copy + " " + cut_mnt), 0);
+        dir = cut_mnt + "/station";
+        table = dir + "/site.tbl";
+        location = dir + "/register.sqlite";
+        Pager& next = seat();
+        EXPECT_EQ(finish(start(next, home("bench"))), 0) << slurp(output());
+        expect_invariant_of({earlier, c.pager, next.state()});
+        run_shell("umount " + cut_mnt);
+    }
+}
+
+}  // namespace
+}  // namespace qrv47::reg
