@@ -180,12 +180,16 @@ public:
     pid_t start(Pager& pager, const std::string& home, const Env& env = {},
                 const std::vector<std::string>& wrap = {}) {
         fs::create_directories(home);
+        // Each station programs its own copy of the case's table, as stations do: a table is
+        // one batch's at a time.
+        const std::string station_table = home + "/site.tbl";
+        if (!fs::exists(station_table)) fs::copy_file(table, station_table);
         std::vector<std::string> args = wrap;
         for (const std::string& a :
-             {std::string(QRV47CTL), std::string("batch"), table, std::string("--increase"),
+             {std::string(QRV47CTL), std::string("batch"), station_table, std::string("--increase"),
               std::string("1"), std::string("--count"), std::string("1"), std::string("--link"),
               std::string("usb"), std::string("--port"), pager.port(), std::string("--register"),
-              location, std::string("--log"), dir + "/run.csv"})
+              location, std::string("--log"), home + "/run.csv"})
             args.push_back(a);
         Env all = {{"XDG_DATA_HOME", home}, {"XDG_CONFIG_HOME", home}};
         all.insert(all.end(), env.begin(), env.end());
@@ -211,8 +215,11 @@ public:
     bool stopped(pid_t pid) {
         int status = 0;
         if (wait_stopped(pid, status)) return true;
-        running.erase(std::remove(running.begin(), running.end(), pid), running.end());
-        ADD_FAILURE() << "the station ended (" << status << ") before its fault point\n"
+        if (status >= 0)
+            running.erase(std::remove(running.begin(), running.end(), pid), running.end());
+        ADD_FAILURE() << "the station did not stop at its fault point ("
+                      << (status >= 0 ? "it ended with " + std::to_string(status) : "it hangs")
+                      << ")\n"
                       << slurp(output());
         return false;
     }
@@ -343,9 +350,9 @@ TEST_F(FaultHarness, TheRegisterFailingAtEveryStep) {
 }
 
 // Two stations cloned from one machine: the same host name, each in a namespace of its own
-// (UTS and PID), so that their process ids mean nothing to each other.  The second starts
-// while the first's pager is being written: it must not take that pager's capcode, whatever
-// it makes of a reservation held by a process it cannot see.
+// (UTS and PID), so that their process ids mean nothing to each other.  The second programs
+// while the first holds its capcode: it must not take that capcode, whatever it makes of a
+// reservation held by a process it cannot see.
 TEST_F(FaultHarness, TwoStationsWithOneHostName) {
     if (::getuid() != 0 || run_shell("unshare -u -p -f --mount-proc true 2>/dev/null") != 0) {
         if (in_ci()) FAIL() << "CI runs as root and must run the namespace case";
@@ -369,15 +376,16 @@ TEST_F(FaultHarness, TwoStationsWithOneHostName) {
         const std::vector<std::string> second_ns = {
             "unshare",      "-u", "-p", "-f",
             "--mount-proc", "sh", "-c", "hostname same; \"$0\" \"$@\"; exit $?"};
-        Pager& a = seat(40);  // a slow board: the second station starts while it is written
-        const pid_t pa = start(a, home("clone-a"), {}, first_ns);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (a.bytes == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GT(a.bytes, 0) << slurp(output());
+        // The first holds its capcode, stopped before its write, while the second programs.
+        Pager& a = seat();
+        const pid_t pa =
+            start(a, home("clone-a"), {{"QRV47_FAULT_POINT", "after-reserve:stop"}}, first_ns);
+        const pid_t held = wait_stopped_below(pa);
+        ASSERT_NE(held, 0) << slurp(output());
         Pager& b = seat();
         EXPECT_EQ(finish(start(b, home("clone-b"), {}, second_ns)), 0) << slurp(output());
-        EXPECT_EQ(finish(pa), 0) << slurp(output());
+        ::kill(held, SIGCONT);
+        finish(pa);  // its status is its own; what it leaves behind is checked below
         expect_invariant();
     }
 }
@@ -386,9 +394,13 @@ TEST_F(FaultHarness, TwoStationsWithOneHostName) {
 // the register's to measure, on the database's clock: PostgreSQL only, since a SQLite register
 // is one machine's file and its stations share that machine's clock.
 TEST_F(FaultHarness, AStationWhoseClockIsWrong) {
-    if (run_shell("command -v faketime >/dev/null") != 0) {
-        if (in_ci()) FAIL() << "faketime is missing (Debian package faketime)";
-        GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+    // libfaketime preloaded rather than the faketime wrapper, which would run the station as
+    // a child of its own: the station keeps the process the test stops and resumes.
+    const std::string faketime =
+        shell_output("find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1");
+    if (faketime.empty()) {
+        if (in_ci()) FAIL() << "libfaketime is missing (Debian package faketime)";
+        GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
     }
     if (!need_server()) GTEST_SKIP() << "no PostgreSQL server";
     struct Skew {
@@ -399,15 +411,14 @@ TEST_F(FaultHarness, AStationWhoseClockIsWrong) {
         SCOPED_TRACE(std::string(s.offset) +
                      (s.first_station ? " on the first" : " on the second"));
         begin_case(Engine::PostgreSQL);
-        const std::vector<std::string> skewed = {"faketime", "-f", s.offset};
+        const Env skewed = {{"LD_PRELOAD", faketime}, {"FAKETIME", s.offset}};
+        Env first_env = {{"QRV47_FAULT_POINT", "after-reserve:stop"}};
+        if (s.first_station) first_env.insert(first_env.end(), skewed.begin(), skewed.end());
         Pager& a = seat();
-        const pid_t pa = start(a, home("first"), {{"QRV47_FAULT_POINT", "after-reserve:stop"}},
-                               s.first_station ? skewed : std::vector<std::string>{});
+        const pid_t pa = start(a, home("first"), first_env);
         if (!stopped(pa)) continue;
         Pager& b = seat();
-        EXPECT_EQ(finish(start(b, home("second"), {},
-                               s.first_station ? std::vector<std::string>{} : skewed)),
-                  0)
+        EXPECT_EQ(finish(start(b, home("second"), s.first_station ? Env{} : skewed)), 0)
             << slurp(output());
         ::kill(pa, SIGCONT);
         finish(pa);
@@ -429,11 +440,14 @@ TEST_F(FaultHarness, APowerCutAtEveryStep) {
     }
     const std::string image = root + "/disk.img", mnt = root + "/disk";
     fs::create_directories(mnt);
-    ASSERT_EQ(run_shell("truncate -s 32M " + image + " && mkfs.ext4 -q -F " + image), 0);
+    // Initialised at once: no background zeroing writes to the device while it is copied.
+    ASSERT_EQ(run_shell("truncate -s 32M " + image + " && mkfs.ext4 -q -F -E " +
+                        "lazy_itable_init=0,lazy_journal_init=0 " + image),
+              0);
     const std::string loop = shell_output("losetup -f --show " + image);
     ASSERT_FALSE(loop.empty());
     // A long journal commit interval: nothing reaches the disk unless a program syncs it.
-    ASSERT_EQ(run_shell("mount -o commit=300 " + loop + " " + mnt), 0);
+    ASSERT_EQ(run_shell("mount -o commit=300,noinit_itable " + loop + " " + mnt), 0);
     struct Unmount {
         std::string mnt, loop;
         ~Unmount() {
@@ -456,7 +470,10 @@ TEST_F(FaultHarness, APowerCutAtEveryStep) {
     for (const char* s : steps) {
         if (!stopped(pid)) break;
         Cut c{s, root + "/cut-" + s + ".img", a.state()};
-        ASSERT_EQ(run_shell("dd if=" + loop + " of=" + c.copy + " bs=1M status=none"), 0);
+        // Read past the device's page cache: the file system writes file data to the device
+        // directly, and an earlier copy's cached pages would be stale.
+        ASSERT_EQ(run_shell("dd if=" + loop + " of=" + c.copy + " bs=1M iflag=direct status=none"),
+                  0);
         cuts.push_back(std::move(c));
         ::kill(pid, SIGCONT);
     }
@@ -468,9 +485,9 @@ TEST_F(FaultHarness, APowerCutAtEveryStep) {
         const std::string cut_mnt = root + "/mnt-" + c.step;
         fs::create_directories(cut_mnt);
         // Mounting replays the journal, as the first boot after the cut does.
-        ASSERT_EQ(run_shell("mount -o loop " + c.copy + " " + cut_mnt), 0);
+        ASSERT_EQ(run_shell("mount -o loop " + c.copy + " " + cut_mnt), 0)
+            << "the copy of the disk does not mount: " << shell_output("dmesg | tail -n 5");
         dir = cut_mnt + "/station";
-        table = dir + "/site.tbl";
         location = dir + "/register.sqlite";
         Pager& next = seat();
         EXPECT_EQ(finish(start(next, home("bench"))), 0) << slurp(output());

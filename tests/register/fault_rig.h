@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,13 +57,48 @@ inline pid_t spawn_env(const std::vector<std::string>& args, const std::string& 
     ::_exit(127);
 }
 
-// Waits for `pid` to stop itself (a fault point's SIGSTOP) or end; true when it stopped.
-inline bool wait_stopped(pid_t pid, int& status_if_ended) {
-    int status = 0;
-    if (::waitpid(pid, &status, WUNTRACED) != pid) return false;
-    if (WIFSTOPPED(status)) return true;
-    status_if_ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Waits (up to `seconds`) for `pid` to stop itself at a fault point's SIGSTOP; true when it
+// did, false when it ended first (`status_if_ended` then says how) or never stopped.
+inline bool wait_stopped(pid_t pid, int& status_if_ended, int seconds = 90) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WUNTRACED | WNOHANG);
+        if (r == pid && WIFSTOPPED(status)) return true;
+        if (r == pid) {
+            status_if_ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    status_if_ended = -1;
     return false;
+}
+
+// A process under `root` (root included) that is stopped, found through /proc: a station
+// started through a wrapper (unshare, a shell) stops as a grandchild the test cannot wait for.
+inline pid_t stopped_below(pid_t root) {
+    std::ifstream stat("/proc/" + std::to_string(root) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+        return root;
+    std::ifstream children("/proc/" + std::to_string(root) + "/task/" + std::to_string(root) +
+                           "/children");
+    pid_t child = 0;
+    while (children >> child)
+        if (const pid_t found = stopped_below(child)) return found;
+    return 0;
+}
+
+inline pid_t wait_stopped_below(pid_t root, int seconds = 90) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (const pid_t p = stopped_below(root)) return p;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
 }
 
 // The exit status, or -1 when `pid` is still running after `seconds` (it is then left running).
