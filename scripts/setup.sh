@@ -21,6 +21,7 @@ packages=(
   bash-completion
   libsqlite3-dev
   libpq-dev
+  faketime
 )
 bash "$here/scripts/install-packages.sh" "${packages[@]}"
 
