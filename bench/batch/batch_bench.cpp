@@ -172,8 +172,9 @@ int run_link(LinkType link, int pagers, double& transfer_ms) {
     return 0;
 }
 
-// Reserves and records `pagers` pagers in the register at `location`, as a batch station does;
-// the wall time per pager in ms, or a negative number on failure.
+// Reserves, marks writing and records `pagers` pagers in the register at `location`, as a
+// batch station does (three commits, each on the disk before it returns); the wall time per
+// pager in ms, or a negative number on failure.
 double register_ms_per_pager(const std::string& location, int pagers) {
     Status error;
     auto reg = reg::Register::open(location, error);
@@ -186,6 +187,9 @@ double register_ms_per_pager(const std::string& location, int pagers) {
     for (int i = 0; i < pagers; ++i) {
         std::vector<std::string> notes;
         if (Status s = batch.take(image, notes); !s)
+            return std::fprintf(stderr, "%s\n", s.message().c_str()), -1;
+        // The write's gate: the capcode marked writing, committed, before the first byte.
+        if (Status s = batch.begin_writing(image); !s)
             return std::fprintf(stderr, "%s\n", s.message().c_str()), -1;
         station::PagerFacts facts;
         facts.time = std::time(nullptr);
@@ -204,7 +208,8 @@ double register_ms_per_pager(const std::string& location, int pagers) {
 
 void print_register(const char* engine, double ms, double target_percent,
                     const std::vector<std::pair<const char*, double>>& transfers) {
-    std::printf("%s register: %.3f ms per pager (reserve + record)\n", engine, ms);
+    std::printf("%s register: %.3f ms per pager (reserve + mark writing + record, durable)\n",
+                engine, ms);
     for (const auto& [link, transfer_ms] : transfers) {
         const double percent = 100.0 * ms / transfer_ms;
         std::printf("  %-14s %6.3f %% of its %.0f ms transfer (target %.0f %%: %s)\n", link,

@@ -59,6 +59,8 @@ std::pair<int, int> operand_counts(const Args& a) {
     if (c == "get" || c == "set") return {2, -1};
     if (c == "diff") return a.pager ? std::pair{1, 1} : std::pair{2, 2};
     if (c == "fields" || c == "help") return {0, 1};
+    // register settle CAPCODE DECISION, register group add|remove RANGE, register group list
+    if (c == "register") return {0, 3};
     return {0, 0};  // ports
 }
 
@@ -211,6 +213,14 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         } else if (name == "--csv") {
             if (!no_value()) return fail("--csv takes no value");
             a.query.csv = true;
+            used.emplace_back(Opt::Query, name);
+        } else if (name == "--in-doubt") {
+            if (!no_value()) return fail("--in-doubt takes no value");
+            a.query.in_doubt = true;
+            used.emplace_back(Opt::Query, name);
+        } else if (name == "--reason") {
+            if (!value(a.query.reason) || a.query.reason.empty())
+                return fail("--reason needs a text");
             used.emplace_back(Opt::Query, name);
         } else if (name == "--export") {
             if (!value(a.query.export_file) || a.query.export_file.empty())

@@ -35,6 +35,8 @@ struct Args {
         std::string outcome;  // verified, failed, interrupted
         bool csv = false;
         std::string export_file;  // --export CSV: the production log's columns
+        bool in_doubt = false;    // --in-doubt: the capcodes a person must settle
+        std::string reason;       // --reason TEXT: why, kept with a settlement
     } query;
 };
 

@@ -2,8 +2,10 @@
 // and/or 2 increased after each good one.
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "cli/batch_interrupt.h"
@@ -97,9 +99,23 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     std::unique_ptr<reg::Register> reg;
     if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
     std::optional<station::BatchRegister> book;
-    if (reg)
+    if (reg) {
         book.emplace(*reg, station::this_holder(), rehearsal,
                      std::array<bool, 2>{a.increase1, a.increase2});
+        // Before each pager's first byte its capcodes are marked writing, committed.
+        session.set_write_claim(
+            [&book](const PagerImage& image) { return book->begin_writing(image); });
+        // A server that does not answer holds the run up at most a couple of seconds after
+        // Ctrl+C (the statement is given up, the capcodes stay taken).
+        auto stopped_at = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+        reg->set_cancel_check([stopped_at] {
+            if (BatchInterrupt::abort_requested()) return true;
+            if (!BatchInterrupt::stop_requested()) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (!*stopped_at) *stopped_at = now;
+            return now - **stopped_at > std::chrono::seconds(2);
+        });
+    }
     const station::RecordContext record_context = cli_record_context(context);
 
     if (a.increase1) ed->click_auto_increase(1);

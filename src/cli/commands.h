@@ -23,6 +23,8 @@ int cmd_verify(const Args& a, CliOperator& op);
 int cmd_batch(const Args& a, CliOperator& op);
 int cmd_ports(const Args& a, CliOperator& op);
 int cmd_register(const Args& a, CliOperator& op);
+// register --in-doubt, register settle ..., register group ...
+int cmd_register_admin(const Args& a, CliOperator& op);
 int cmd_help(const Args& a);
 int cmd_fields(const Args& a);
 

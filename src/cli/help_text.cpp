@@ -82,7 +82,9 @@ const Verb kVerbs[] = {
      "                                 pager numbers continued across runs)\n"},
     {"register",
      "register [--capcode N] [--since DATE] [--station NAME] [--outcome OUTCOME]\n"
-     "                [--csv | --json | --export CSV]",
+     "                [--csv | --json | --export CSV]\n"
+     "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
+     "       register group add|remove FROM[-TO] | group list",
      "the pagers programmed, from the programming register",
      "Lists the pagers the programming register holds, oldest first: an aligned table, or\n"
      "every column as CSV or JSON.  write and batch record every pager they program (not\n"
@@ -94,7 +96,11 @@ const Verb kVerbs[] = {
      "  --outcome OUTCOME              verified, failed or interrupted\n"
      "  --csv                          every column, comma-separated, header row first\n"
      "  --json                         every column, one JSON object per pager\n"
-     "  --export CSV                   write the records to CSV in the columns of --log\n"},
+     "  --export CSV                   write the records to CSV in the columns of --log\n"
+     "  --in-doubt                     capcodes whose write began without a stored outcome\n"
+     "  settle CAPCODE DECISION        a person's decision about an in-doubt capcode:\n"
+     "                                 programmed (it stays taken) or not-programmed (free)\n"
+     "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
     {"ports", "ports", "serial and parallel ports, and why one cannot be used",
      "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
      "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"

@@ -94,12 +94,14 @@ int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)
     // A rehearsal (--dry-run, --simulate) reads the register and never writes it.
     const bool rehearsal = a.dry_run || a.station.simulate;
     std::unique_ptr<reg::Register> reg;
+    std::vector<std::uint32_t> accepted;
     if (writes) {
         if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
-        if (reg && !confirm_capcodes_free(*reg, ed->image, op)) return kFailed;
+        if (reg && !confirm_capcodes_free(*reg, ed->image, op, accepted)) return kFailed;
     }
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
+    if (writes && reg && !rehearsal) claim_before_write(session, *reg, accepted);
     if (!session.start()) return kFailed;
     const std::size_t before = op.shown().size();
     session.forget_last_transfer();
@@ -113,7 +115,7 @@ int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)
     const std::string mismatch = report_mismatch(session, op);
     bool done = !ed->transfer.operation_failed;
     if (writes && reg && !rehearsal) {
-        done = record_single_write(*reg, *ed, session, op, before, mismatch) && done;
+        done = record_single_write(*reg, *ed, session, op, before, mismatch, accepted) && done;
     }
     return session.finish() && done ? kOk : kFailed;
 }

@@ -49,60 +49,79 @@ std::vector<NamedValue> columns(const reg::PagerRecord& r) {
     return v;
 }
 
-void print_csv(const std::vector<reg::PagerRecord>& records) {
+// The listings print each record as it comes from the register: memory stays flat however
+// many records it holds.
+
+void print_csv_header() {
     std::string header;
     for (const NamedValue& c : columns(reg::PagerRecord{}))
         header += (header.empty() ? "" : ",") + c.first;
     std::cout << header << "\n";
-    for (const reg::PagerRecord& r : records) {
-        std::string line;
-        for (const NamedValue& c : columns(r)) {
-            const bool number = c.first.rfind("capcode", 0) == 0;
-            line += (line.empty() ? "" : ",") +
-                    (number ? station::csv_text_cell(c.second) : station::csv_quoted(c.second));
-        }
-        std::cout << line << "\n";
-    }
 }
 
-void print_json(const std::vector<reg::PagerRecord>& records) {
-    std::cout << "[";
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        std::cout << (i ? ",\n" : "\n") << "  {";
-        const std::vector<NamedValue> cs = columns(records[i]);
-        for (std::size_t k = 0; k < cs.size(); ++k)
-            std::cout << (k ? ", " : "") << json_string(cs[k].first) << ": "
-                      << json_string(cs[k].second);
-        std::cout << "}";
+void print_csv(const reg::PagerRecord& r) {
+    std::string line;
+    for (const NamedValue& c : columns(r)) {
+        const bool number = c.first.rfind("capcode", 0) == 0;
+        line += (line.empty() ? "" : ",") +
+                (number ? station::csv_text_cell(c.second) : station::csv_quoted(c.second));
     }
-    std::cout << (records.empty() ? "]\n" : "\n]\n");
+    std::cout << line << "\n";
 }
 
-// The columns that tell pagers apart, padded to line up.
-void print_table(const std::vector<reg::PagerRecord>& records) {
-    std::vector<std::vector<std::string>> rows = {
-        {"ID", "TIME (UTC)", "STATION", "USER", "CAPCODE 1", "CAPCODE 2", "OUTCOME", "TABLE"}};
-    for (const reg::PagerRecord& r : records)
-        rows.push_back({std::to_string(r.id), r.time, r.station, r.user,
-                        format_capcode(r.capcodes[0].value), format_capcode(r.capcodes[1].value),
-                        r.outcome, r.table});
-    std::vector<std::size_t> width(rows[0].size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], terminal_safe(row[c]).size());
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            std::string cell = terminal_safe(row[c]);
-            if (c + 1 < row.size()) cell.resize(width[c] + 2, ' ');
-            line += cell;
-        }
-        std::cout << line << "\n";
-    }
+void print_json(const reg::PagerRecord& r, bool first) {
+    std::cout << (first ? "\n" : ",\n") << "  {";
+    const std::vector<NamedValue> cs = columns(r);
+    for (std::size_t k = 0; k < cs.size(); ++k)
+        std::cout << (k ? ", " : "") << json_string(cs[k].first) << ": "
+                  << json_string(cs[k].second);
+    std::cout << "}";
 }
+
+// The columns that tell pagers apart, padded to line up: the widths come from the first
+// kWidthRows records (held back until then), and a longer cell after them only pushes its
+// own line.
+class TablePrinter {
+public:
+    static constexpr std::size_t kWidthRows = 1000;
+    TablePrinter()
+        : rows_{{"ID", "TIME (UTC)", "STATION", "USER", "CAPCODE 1", "CAPCODE 2", "OUTCOME",
+                 "TABLE"}} {}
+    void add(const reg::PagerRecord& r) {
+        rows_.push_back({std::to_string(r.id), r.time, r.station, r.user,
+                         format_capcode(r.capcodes[0].value), format_capcode(r.capcodes[1].value),
+                         r.outcome, r.table});
+        if (width_.empty() && rows_.size() > kWidthRows) flush();
+        if (!width_.empty()) flush();
+    }
+    void finish() { flush(); }
+
+private:
+    void flush() {
+        if (width_.empty()) {
+            width_.assign(rows_[0].size(), 0);
+            for (const auto& row : rows_)
+                for (std::size_t c = 0; c < row.size(); ++c)
+                    width_[c] = std::max(width_[c], terminal_safe(row[c]).size());
+        }
+        for (const auto& row : rows_) {
+            std::string line;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                std::string cell = terminal_safe(row[c]);
+                if (c + 1 < row.size()) cell.resize(std::max(cell.size(), width_[c]) + 2, ' ');
+                line += cell;
+            }
+            std::cout << line << "\n";
+        }
+        rows_.clear();
+    }
+
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<std::size_t> width_;
+};
 
 // The production log's file, rebuilt: header, then one line per record, numbered in order.
-bool export_log(const std::string& file, const std::vector<reg::PagerRecord>& records,
+bool export_log(const std::string& file, reg::Register* reg, const reg::Filter& filter,
                 CliOperator& op) {
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0 &&
@@ -113,47 +132,67 @@ bool export_log(const std::string& file, const std::vector<reg::PagerRecord>& re
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << station::batch_log_header() << '\n';
     int number = 0;
-    for (const reg::PagerRecord& r : records) {
-        station::LogContext context;
-        station::BatchRecord line = station::log_record_of(r, context);
-        line.pager = ++number;
-        out << station::batch_log_line(line, context) << '\n';
+    if (reg) {
+        if (Status s = reg->find(filter,
+                                 [&](const reg::PagerRecord& r) {
+                                     station::LogContext context;
+                                     station::BatchRecord line = station::log_record_of(r, context);
+                                     line.pager = ++number;
+                                     out << station::batch_log_line(line, context) << '\n';
+                                     return static_cast<bool>(out);
+                                 });
+            !s) {
+            op.message(s.message(), Icon::Error);
+            return false;
+        }
     }
     out.flush();
     if (!out) {
         op.message("cannot write " + file, Icon::Error);
         return false;
     }
-    op.info(std::to_string(records.size()) + " pager(s) exported to " + file);
+    op.info(std::to_string(number) + " pager(s) exported to " + file);
     return true;
 }
 
 }  // namespace
 
 int cmd_register(const Args& a, CliOperator& op) {
+    if (!a.operands.empty() || a.query.in_doubt) return cmd_register_admin(a, op);
     std::unique_ptr<reg::Register> reg;
     // Looking up only reads: a station that never programmed has an empty register.
     if (!open_cli_register(a, /*rehearsal=*/true, op, reg)) return kFailed;
-    std::vector<reg::PagerRecord> records;
-    if (reg) {
-        reg::Filter f;
-        f.capcode = a.query.capcode;
-        f.since = a.query.since;
-        f.station = a.query.station;
-        f.outcome = a.query.outcome;
-        if (Status s = reg->find(f, records); !s) {
-            op.message(s.message(), Icon::Error);
-            return kFailed;
-        }
-    }
+    reg::Filter f;
+    f.capcode = a.query.capcode;
+    f.since = a.query.since;
+    f.station = a.query.station;
+    f.outcome = a.query.outcome;
     if (!a.query.export_file.empty())
-        return export_log(a.query.export_file, records, op) ? kOk : kFailed;
+        return export_log(a.query.export_file, reg.get(), f, op) ? kOk : kFailed;
+    TablePrinter table;
+    bool first = true;
     if (a.json)
-        print_json(records);
+        std::cout << "[";
     else if (a.query.csv)
-        print_csv(records);
-    else
-        print_table(records);
+        print_csv_header();
+    const Status s = !reg ? Status::ok() : reg->find(f, [&](const reg::PagerRecord& r) {
+        if (a.json)
+            print_json(r, first);
+        else if (a.query.csv)
+            print_csv(r);
+        else
+            table.add(r);
+        first = false;
+        return true;
+    });
+    if (a.json)
+        std::cout << (first ? "]\n" : "\n]\n");
+    else if (!a.query.csv)
+        table.finish();
+    if (!s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
     return kOk;
 }
 

@@ -18,6 +18,13 @@ bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
         op.message(s.message(), Icon::Error);
         return false;
     }
+    if (!out && rehearsal) {
+        // A register not made yet: a rehearsal behaves as the real run would on an empty one,
+        // kept in memory, so that its own pagers' capcodes are taken.
+        Status error;
+        out = reg::Register::open(":memory:", error);
+        return true;
+    }
     if (!out) return true;
     if (released > 0) op.info(station::released_note(released));
     op.verbose("register: " + out->describe());
@@ -28,19 +35,33 @@ station::RecordContext cli_record_context(const station::LogContext& log) {
     return {"qrv47ctl", QRV47_VERSION, log};
 }
 
-bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op) {
-    std::vector<std::pair<std::uint32_t, reg::PagerRecord>> earlier;
-    if (Status s = station::earlier_pagers(reg, image, earlier); !s) {
+bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op,
+                           std::vector<std::uint32_t>& accepted) {
+    accepted.clear();
+    std::vector<station::EarlierUse> earlier;
+    if (Status s = station::single_write_questions(reg, image, earlier); !s) {
         op.message(s.message(), Icon::Error);
         return false;
     }
-    for (const auto& [capcode, record] : earlier) {
-        if (!op.ask_yes_no(station::earlier_pager_question(capcode, record), Icon::Question)) {
+    for (const station::EarlierUse& e : earlier) {
+        if (!op.ask_yes_no(e.question, Icon::Question)) {
             op.line("Nothing was written (--yes writes it).");
             return false;
         }
+        accepted.push_back(e.capcode);
     }
     return true;
+}
+
+void claim_before_write(station::LinkSession& session, reg::Register& reg,
+                        const std::vector<std::uint32_t>& accepted) {
+    session.set_write_claim([&reg, accepted](const PagerImage& image) {
+        std::vector<std::uint32_t> individual;
+        if (Status s = reg.individual(station::capcode_slots(image, {false, false}), individual);
+            !s)
+            return s;
+        return reg.begin_writing(individual, station::this_holder(), accepted);
+    });
 }
 
 station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator& op,
@@ -53,13 +74,13 @@ station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator&
 
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
-                         const std::string& mismatch) {
+                         const std::string& mismatch, const std::vector<std::uint32_t>& accepted) {
     const station::PagerOutcome result = pager_outcome(ed, op, shown_before, mismatch);
     const station::PagerFacts facts = station::facts_of(ed, session, result);
     const station::LogContext log{ed.state.current_file, session.link_name(), session.port_name(),
                                   station::station_host(), station::station_user()};
     reg::PagerRecord record = station::make_record(facts, cli_record_context(log));
-    if (Status s = reg.record(record, station::this_holder()); !s) {
+    if (Status s = reg.record(record, station::this_holder(), accepted); !s) {
         op.message(s.message(), Icon::Error);
         return false;
     }

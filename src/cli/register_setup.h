@@ -23,10 +23,17 @@ bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
 // Who programs, for the records of this run.
 station::RecordContext cli_record_context(const station::LogContext& log);
 
-// Before a single write: for every enabled capcode that is another pager's individual capcode,
+// Before a single write: for every individual capcode that is another pager's, or in doubt,
 // asks whether to write it again (a repaired pager), naming the date and station of the
-// earlier pager.  False when the operator says No or the register cannot be read.
-bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op);
+// earlier pager.  False when the operator says No or the register cannot be read; `accepted`:
+// the capcodes the operator agreed to.
+bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOperator& op,
+                           std::vector<std::uint32_t>& accepted);
+
+// The write's claim: before its first byte the pager's individual capcodes are marked
+// writing in the register.
+void claim_before_write(station::LinkSession& session, reg::Register& reg,
+                        const std::vector<std::uint32_t>& accepted);
 
 // What became of one pager, from what the operator was shown since `shown_before`.
 station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator& op,
@@ -36,6 +43,6 @@ station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator&
 // operator, when the register cannot take it.
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
-                         const std::string& mismatch);
+                         const std::string& mismatch, const std::vector<std::uint32_t>& accepted);
 
 }  // namespace qrv47::cli

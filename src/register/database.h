@@ -3,6 +3,7 @@
 // once over SQLite and PostgreSQL alike.  Statements are the program's own constant text with
 // `?` for every value; values always travel as bound parameters, never inside the text.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@ using Value = std::optional<std::string>;
 using Row = std::vector<Value>;
 
 // Why a statement failed, where the register acts on it.
-enum class Failure { None, Duplicate, Busy, Other };
+// Lost: the connection to the server broke (the register may be opened again).
+enum class Failure { None, Duplicate, Busy, Lost, Other };
 
 struct Result {
     Failure failure = Failure::None;
@@ -32,6 +34,16 @@ public:
 
     // Runs one statement with its values bound in order.
     virtual Result run(const std::string& sql, const std::vector<Value>& values = {}) = 0;
+    // Runs a query and hands its rows to `each` one at a time, without keeping them (memory
+    // stays flat in the number of rows); `each` returns false to stop.
+    virtual Result each(const std::string& sql, const std::vector<Value>& values,
+                        const std::function<bool(const Row&)>& on_row) = 0;
+    // The database's clock as SQL, in whole seconds since 1970: leases are measured on it.
+    virtual const char* now_sql() const = 0;
+    // The connection is gone: nothing more can be run on it.
+    virtual bool lost() const { return false; }
+    // Asked while waiting for the server; true cancels the statement.
+    virtual void set_cancel_check(std::function<bool()> cancel) { (void)cancel; }
     // A transaction that takes the write lock at once (SQLite: BEGIN IMMEDIATE), so two
     // writers queue up instead of failing half-way.
     virtual Result begin_write() = 0;

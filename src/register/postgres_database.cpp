@@ -1,6 +1,18 @@
 // The register shared by a shop's stations: an existing PostgreSQL server through libpq.
+//
+// Nothing here waits without a bound.  The connection is made and every statement run
+// without blocking, waiting on the socket in short steps: a statement the server has not
+// answered within kAnswerSeconds (a stopped server, a cable pulled) or one the front end
+// cancels (Ctrl+C) gives up the connection at once, so the process ends or goes on within
+// seconds.  A cancel request is not sent: it needs the server to answer too.  The server side
+// is bounded as well (statement, lock and idle-in-transaction time-outs, TCP keepalives),
+// unless the location sets them itself.  A connection found broken is opened again before the
+// next statement that starts a piece of work (never in the middle of a transaction).
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "register/database.h"
@@ -13,7 +25,29 @@ namespace {
 constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kSerializationFailure = "40001";
 constexpr const char* kDeadlock = "40P01";
+constexpr const char* kLockTimeout = "55P03";
 constexpr int kConnectTimeoutSeconds = 10;
+// The server gives up a statement after kStatementSeconds; the station waits a little longer
+// for that answer before it gives up the connection.
+constexpr int kStatementSeconds = 20;
+constexpr int kAnswerSeconds = kStatementSeconds + 5;
+// One wait on the socket between two looks at the cancel check.
+constexpr int kStepMs = 100;
+
+// Settings of the connection the program makes unless the location names them.
+struct Default {
+    const char* name;
+    const char* value;
+};
+constexpr Default kConnectionDefaults[] = {
+    {"connect_timeout", "10"},    {"keepalives", "1"},       {"keepalives_idle", "10"},
+    {"keepalives_interval", "5"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "20000"},
+};
+constexpr Default kSessionDefaults[] = {
+    {"statement_timeout", "20s"},
+    {"lock_timeout", "15s"},
+    {"idle_in_transaction_session_timeout", "60s"},
+};
 
 // The program's statements use `?`; libpq numbers its parameters $1, $2 ...  Only the
 // program's own constant text passes through here.
@@ -35,50 +69,196 @@ std::string trimmed(const char* text) {
     return s;
 }
 
+bool starts(const std::string& sql, const char* word) {
+    return sql.compare(0, std::strlen(word), word) == 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
 class PostgresDatabase : public Database {
 public:
-    explicit PostgresDatabase(PGconn* conn) : conn_(conn) {}
-    ~PostgresDatabase() override { PQfinish(conn_); }
+    PostgresDatabase(std::string conninfo, std::string url)
+        : conninfo_(std::move(conninfo)), url_(std::move(url)) {}
+    ~PostgresDatabase() override { drop(); }
+
+    // Empty on success, else why not.
+    std::string connect() {
+        drop();
+        conn_ = PQconnectStart(conninfo_.c_str());
+        if (!conn_) return "out of memory";
+        if (PQstatus(conn_) == CONNECTION_BAD) return give_up();
+        const auto deadline = Clock::now() + std::chrono::seconds(kConnectTimeoutSeconds + 2);
+        PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+        while (st != PGRES_POLLING_OK) {
+            if (st == PGRES_POLLING_FAILED) return give_up();
+            const short events = st == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+            if (!wait_socket(events, deadline)) {
+                drop();
+                return cancelled_ ? "cancelled" : "the server did not answer in time";
+            }
+            st = PQconnectPoll(conn_);
+        }
+        PQsetnonblocking(conn_, 1);
+        // The register's messages are read by operators; the server's notices are not.
+        if (Result r = exec("SET client_min_messages = error", {}, nullptr); !r.ok())
+            return r.message;
+        for (const Default& d : kSessionDefaults) {
+            if (url_.find(d.name) != std::string::npos) continue;
+            if (Result r = exec(std::string("SET ") + d.name + " = '" + d.value + "'", {}, nullptr);
+                !r.ok())
+                return r.message;
+        }
+        return {};
+    }
 
     Result run(const std::string& sql, const std::vector<Value>& values) override {
+        return exec(sql, values, nullptr);
+    }
+
+    Result each(const std::string& sql, const std::vector<Value>& values,
+                const std::function<bool(const Row&)>& on_row) override {
+        return exec(sql, values, &on_row);
+    }
+
+    Result begin_write() override { return run("BEGIN", {}); }
+    const char* serial_key() const override { return "BIGSERIAL PRIMARY KEY"; }
+    const char* now_sql() const override {
+        return "CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)";
+    }
+    // Two programs creating the tables at once would trip over each other's catalogue rows.
+    Result lock_schema() override { return run("SELECT pg_advisory_xact_lock(4747001)", {}); }
+    std::string describe() const override {
+        if (!conn_) return "PostgreSQL " + host_;
+        return std::string("PostgreSQL ") + PQhost(conn_) + ":" + PQport(conn_) + "/" + PQdb(conn_);
+    }
+    bool lost() const override { return !conn_ || PQstatus(conn_) == CONNECTION_BAD; }
+    void set_cancel_check(std::function<bool()> cancel) override { cancel_ = std::move(cancel); }
+
+    void remember_name() {
+        if (conn_) host_ = std::string(PQhost(conn_)) + ":" + PQport(conn_) + "/" + PQdb(conn_);
+    }
+
+private:
+    Result exec(const std::string& sql, const std::vector<Value>& values,
+                const std::function<bool(const Row&)>* on_row) {
+        Result r;
+        const bool begins = starts(sql, "BEGIN");
+        const bool ends = starts(sql, "COMMIT") || starts(sql, "ROLLBACK");
+        if (lost()) {
+            // A transaction cut by the loss is over on the server: its end is a no-op here.
+            if (in_transaction_ && ends) {
+                in_transaction_ = false;
+                return lost_result("the connection to the server was lost");
+            }
+            if (in_transaction_) return lost_result("the connection to the server was lost");
+            if (std::string why = connect(); !why.empty()) return lost_result(why);
+        }
         std::vector<const char*> params;
         for (const Value& v : values) params.push_back(v ? v->c_str() : nullptr);
-        PGresult* res = PQexecParams(conn_, numbered(sql).c_str(), static_cast<int>(params.size()),
-                                     nullptr, params.data(), nullptr, nullptr, 0);
-        Result r;
+        if (!PQsendQueryParams(conn_, numbered(sql).c_str(), static_cast<int>(params.size()),
+                               nullptr, params.data(), nullptr, nullptr, 0))
+            return lost_result(trimmed(PQerrorMessage(conn_)));
+        if (on_row) PQsetSingleRowMode(conn_);
+        const auto deadline = Clock::now() + std::chrono::seconds(kAnswerSeconds);
+        while (PQflush(conn_) == 1)
+            if (!wait_socket(POLLOUT | POLLIN, deadline)) return abandoned();
+        bool stopped = false;  // the caller's row handler said stop: the rest is drained
+        for (;;) {
+            while (PQisBusy(conn_)) {
+                if (!wait_socket(POLLIN, deadline)) return abandoned();
+                if (!PQconsumeInput(conn_)) return lost_result(trimmed(PQerrorMessage(conn_)));
+            }
+            PGresult* res = PQgetResult(conn_);
+            if (!res) break;
+            take(res, on_row, stopped, r);
+            PQclear(res);
+        }
+        if (lost() && r.ok()) return lost_result(trimmed(PQerrorMessage(conn_)));
+        if (r.ok() && begins) in_transaction_ = true;
+        if (ends) in_transaction_ = false;
+        if (!r.ok() && lost()) r.failure = Failure::Lost;
+        return r;
+    }
+
+    void take(PGresult* res, const std::function<bool(const Row&)>* on_row, bool& stopped,
+              Result& r) {
         const ExecStatusType st = PQresultStatus(res);
-        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE) {
             for (int i = 0; i < PQntuples(res); ++i) {
                 Row row;
                 for (int c = 0; c < PQnfields(res); ++c)
                     row.push_back(PQgetisnull(res, i, c) ? std::nullopt
                                                          : Value(PQgetvalue(res, i, c)));
-                r.rows.push_back(std::move(row));
+                if (!on_row)
+                    r.rows.push_back(std::move(row));
+                else if (!stopped && !(*on_row)(row))
+                    stopped = true;
             }
-        } else {
-            const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-            r.failure = state && std::strcmp(state, kUniqueViolation) == 0 ? Failure::Duplicate
-                        : state && (std::strcmp(state, kSerializationFailure) == 0 ||
-                                    std::strcmp(state, kDeadlock) == 0)
-                            ? Failure::Busy
-                            : Failure::Other;
-            r.message = trimmed(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_));
-            if (r.message.empty()) r.message = trimmed(PQerrorMessage(conn_));
+            return;
         }
-        PQclear(res);
+        if (!r.ok()) return;  // the first error is the one that tells
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        auto is = [state](const char* code) { return state && std::strcmp(state, code) == 0; };
+        r.failure = is(kUniqueViolation) ? Failure::Duplicate
+                    : is(kSerializationFailure) || is(kDeadlock) || is(kLockTimeout)
+                        ? Failure::Busy
+                        : Failure::Other;
+        r.message = trimmed(PQresultErrorMessage(res));
+        if (r.message.empty()) r.message = trimmed(PQerrorMessage(conn_));
+    }
+
+    // Waits until the socket is ready, in short steps; false when the deadline passed or the
+    // front end cancelled.
+    bool wait_socket(short events, Clock::time_point deadline) {
+        cancelled_ = false;
+        for (;;) {
+            if (cancel_ && cancel_()) {
+                cancelled_ = true;
+                return false;
+            }
+            if (Clock::now() >= deadline) return false;
+            pollfd p{PQsocket(conn_), events, 0};
+            const int n = ::poll(&p, 1, kStepMs);
+            if (n > 0) return true;
+            if (n < 0 && errno != EINTR) return true;  // PQ calls will say what is wrong
+        }
+    }
+
+    // The server did not answer in time, or the front end cancelled: the connection is given
+    // up (the server ends the transaction when it sees it gone).
+    Result abandoned() {
+        const std::string why = cancelled_ ? "cancelled while waiting for the server"
+                                           : "the server did not answer within " +
+                                                 std::to_string(kAnswerSeconds) + " s";
+        drop();
+        return lost_result(why);
+    }
+
+    Result lost_result(const std::string& why) {
+        Result r;
+        r.failure = Failure::Lost;
+        r.message = why.empty() ? "the connection to the server was lost" : why;
         return r;
     }
 
-    Result begin_write() override { return run("BEGIN", {}); }
-    const char* serial_key() const override { return "BIGSERIAL PRIMARY KEY"; }
-    // Two programs creating the tables at once would trip over each other's catalogue rows.
-    Result lock_schema() override { return run("SELECT pg_advisory_xact_lock(4747001)", {}); }
-    std::string describe() const override {
-        return std::string("PostgreSQL ") + PQhost(conn_) + ":" + PQport(conn_) + "/" + PQdb(conn_);
+    std::string give_up() {
+        const std::string why = trimmed(PQerrorMessage(conn_));
+        drop();
+        return why.empty() ? "cannot connect" : why;
     }
 
-private:
-    PGconn* conn_;
+    void drop() {
+        if (conn_) PQfinish(conn_);
+        conn_ = nullptr;
+    }
+
+    std::string conninfo_;
+    std::string url_;
+    std::string host_;
+    PGconn* conn_ = nullptr;
+    bool in_transaction_ = false;
+    bool cancelled_ = false;
+    std::function<bool()> cancel_;
 };
 
 }  // namespace
@@ -86,19 +266,17 @@ private:
 std::unique_ptr<Database> open_postgres(const std::string& url, Status& error) {
     // A station whose server is gone says so within seconds instead of waiting on TCP.
     std::string conninfo = url;
-    if (conninfo.find("connect_timeout=") == std::string::npos)
-        conninfo += std::string(conninfo.find('?') == std::string::npos ? "?" : "&") +
-                    "connect_timeout=" + std::to_string(kConnectTimeoutSeconds);
-    PGconn* conn = PQconnectdb(conninfo.c_str());
-    if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        error = Status::error("cannot reach the PostgreSQL register: " +
-                              trimmed(conn ? PQerrorMessage(conn) : "out of memory"));
-        PQfinish(conn);
+    for (const Default& d : kConnectionDefaults) {
+        if (conninfo.find(std::string(d.name) + "=") != std::string::npos) continue;
+        conninfo += std::string(conninfo.find('?') == std::string::npos ? "?" : "&") + d.name +
+                    "=" + d.value;
+    }
+    auto d = std::make_unique<PostgresDatabase>(conninfo, url);
+    if (std::string why = d->connect(); !why.empty()) {
+        error = Status::error("cannot reach the PostgreSQL register: " + why);
         return nullptr;
     }
-    auto d = std::make_unique<PostgresDatabase>(conn);
-    // The register's messages are read by operators; the server's notices are not.
-    d->run("SET client_min_messages = error", {});
+    d->remember_name();
     return d;
 }
 

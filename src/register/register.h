@@ -3,16 +3,25 @@
 // handed out, so that no capcode a batch increases goes into two pagers, whichever window,
 // process or station programs them.
 //
-// Rules kept here, the same over both engines:
-// - An individual capcode is taken by reserve(): the first value from the wanted one up that
-//   is neither programmed into a verified pager nor reserved by a pager being programmed.  The
-//   reservation is a row under a unique key, inserted in a transaction, so two stations
-//   racing for one value get different ones.
-// - record() stores the pager and settles its reservations in the same transaction: kept as
-//   programmed when the pager verified, released otherwise.
-// - A reservation left by a killed process is released when its station opens the register
-//   again (same host, process gone), or by anyone once it is older than kStaleAfterSeconds.
-// - Capcodes a batch does not increase (a group's shared capcode) are recorded, never checked.
+// The one rule: a capcode is taken from the moment its bytes may have reached a pager.  An
+// individual capcode's row in `capcodes` lives through these states:
+//   reserved   taken for a pager, nothing sent yet (a lease: released when it runs out)
+//   writing    the pager's write is about to send its first byte (marked, committed, before
+//              that byte goes); a lease that runs out makes it in_doubt, never free
+//   programmed the pager verified (record())
+//   in_doubt   bytes may have reached a pager and no verified outcome is stored: a crash, a
+//              kill, a lost server, or a pager that failed after its write began.  Only a
+//              person settles it (settle()); the failed pager's own retry in the same batch
+//              may take it back (reclaim()).
+//   (released) the row is deleted: only a pager that was never sent a byte gives its
+//              capcode back.
+// Leases are measured on the database's clock alone (SQLite: its own time function in SQL;
+// PostgreSQL: clock_timestamp()), never on a station's.
+//
+// A capcode is individual unless the register lists it as a group capcode (group_add()).
+// Capcodes a batch increases must be individual; the enabled capcodes it does not increase go
+// into every pager, so they must be group capcodes.  A single write claims its individual
+// capcodes as a batch does.
 //
 // Plain C++: the window and qrv47ctl use it alike.
 
@@ -30,12 +39,22 @@
 namespace qrv47::reg {
 
 class Database;
+struct Result;
 
-// The schema this program creates and understands.
-inline constexpr int kSchemaVersion = 1;
-// A reservation older than this belongs to a process that died on another station: one
-// pager's write and verify take seconds, an operator's answer to a question minutes.
-inline constexpr std::time_t kStaleAfterSeconds = 30 * 60;
+// The schema this program creates and understands (1: before the write state, leases and
+// groups; migrated in place).
+inline constexpr int kSchemaVersion = 2;
+// How long a reservation lives without being renewed.  Every call of its holder renews all of
+// its rows, and a lost reservation costs no safety (begin_writing() takes the capcode again or
+// refuses), so the lease only bounds how long a killed process keeps capcodes from others:
+// one pager's checks, write and verify take seconds, an operator's answer minutes.
+inline constexpr long kLeaseSeconds = 15 * 60;
+
+// States of a capcode row.
+inline constexpr const char* kReserved = "reserved";
+inline constexpr const char* kWriting = "writing";
+inline constexpr const char* kProgrammed = "programmed";
+inline constexpr const char* kInDoubt = "in_doubt";
 
 struct CapcodeSlot {
     std::uint32_t value = 0;
@@ -67,17 +86,39 @@ struct PagerRecord {
     std::string backup;    // the backup file of the pager, if one was taken
 };
 
+// A capcode row as listed (reservations, --in-doubt).
 struct Reservation {
     std::uint32_t capcode = 0;
-    std::string station;
+    std::string state;  // kReserved, kWriting, kInDoubt, kProgrammed
+    std::string host;   // the station's host name, for people
     int pid = 0;
-    std::time_t since = 0;
+    std::time_t since = 0;   // on the database's clock
+    std::int64_t pager = 0;  // the record of the pager written with it, if any
 };
 
-// Who holds a reservation: this process on this station.
+// Who holds a reservation: this process (pid) of this station.  `station` is the station's
+// own id (made once, kept in the program folder), never the host name: cloned machines share
+// host names.  `host` is kept in the rows for people.
 struct Holder {
     std::string station;
     int pid = 0;
+    std::string host;
+};
+
+// A person's decision about an in-doubt capcode.
+struct Settlement {
+    std::uint32_t capcode = 0;
+    bool programmed = false;  // the capcode is in a pager: it stays taken
+    std::string time;         // UTC
+    std::string user;
+    std::string host;
+    std::string reason;
+};
+
+// A range of group capcodes (first == last for one).
+struct GroupRange {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
 };
 
 struct Filter {
@@ -103,29 +144,80 @@ public:
 
     std::string describe() const;
 
-    // Releases what `holder`'s station left behind when its process is gone (`alive` tells),
-    // and every reservation older than kStaleAfterSeconds at `now`.  Returns how many.
-    Status release_stale(const Holder& holder, const std::function<bool(int pid)>& alive,
-                         std::time_t now, int& released);
+    // Ends leases that ran out (on the database's clock): a reserved row is released, a
+    // writing row becomes in doubt.  `released`, `doubted`: how many.
+    Status expire_leases(int& released, int& doubted);
 
-    // Reserves the first free capcode at or above `wanted`.
-    Status reserve(std::uint32_t wanted, const Holder& holder, std::time_t now, Taken& taken);
+    // Reserves the first free capcode at or above `wanted` (a lease), and renews the holder's
+    // other rows.  A group capcode is refused: a batch increases individual capcodes only.
+    Status reserve(std::uint32_t wanted, const Holder& holder, Taken& taken);
     // Where reserve() would land, without reserving: for rehearsals.
     Status first_free(std::uint32_t wanted, Taken& taken);
+    // Gives back a reservation of the holder whose pager was never sent a byte.
     Status release(std::uint32_t capcode, const Holder& holder);
+    // The failed pager's retry in the same batch takes back its in-doubt capcode; false in
+    // `reclaimed` when the row is not the holder's in-doubt one.
+    Status reclaim(std::uint32_t capcode, const Holder& holder, bool& reclaimed);
+    // The pager's write is about to send its first byte: every capcode of `individual` is
+    // marked writing for the holder, committed before this returns.  A capcode another holder
+    // has is refused (the pager must not be written), unless it is in `accepted` (the
+    // operator agreed to write a capcode another pager holds): a programmed row is then left
+    // to its pager (both records stay), an in-doubt row is taken over.
+    Status begin_writing(const std::vector<std::uint32_t>& individual, const Holder& holder,
+                         const std::vector<std::uint32_t>& accepted = {});
+    // A rehearsal's or the holder's other rows: the lease is renewed.
+    Status renew(const Holder& holder);
 
-    // Stores the pager (its id is set) and settles the holder's reservations of the record's
-    // increased capcodes in one transaction.
-    Status record(PagerRecord& record, const Holder& holder);
+    // Stores the pager (its id is set) and settles the holder's rows of the record's
+    // individual capcodes in one transaction: programmed when the pager verified; released
+    // when no byte was sent (the record has no image_sha256); in doubt otherwise.  A verified
+    // pager whose row was lost claims its capcode again; another pager's row is an error
+    // unless the capcode is in `accepted` (then both records hold it).
+    Status record(PagerRecord& record, const Holder& holder,
+                  const std::vector<std::uint32_t>& accepted = {});
 
+    // Streams the records oldest first; `each` returns false to stop.
+    Status find(const Filter& filter, const std::function<bool(const PagerRecord&)>& each);
     Status find(const Filter& filter, std::vector<PagerRecord>& out);
     // The verified pager that holds `capcode` as its individual capcode, if any.
     Status holder_of(std::uint32_t capcode, std::optional<PagerRecord>& out);
+    // The capcode's row, if any (any state).
+    Status row_of(std::uint32_t capcode, std::optional<Reservation>& out);
+    // Rows being programmed: reserved and writing.
     Status reservations(std::vector<Reservation>& out);
+    // Rows in doubt, with the record of the pager written with them when there is one.
+    Status in_doubt(std::vector<Reservation>& out);
+    // A person's decision: `programmed` keeps the capcode taken, otherwise it is free again.
+    // Only an in-doubt capcode is settled.  Kept in the register with who, when and why.
+    Status settle(const Settlement& settlement);
+    Status settlements(std::vector<Settlement>& out);
+
+    // Group capcodes.
+    Status group_add(GroupRange range);
+    Status group_remove(GroupRange range);
+    Status groups(std::vector<GroupRange>& out);
+    Status is_group(std::uint32_t capcode, bool& group);
+    // The capcodes of `slots` that are individual (enabled and not a group capcode), once each.
+    Status individual(const std::array<CapcodeSlot, 6>& slots, std::vector<std::uint32_t>& out);
+
+    // Where a SQL statement's failure came from: the connection was lost (the caller may open
+    // the register again before the next pager).
+    bool connection_lost() const;
+    // Called during a long wait for the server: true cancels the statement (Ctrl+C).
+    void set_cancel_check(std::function<bool()> cancel);
 
 private:
     Status set_up();
+    Status check_version(long long version) const;
     Status fail(const std::string& what, const std::string& message) const;
+    Status fail(const std::string& what, const Result& result) const;
+    std::string now() const;                    // the database's clock in epoch seconds, as SQL
+    std::string lease() const;                  // now() + kLeaseSeconds
+    Status sweep(int& released, int& doubted);  // inside a write transaction
+    // Settles the holder's rows of one record (inside record()'s transaction); `clash`
+    // collects capcodes another pager holds.
+    Status settle_rows(const PagerRecord& record, const Holder& holder,
+                       const std::vector<std::uint32_t>& accepted, std::string& clash);
 
     std::unique_ptr<Database> db_;
 };

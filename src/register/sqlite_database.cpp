@@ -7,8 +7,9 @@ namespace qrv47::reg {
 
 namespace {
 
-// Several stations' processes on one file wait for one another this long before a statement
-// gives up; one pager's bookkeeping holds the lock for milliseconds.
+// Several processes on one file wait for one another this long before a statement gives up
+// (the register's message then names the file and what to do); one pager's bookkeeping holds
+// the lock for milliseconds.
 constexpr int kBusyTimeoutMs = 15000;
 
 class SqliteDatabase : public Database {
@@ -17,6 +18,17 @@ public:
     ~SqliteDatabase() override { sqlite3_close(db_); }
 
     Result run(const std::string& sql, const std::vector<Value>& values) override {
+        Result r;
+        Result done = each(sql, values, [&r](const Row& row) {
+            r.rows.push_back(row);
+            return true;
+        });
+        if (!done.ok()) return done;
+        return r;
+    }
+
+    Result each(const std::string& sql, const std::vector<Value>& values,
+                const std::function<bool(const Row&)>& on_row) override {
         Result r;
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return failed(r);
@@ -43,7 +55,7 @@ public:
                 const auto* text = sqlite3_column_text(stmt, c);
                 row.push_back(text ? Value(reinterpret_cast<const char*>(text)) : std::nullopt);
             }
-            r.rows.push_back(std::move(row));
+            if (!on_row(row)) break;
         }
         sqlite3_finalize(stmt);
         return r;
@@ -51,6 +63,8 @@ public:
 
     Result begin_write() override { return run("BEGIN IMMEDIATE", {}); }
     const char* serial_key() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
+    // The file is one machine's: its own clock, read inside the statement.
+    const char* now_sql() const override { return "CAST(strftime('%s', 'now') AS INTEGER)"; }
     // BEGIN IMMEDIATE already keeps every other writer out.
     Result lock_schema() override { return {}; }
     std::string describe() const override { return "SQLite " + path_; }
@@ -86,8 +100,9 @@ std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error) {
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     auto d = std::make_unique<SqliteDatabase>(db, path);
-    // Readers do not wait for a writer, and a power cut loses at most the last transaction.
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    // Readers do not wait for a writer, and a commit is on the disk when it returns: a
+    // capcode marked writing must survive a power cut before the pager gets its first byte.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (const Result r = d->run(pragma, {}); !r.ok()) {
             error = Status::error("cannot open the register " + path + ": " + r.message);
             return nullptr;

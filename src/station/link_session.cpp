@@ -81,7 +81,15 @@ bool LinkSession::at_gate(TransferGate gate, const PagerImage& image) {
     }
     if (gate != TransferGate::Write) return true;
     if (!options_.backup_dir.empty() && !back_up_pager()) return false;
-    last_written_ = pager_bytes(image);
+    const PagerImage bytes = pager_bytes(image);
+    // The pager's capcodes are taken, durably, before a byte can reach it.
+    if (write_claim_) {
+        if (Status s = write_claim_(bytes); !s) {
+            op_.message(s.message() + "; nothing was written.", Icon::Error);
+            return false;
+        }
+    }
+    last_written_ = bytes;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // and handed to the editor as its programming operations.  qrv47ctl and the window both run
 // their Pager commands through it.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ public:
     // The image the last write sent (its prompt texts in the pager's codes), once it passed
     // the checks on the pager; nothing when the last transfer wrote nothing.
     const std::optional<PagerImage>& last_written() const { return last_written_; }
+    // The register's mark before a write's first byte, after the checks on the pager (and the
+    // backup): given the image as it will be sent.  An error keeps the pager unwritten and is
+    // told to the operator.
+    using WriteClaim = std::function<Status(const PagerImage& image)>;
+    void set_write_claim(WriteClaim claim) { write_claim_ = std::move(claim); }
     // Before the next transfer: neither a rehearsal's stop nor a backup is left from the last.
     void forget_last_transfer() {
         dry_run_stop_.reset();
@@ -82,6 +88,7 @@ private:
     PagerImage dry_run_image_{};
     std::string last_backup_;
     std::optional<PagerImage> last_written_;
+    WriteClaim write_claim_;
     std::unique_ptr<LinkBackend> backend_;
     std::unique_ptr<ProgrammingOperations> operations_;
 };

@@ -26,6 +26,11 @@ void PagerRegister::open() {
 }
 
 bool PagerRegister::usable(const std::string& consequence) {
+    if (reg_ && reg_->connection_lost()) {
+        // A server that dropped the connection: opened again, from scratch, before this pager.
+        batch_.reset();
+        reg_.reset();
+    }
     if (reg_ || absent_) return true;
     int released = 0;
     if (Status s =
@@ -33,6 +38,12 @@ bool PagerRegister::usable(const std::string& consequence) {
         !s) {
         op_.message(s.message() + consequence, Icon::Error);
         return false;
+    }
+    if (!reg_ && setup_.rehearsal) {
+        // A rehearsal on a register not made yet: the real run would start from an empty
+        // one, which the rehearsal keeps in memory (its own pagers' capcodes taken).
+        Status error;
+        reg_ = reg::Register::open(":memory:", error);
     }
     absent_ = !reg_;
     if (released > 0) op_.message(released_note(released), Icon::Information);
@@ -59,27 +70,35 @@ void PagerRegister::show_next(editor::Editor& ed) {
 }
 
 bool PagerRegister::before(editor::Editor& ed) {
-    batch_.reset();
+    armed_ = false;
+    accepted_.clear();
     batch_pager_ = ed.form2.batch;
+    if (!batch_pager_) batch_.reset();
     writing_ = ed.image;
     if (!usable("; no pager is written")) return false;
     if (!reg_) return true;
     if (!batch_pager_) {
-        std::vector<std::pair<std::uint32_t, reg::PagerRecord>> earlier;
-        if (Status s = earlier_pagers(*reg_, ed.image, earlier); !s) {
+        std::vector<EarlierUse> earlier;
+        if (Status s = single_write_questions(*reg_, ed.image, earlier); !s) {
             op_.message(s.message() + "; no pager is written", Icon::Error);
             return false;
         }
-        for (const auto& [capcode, record] : earlier)
-            if (!op_.ask_yes_no(earlier_pager_question(capcode, record), Icon::Question))
-                return false;
+        for (const EarlierUse& e : earlier) {
+            if (!op_.ask_yes_no(e.question, Icon::Question)) return false;
+            accepted_.push_back(e.capcode);
+        }
+        armed_ = true;
         return true;
     }
-    batch_.emplace(*reg_, this_holder(), setup_.rehearsal,
-                   std::array<bool, 2>{ed.state.AutoIncrease1, ed.state.AutoIncrease2});
+    const std::array<bool, 2> increased{ed.state.AutoIncrease1, ed.state.AutoIncrease2};
+    // One batch keeps its bookkeeping from pager to pager: a failed pager's retry takes back
+    // its own capcode.
+    if (batch_ && batch_increased_ != increased) batch_.reset();
+    if (!batch_) batch_.emplace(*reg_, this_holder(), setup_.rehearsal, increased);
+    batch_increased_ = increased;
     std::vector<std::string> notes;
     if (Status s = batch_->take(ed.image, notes); !s) {
-        batch_.reset();
+        (void)batch_->release();
         op_.message(s.message() + "; the batch stops", Icon::Error);
         return false;
     }
@@ -91,23 +110,36 @@ bool PagerRegister::before(editor::Editor& ed) {
         for (const std::string& n : notes) text += (text.empty() ? "" : "\r\n") + n;
         op_.message(text, Icon::Information);
     }
+    armed_ = true;
     return true;
+}
+
+Status PagerRegister::claim(const PagerImage& image) {
+    if (!armed_ || !reg_ || setup_.rehearsal) return Status::ok();
+    if (batch_pager_ && batch_) return batch_->begin_writing(image);
+    std::vector<std::uint32_t> individual;
+    if (Status s = reg_->individual(capcode_slots(image, {false, false}), individual); !s) return s;
+    return reg_->begin_writing(individual, this_holder(), accepted_);
 }
 
 bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
                           const PagerOutcome& outcome, const LogContext& log) {
-    if (!reg_ || setup_.rehearsal) {
-        batch_.reset();
-        return true;
-    }
+    armed_ = false;
+    if (!reg_) return true;
     PagerFacts facts = facts_of(ed, session, outcome);
     // The image as the write began: a batch's advance after a good pager is already in the
     // editor's.
     if (!facts.written) facts.image = writing_;
     if (batch_pager_) facts.increased = {ed.state.AutoIncrease1, ed.state.AutoIncrease2};
     reg::PagerRecord record = make_record(facts, {setup_.program, setup_.version, log});
-    Status s = batch_ ? batch_->settle(record) : reg_->record(record, this_holder());
-    batch_.reset();
+    if (setup_.rehearsal) {
+        // Nothing is recorded; a rehearsal's batch only keeps what its pagers would have taken.
+        if (batch_pager_ && batch_) (void)batch_->settle(record);
+        return true;
+    }
+    Status s = batch_pager_ && batch_ ? batch_->settle(record)
+                                      : reg_->record(record, this_holder(), accepted_);
+    accepted_.clear();
     if (!s) {
         op_.message(s.message() + (batch_pager_ ? "; the batch stops" : ""), Icon::Error);
         return false;
@@ -116,6 +148,7 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
 }
 
 void PagerRegister::abandon() {
+    armed_ = false;
     if (batch_) (void)batch_->release();
     batch_.reset();
 }

@@ -3,11 +3,17 @@
 // keeps the same records from its own commands):
 //   - before a batch pager the capcodes the batch increases are taken (the first ones no other
 //     pager holds), and the batch dialog shows them before its Write is pressed;
-//   - a single write of a capcode the register holds as another pager's is asked about first;
+//   - a single write of a capcode the register holds as another pager's, or in doubt, is asked
+//     about first;
+//   - just before the first byte of any write (the link session's write claim) the pager's
+//     individual capcodes are marked writing, committed: claim();
 //   - every pager written is recorded once its write has ended.
 // A rehearsal (--simulate) reads the register and never writes it, nor creates it.  A register
 // that cannot be opened is said once, tried again before every pager, and no pager is written
-// while it fails.
+// while it fails.  A connection to a server that dropped is opened again before the next pager.
+//
+// Thread use: the public calls do register work and may be run off the GUI thread; claim()
+// and prepare()/recorded() tell nothing to the operator themselves and return what to say.
 
 #include <memory>
 #include <optional>
@@ -50,6 +56,9 @@ public:
     // register could not take it (a batch stops).
     bool after(const editor::Editor& ed, LinkSession& session, const PagerOutcome& outcome,
                const LogContext& log);
+    // The link session's write claim (LinkSession::set_write_claim): before the first byte of
+    // the write that before() let through.  An error: the pager must not be written.
+    Status claim(const PagerImage& image);
     // before() succeeded but the pager is not written: its capcodes go back.
     void abandon();
 
@@ -64,8 +73,11 @@ private:
     std::unique_ptr<reg::Register> reg_;
     bool absent_ = false;  // a rehearsal's register that does not exist: it holds nothing
     std::optional<BatchRegister> batch_;
+    std::array<bool, 2> batch_increased_{};
     bool batch_pager_ = false;
-    PagerImage writing_{};  // the editor's image as the write began
+    bool armed_ = false;                   // before() let a write through: claim() may mark it
+    std::vector<std::uint32_t> accepted_;  // a single write's capcodes the operator agreed to
+    PagerImage writing_{};                 // the editor's image as the write began
 };
 
 }  // namespace qrv47::station

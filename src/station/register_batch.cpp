@@ -1,5 +1,7 @@
 #include "station/register_batch.h"
 
+#include <algorithm>
+
 #include "image/capcode.h"
 #include "register/sha256.h"
 #include "station/fault_point.h"
@@ -17,11 +19,7 @@ reg::PagerRecord make_record(const PagerFacts& f, const RecordContext& c) {
     r.port = c.log.port;
     r.table = c.log.table;
     if (f.written) r.image_sha256 = reg::sha256_hex(f.written->data(), f.written->size());
-    for (int s = 0; s < kCapcodeSlots; ++s) {
-        r.capcodes[s].value = read_capcode_value(f.image, s);
-        r.capcodes[s].enabled = capcode_enabled(f.image, s);
-        r.capcodes[s].increased = s < 2 && f.increased[s];
-    }
+    r.capcodes = capcode_slots(f.image, f.increased);
     r.identity = f.identity;
     r.outcome = f.interrupted      ? reg::kInterrupted
                 : f.detail == "ok" ? reg::kVerified
@@ -61,6 +59,65 @@ BatchRecord log_record_of(const reg::PagerRecord& r, LogContext& context) {
     return b;
 }
 
+std::array<reg::CapcodeSlot, 6> capcode_slots(const PagerImage& image,
+                                              std::array<bool, 2> increased) {
+    std::array<reg::CapcodeSlot, 6> slots{};
+    for (int s = 0; s < kCapcodeSlots; ++s) {
+        slots[s].value = read_capcode_value(image, s);
+        slots[s].enabled = capcode_enabled(image, s);
+        slots[s].increased = s < 2 && increased[s];
+    }
+    return slots;
+}
+
+Status check_shared_capcodes(reg::Register& reg, const PagerImage& image,
+                             std::array<bool, 2> increased) {
+    for (const reg::CapcodeSlot& s : capcode_slots(image, increased)) {
+        if (!s.enabled || s.increased) continue;
+        bool group = false;
+        if (Status st = reg.is_group(s.value, group); !st) return st;
+        if (!group)
+            return Status::error(
+                "capcode " + std::to_string(s.value) +
+                " goes into every pager of this batch, but the register does not list it as a "
+                "group capcode; declare it with qrv47ctl register group add " +
+                std::to_string(s.value) + " (or let the batch increase it)");
+    }
+    return Status::ok();
+}
+
+std::string in_doubt_question(std::uint32_t capcode, const reg::Reservation& row) {
+    return "Capcode " + format_capcode(capcode) + " is in doubt in the register: a write of it " +
+           "at station " + row.host + " may have reached a pager (qrv47ctl register --in-doubt)." +
+           "\r\nWrite it into this pager?";
+}
+
+Status single_write_questions(reg::Register& reg, const PagerImage& image,
+                              std::vector<EarlierUse>& out) {
+    out.clear();
+    std::vector<std::uint32_t> individual;
+    if (Status s = reg.individual(capcode_slots(image, {false, false}), individual); !s) return s;
+    for (std::uint32_t c : individual) {
+        std::optional<reg::Reservation> row;
+        if (Status s = reg.row_of(c, row); !s) return s;
+        if (!row) continue;
+        if (row->state == reg::kProgrammed) {
+            std::optional<reg::PagerRecord> earlier;
+            if (Status s = reg.holder_of(c, earlier); !s) return s;
+            if (earlier) out.push_back({c, earlier_pager_question(c, *earlier)});
+        } else if (row->state == reg::kInDoubt) {
+            out.push_back({c, in_doubt_question(c, *row)});
+        }
+    }
+    return Status::ok();
+}
+
+namespace {
+bool has(const std::vector<std::uint32_t>& v, std::uint32_t c) {
+    return std::find(v.begin(), v.end(), c) != v.end();
+}
+}  // namespace
+
 BatchRegister::BatchRegister(reg::Register& reg, reg::Holder holder, bool rehearsal,
                              std::array<bool, 2> increased)
     : reg_(reg), holder_(std::move(holder)), rehearsal_(rehearsal), increased_(increased) {}
@@ -71,17 +128,43 @@ BatchRegister::~BatchRegister() {
 
 Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
     if (!rehearsal_) fault_point("before-reserve");
+    // Before the first pager that names a shared capcode the shop has not declared.
+    if (Status s = check_shared_capcodes(reg_, image, increased_); !s) return s;
+    std::vector<std::uint32_t> retry;
+    retry.swap(retry_);
     for (int slot = 0; slot < 2; ++slot) {
         if (!increased_[slot]) continue;
         const std::uint32_t wanted = read_capcode_value(image, slot);
-        reg::Taken t;
-        const Status s = rehearsal_ ? reg_.first_free(wanted, t)
-                                    : reg_.reserve(wanted, holder_, std::time(nullptr), t);
-        if (!s) return s;
+        reg::Taken t{wanted, wanted};
+        bool reclaimed = false;
+        if (has(retry, wanted)) {
+            // The failed pager again: its capcode is its own.
+            if (rehearsal_)
+                reclaimed = true;
+            else if (Status s = reg_.reclaim(wanted, holder_, reclaimed); !s)
+                return s;
+        }
+        if (!reclaimed) {
+            if (rehearsal_) {
+                // The real run would find its own earlier pagers' capcodes taken.
+                std::uint32_t from = wanted;
+                do {
+                    if (Status s = reg_.first_free(from, t); !s) return s;
+                    from = t.capcode + 1;
+                } while (t.capcode <= kMaxCapcode && has(rehearsed_, t.capcode));
+                t.skipped_from = wanted;
+            } else if (Status s = reg_.reserve(wanted, holder_, t); !s) {
+                return s;
+            }
+        }
         if (t.capcode > kMaxCapcode)
             return Status::error("no capcode is free from " + std::to_string(wanted) +
                                  " up to 2097151 in the register");
-        if (!rehearsal_) held_.push_back(t.capcode);
+        if (rehearsal_) {
+            if (!has(rehearsed_, t.capcode)) rehearsed_.push_back(t.capcode);
+        } else {
+            held_.push_back(t.capcode);
+        }
         if (t.capcode != wanted) notes.push_back(skip_note(t));
         store_capcode(image, slot, t.capcode);
     }
@@ -89,19 +172,38 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
     return Status::ok();
 }
 
-Status BatchRegister::settle(reg::PagerRecord& record) {
+Status BatchRegister::begin_writing(const PagerImage& image) {
     if (rehearsal_) return Status::ok();
+    std::vector<std::uint32_t> individual;
+    if (Status s = reg_.individual(capcode_slots(image, increased_), individual); !s) return s;
+    Status s = reg_.begin_writing(individual, holder_);
+    if (s) fault_point("after-gate");
+    return s;
+}
+
+Status BatchRegister::settle(reg::PagerRecord& record) {
+    const bool verified = record.outcome == reg::kVerified;
+    const bool sent = !record.image_sha256.empty();
+    std::vector<std::uint32_t> increased;
+    for (const reg::CapcodeSlot& c : record.capcodes)
+        if (c.increased) increased.push_back(c.value);
+    if (!verified && sent) retry_ = increased;
+    if (rehearsal_) {
+        if (!verified && !sent)
+            for (std::uint32_t c : increased)
+                rehearsed_.erase(std::remove(rehearsed_.begin(), rehearsed_.end(), c),
+                                 rehearsed_.end());
+        return Status::ok();
+    }
     fault_point("after-verify");
     Status s = reg_.record(record, holder_);
     fault_point("after-record");
     const bool stored = record.id != 0;
     held_.clear();
-    // A verified pager whose record was lost keeps its reservations: its capcodes are in a
-    // pager, and only the time-out may free them.  Any other pager's go back.
-    if (!stored && record.outcome != reg::kVerified) {
-        for (const reg::CapcodeSlot& c : record.capcodes)
-            if (c.increased) (void)reg_.release(c.value, holder_);
-    }
+    // A pager whose record was lost: only a reservation never sent a byte goes back; any
+    // other stays taken (its lease ends in doubt).
+    if (!stored && !verified && !sent)
+        for (std::uint32_t c : increased) (void)reg_.release(c, holder_);
     return s;
 }
 

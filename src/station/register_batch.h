@@ -5,12 +5,19 @@
 //
 //   BatchRegister batch(*reg, this_holder(), rehearsal, {increase1, increase2});
 //   per pager:  batch.take(ed.image, notes)      -> say the notes, show the capcodes
+//               ... the write's gate: batch.begin_writing(image) before the first byte ...
 //               ... write and verify ...
 //               batch.settle(record)             -> a failure stops the batch
 //   on a stop before the write: batch.release()
 //
-// A rehearsal (--simulate, --dry-run) only reads: take() finds where the batch would land and
-// settle() records nothing.
+// A pager that failed after its write began leaves its capcodes in doubt; the batch's next
+// pager wanting the same capcode (the technician's retry of that pager: a failed pager does
+// not advance the table) takes them back.  Any other next pager, or the batch's end, leaves
+// them in doubt for a person to settle.
+//
+// A rehearsal (--simulate, --dry-run) only reads: take() finds where the batch would land,
+// passing over what the rehearsal's own earlier pagers would have taken, and settle()
+// records nothing.
 
 #include <array>
 #include <ctime>
@@ -54,6 +61,29 @@ std::string skip_note(const reg::Taken& taken);
 // question before a single write of a capcode the register holds.
 std::string earlier_pager_question(std::uint32_t capcode, const reg::PagerRecord& earlier);
 
+// The six capcode slots of an image; slots 0 and 1 marked as `increased` says.
+std::array<reg::CapcodeSlot, 6> capcode_slots(const PagerImage& image,
+                                              std::array<bool, 2> increased);
+
+// The enabled capcodes a batch writes into every pager (not increased) must be group
+// capcodes: the first that is not, with the command that declares it, as an error.
+Status check_shared_capcodes(reg::Register& reg, const PagerImage& image,
+                             std::array<bool, 2> increased);
+
+// Before a single write: each individual capcode of `image` that a verified pager holds, or
+// that is in doubt, with the question to ask the operator (yes writes it; the register then
+// keeps both records).
+struct EarlierUse {
+    std::uint32_t capcode = 0;
+    std::string question;
+};
+Status single_write_questions(reg::Register& reg, const PagerImage& image,
+                              std::vector<EarlierUse>& out);
+
+// "Capcode 1234567 is in doubt in the register ...": the question before a single write of an
+// in-doubt capcode.
+std::string in_doubt_question(std::uint32_t capcode, const reg::Reservation& row);
+
 // The register records of one pager as the production log writes them (same columns).
 BatchRecord log_record_of(const reg::PagerRecord& record, LogContext& context);
 
@@ -67,6 +97,9 @@ public:
     // each is the first one at or above the image's value that no pager holds.  `notes` gets
     // one line for every run of capcodes passed over.
     Status take(PagerImage& image, std::vector<std::string>& notes);
+    // The write's gate, before its first byte: the pager's capcodes are marked writing and
+    // committed.  An error: the pager must not be written.
+    Status begin_writing(const PagerImage& image);
     // Records the pager; a verified pager keeps its reservations, any other releases them.
     Status settle(reg::PagerRecord& record);
     // Releases reservations not settled (the pager was never written).
@@ -80,6 +113,8 @@ private:
     bool rehearsal_;
     std::array<bool, 2> increased_;
     std::vector<std::uint32_t> held_;
+    std::vector<std::uint32_t> retry_;      // in doubt after a failed write: the retry's own
+    std::vector<std::uint32_t> rehearsed_;  // what a rehearsal's pagers would have taken
 };
 
 }  // namespace qrv47::station

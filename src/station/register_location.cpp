@@ -12,6 +12,7 @@
 #include "station/batch_log.h"
 #include "station/program_folder.h"
 #include "station/settings_file.h"
+#include "station/station_identity.h"
 
 namespace qrv47::station {
 
@@ -71,7 +72,7 @@ Status open_station_register(const std::string& option, const std::string& folde
 
 std::string released_note(int released) {
     return "Released " + std::to_string(released) +
-           " capcode reservation(s) left by a stopped run on this station";
+           " capcode reservation(s) whose run stopped before writing";
 }
 
 Status earlier_pagers(reg::Register& reg, const PagerImage& image,
@@ -88,7 +89,7 @@ Status earlier_pagers(reg::Register& reg, const PagerImage& image,
 }
 
 reg::Holder this_holder() {
-    return {station_host(), static_cast<int>(::getpid())};
+    return {station_id(), static_cast<int>(::getpid()), station_host()};
 }
 
 bool process_alive(int pid) {
@@ -99,8 +100,10 @@ std::unique_ptr<reg::Register> open_register(const std::string& location, bool w
                                              Status& error, int* released) {
     auto r = reg::Register::open(location, error);
     if (!r || !writing) return r;
-    int freed = 0;
-    if (Status s = r->release_stale(this_holder(), process_alive, std::time(nullptr), freed); !s) {
+    // Leases that ran out, on the database's clock: reservations are released, writes in
+    // progress become in doubt.
+    int freed = 0, doubted = 0;
+    if (Status s = r->expire_leases(freed, doubted); !s) {
         error = s;
         return nullptr;
     }

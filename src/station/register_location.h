@@ -28,13 +28,13 @@ std::string register_location(const std::string& option, const std::string& fold
 // used (a rehearsal, which never writes, creates nothing).
 Status find_register_location(const std::string& option, std::string& location, bool create = true);
 
-// This station and process, as reservations name them.
+// This station (its id, see station_identity.h) and process, as reservations name them.
 reg::Holder this_holder();
 // Whether a process of this host still runs.
 bool process_alive(int pid);
 
-// Opens the register and releases what a killed process of this station left behind (not for
-// a rehearsal, which never writes).  `released`: how many reservations were freed.
+// Opens the register and ends the leases that ran out (not for a rehearsal, which never
+// writes).  `released`: how many reservations were freed.
 std::unique_ptr<reg::Register> open_register(const std::string& location, bool writing,
                                              Status& error, int* released = nullptr);
 
@@ -44,7 +44,7 @@ std::unique_ptr<reg::Register> open_register(const std::string& location, bool w
 Status open_station_register(const std::string& option, const std::string& folder, bool rehearsal,
                              std::unique_ptr<reg::Register>& out, int& released);
 
-// "Released 2 capcode reservation(s) left by a stopped run on this station".
+// "Released 2 capcode reservation(s) whose run stopped before writing".
 std::string released_note(int released);
 
 // The enabled capcodes of `image` that the register holds as another pager's individual

@@ -88,6 +88,8 @@ void Application::start_link() {
     // Opened before the first pager too; one that cannot be opened is said now, and tried
     // again before every pager.
     register_.open();
+    // The register marks a pager's capcodes before the first byte of its write.
+    session_->set_write_claim([this](const PagerImage& image) { return register_.claim(image); });
     ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); },
                           [this] { register_.show_next(*ed_); }, [this] { register_.abandon(); }});
     if (load_finished) load_finished();

@@ -33,7 +33,12 @@ TEST_P(CapcodeClashTest, ABatchStopsBeforeItsIncreaseRunsIntoTheOtherCapcode) {
     const Outcome b = pager("batch " + file, "--increase 1,2 --count 3");
     EXPECT_EQ(b.status, 1) << b.all();
     EXPECT_NE(b.err.find("Pager 1: ok"), std::string::npos) << b.err;
-    EXPECT_NE(b.err.find("Capcode 1 would be 1234501, which capcode 2 already gave to an earlier "
+    // The rehearsal passes over what its own first pager took, as the real run's register
+    // does: capcode 1 moves on to 1234502, which capcode 2 gave on the way.
+    EXPECT_NE(b.err.find("capcode 1234501 is already programmed; continuing at 1234502"),
+              std::string::npos)
+        << b.err;
+    EXPECT_NE(b.err.find("Capcode 1 would be 1234502, which capcode 2 already gave to an earlier "
                          "pager of this batch; the batch stops before this pager."),
               std::string::npos)
         << b.err;

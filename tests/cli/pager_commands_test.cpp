@@ -213,7 +213,9 @@ TEST_P(PagerCommandsTest, BatchAtTheCapcodeLimitAndDeclinedPagers) {
               std::string::npos)
         << b.err;
 
-    // --yes answers questions about files only: an erased pager takes --force.
+    // --yes answers questions about files only: an erased pager takes --force.  Capcode 1,
+    // not increased now, goes into every pager: the shop declares it a group capcode.
+    ASSERT_EQ(run("register group add 2097151").status, 0);
     write_bytes(mem, std::vector<std::uint8_t>(kMemorySize, 0xFF));
     b = pager("batch " + file, "--increase 2 --count 1 --yes --log " + log);
     EXPECT_EQ(b.status, 1);

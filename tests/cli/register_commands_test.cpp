@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_process.h"
+#include "register/database.h"
 #include "register/register.h"
 
 namespace qrv47::cli::testing {
@@ -23,7 +24,7 @@ protected:
     void programmed(std::uint32_t capcode, const std::string& station,
                     const char* outcome = reg::kVerified) {
         reg::Taken t;
-        ASSERT_TRUE(reg->reserve(capcode, {station, 1}, 0, t).is_ok());
+        ASSERT_TRUE(reg->reserve(capcode, {station, 1}, t).is_ok());
         ASSERT_EQ(t.capcode, capcode);
         reg::PagerRecord p;
         p.time = "2026-03-0" + std::to_string(1 + capcode % 5) + "T10:00:00Z";
@@ -86,6 +87,103 @@ TEST_F(RegisterCommandsTest, AWriteOfAnotherPagersCapcodeAsksFirst) {
     ASSERT_EQ(run("set " + other + " capcode1=1234000").status, 0);
     programmed(1234000, "bench7", reg::kFailed);
     EXPECT_EQ(run("write " + other + " --link usb --simulate").status, 0);
+}
+
+// A capcode whose write began without a stored outcome is listed, and a person settles it.
+TEST_F(RegisterCommandsTest, InDoubtCapcodesAreListedAndSettledByAPerson) {
+    const reg::Holder bench3{"0123456789abcdef0123456789abcdef", 31, "bench3"};
+    for (std::uint32_t c : {3000u, 3001u}) ASSERT_TRUE(reg->begin_writing({c}, bench3).is_ok());
+    reg::PagerRecord failed;
+    failed.capcodes[0] = {3001, true, true};
+    failed.image_sha256 = std::string(64, 'b');  // its write began
+    failed.outcome = reg::kFailed;
+    ASSERT_TRUE(reg->record(failed, bench3).is_ok());
+    // 3000: the station was killed while writing; its lease has run out.
+    Status error;
+    auto db = reg::open_sqlite(path("register.sqlite"), error);
+    ASSERT_TRUE(db) << error.message();
+    ASSERT_TRUE(db->run("UPDATE capcodes SET lease_until = 0 WHERE capcode = 3000").ok());
+
+    Outcome list = run("register --in-doubt");
+    EXPECT_EQ(list.status, 0) << list.all();
+    EXPECT_NE(list.out.find("0003000  bench3  31  -"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("0003001  bench3  31  " + std::to_string(failed.id)), std::string::npos)
+        << list.out;
+
+    const Outcome kept = run("register settle 3000 programmed --reason \"found in the drawer\"");
+    EXPECT_EQ(kept.status, 0) << kept.all();
+    EXPECT_NE(kept.err.find("settled as programmed"), std::string::npos) << kept.err;
+    EXPECT_EQ(run("register settle 3001 not-programmed").status, 0);
+    list = run("register --in-doubt");
+    EXPECT_EQ(list.out.find("0003000"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("0003001"), std::string::npos) << list.out;
+    reg::Taken t;
+    ASSERT_TRUE(reg->first_free(3000, t).is_ok());
+    EXPECT_EQ(t.capcode, 3001u);
+    std::vector<reg::Settlement> settled;
+    ASSERT_TRUE(reg->settlements(settled).is_ok());
+    ASSERT_EQ(settled.size(), 2u);
+    EXPECT_EQ(settled[0].reason, "found in the drawer");
+    EXPECT_FALSE(settled[0].user.empty());
+
+    struct Case {
+        const char* command;
+        int status;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"register settle 3000 programmed", 1, "not in doubt"},
+        {"register settle 3000 maybe", 2, "programmed|not-programmed"},
+        {"register settle 2097152 programmed", 2, "programmed|not-programmed"},
+        {"register settle", 2, "programmed|not-programmed"},
+        {"register drop 3000", 2, "settle or group"},
+    };
+    for (const Case& c : refused) {
+        const Outcome o = run(c.command);
+        EXPECT_EQ(o.status, c.status) << c.command << "\n" << o.all();
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << c.command << "\n" << o.err;
+    }
+}
+
+TEST_F(RegisterCommandsTest, GroupCapcodesAreDeclaredListedAndRemoved) {
+    EXPECT_EQ(run("register group add 500-510").status, 0);
+    EXPECT_EQ(run("register group add 900").status, 0);
+    EXPECT_EQ(run("register group remove 505").status, 0);
+    const Outcome list = run("register group list");
+    EXPECT_EQ(list.status, 0) << list.all();
+    EXPECT_EQ(list.out, "0000500-0000504\n0000506-0000510\n0000900\n");
+    for (const char* bad : {"register group add 510-500", "register group add 2097152",
+                            "register group add x", "register group", "register group list 5"}) {
+        const Outcome o = run(bad);
+        EXPECT_EQ(o.status, 2) << bad << "\n" << o.all();
+        EXPECT_NE(o.err.find("register group needs"), std::string::npos) << bad << "\n" << o.err;
+    }
+    // A batch whose capcode 2 goes into every pager runs once it is declared.
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode2.enable=on capcode2=777").status, 0);
+    Outcome b = run("batch " + file + " --increase 1 --count 1 --link usb --simulate");
+    EXPECT_EQ(b.status, 1) << b.all();
+    EXPECT_NE(b.err.find("declare it with qrv47ctl register group add 777"), std::string::npos)
+        << b.err;
+    EXPECT_EQ(b.err.find("Pager 1:"), std::string::npos) << b.err;
+    EXPECT_EQ(run("register group add 777").status, 0);
+    b = run("batch " + file + " --increase 1 --count 1 --link usb --simulate");
+    EXPECT_EQ(b.status, 0) << b.all();
+}
+
+// At the top capcode a rehearsal says what the real run would do: two pagers, then a stop.
+TEST_F(RegisterCommandsTest, ARehearsalAtTheTopCapcodeStopsWhereTheRealRunWould) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode1=2097150").status, 0);
+    const Outcome b = run("batch " + file + " --increase 1 --count 3 --link usb --simulate");
+    EXPECT_EQ(b.status, 1) << b.all();
+    EXPECT_NE(b.err.find("Pager 1: ok (capcode 1 2097150"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("Pager 2: ok (capcode 1 2097151"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("can not be increase!"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("no capcode is free from 2097151 up to 2097151"), std::string::npos)
+        << b.err;
+    EXPECT_EQ(b.err.find("Pager 3:"), std::string::npos) << b.err;
+    EXPECT_EQ(record_count(), 0u);
 }
 
 TEST_F(RegisterCommandsTest, RegisterListsFiltersAndExports) {

@@ -261,6 +261,7 @@ TEST_F(FaultHarness, AStationKilledAtEveryStepOfAPager) {
     const Kill kills[] = {
         {"before-reserve", 0},
         {"after-reserve", 0},
+        {"after-gate", 0},
         {"mid-write: the first bytes", 1},
         {"mid-write: past capcode 1", capcode_address(0) + 3},
         {"after-verify", 0},

@@ -3,9 +3,12 @@
 // pseudo-terminal, the process opens it with --port as it opens a USB adapter's tty.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <optional>
 
 #include <chrono>
 #include <filesystem>
@@ -111,8 +114,9 @@ protected:
         return found;
     }
 
-    // Every station's pagers together: all capcodes distinct, none skipped, nothing reserved.
-    void expect_one_capcode_per_pager() {
+    // Every station's pagers together: all capcodes distinct, none skipped but `lost` (a killed
+    // station's, which stays taken), nothing else reserved.
+    void expect_one_capcode_per_pager(std::optional<std::uint32_t> lost = std::nullopt) {
         const std::vector<PagerRecord> pagers = verified();
         EXPECT_EQ(pagers.size(), std::size_t(kStations * kPagersEach));
         std::set<std::uint32_t> capcodes;
@@ -120,10 +124,20 @@ protected:
         EXPECT_EQ(capcodes.size(), pagers.size()) << "a capcode was given twice";
         ASSERT_FALSE(capcodes.empty());
         EXPECT_EQ(*capcodes.begin(), kStart);
-        EXPECT_EQ(*capcodes.rbegin(), kStart + kStations * kPagersEach - 1)
+        EXPECT_EQ(*capcodes.rbegin(), kStart + kStations * kPagersEach - (lost ? 0 : 1))
             << "a capcode was skipped";
         std::vector<Reservation> left;
         ASSERT_TRUE(reg->reservations(left).is_ok());
+        if (lost) {
+            EXPECT_FALSE(capcodes.count(*lost)) << "the killed station's capcode was given again";
+            std::optional<Reservation> row;
+            ASSERT_TRUE(reg->row_of(*lost, row).is_ok());
+            ASSERT_TRUE(row) << "the killed station's capcode was freed";
+            EXPECT_NE(row->state, kProgrammed);
+            left.erase(std::remove_if(left.begin(), left.end(),
+                                      [&](const Reservation& r) { return r.capcode == *lost; }),
+                       left.end());
+        }
         EXPECT_TRUE(left.empty()) << left.size() << " reservation(s) left, first "
                                   << left.front().capcode;
     }
@@ -150,7 +164,9 @@ TYPED_TEST(MultiStation, FourStationsGiveEveryPagerItsOwnCapcode) {
     this->expect_one_capcode_per_pager();
 }
 
-TYPED_TEST(MultiStation, AStationKilledMidPagerLosesNoCapcode) {
+// A station killed while it holds a capcode: that capcode stays taken (reserved until its
+// lease ends, or in doubt when its write began), and no other pager ever gets it.
+TYPED_TEST(MultiStation, AStationKilledMidPagerNeverGivesItsCapcodeAgain) {
     for (Station& s : this->stations) this->start(s, kPagersEach);
     // Killed while its pager is being programmed, when it holds a reservation.
     Station& victim = this->stations.back();
@@ -166,17 +182,19 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerLosesNoCapcode) {
     ASSERT_TRUE(held) << "the station never held a reservation";
     ::kill(victim.pid, SIGKILL);
     this->wait(victim);
-    std::vector<Reservation> orphaned;
-    ASSERT_TRUE(this->reg->reservations(orphaned).is_ok());
+    std::optional<Reservation> killed_row;
+    ASSERT_TRUE(this->reg->row_of(*held, killed_row).is_ok());
+    ASSERT_TRUE(killed_row) << "the killed station's capcode was freed";
     // The station starts again with a fresh pager seated and programs what it still owes.
     int done = 0;
     for (const PagerRecord& p : this->verified()) done += p.table == victim.table;
     this->start(victim, kPagersEach - done);
     for (Station& s : this->stations) EXPECT_EQ(this->wait(s), 0) << slurp(s.output);
-    this->expect_one_capcode_per_pager();
-    std::set<std::uint32_t> given;
-    for (const PagerRecord& p : this->verified()) given.insert(p.capcodes[0].value);
-    EXPECT_TRUE(given.count(*held)) << "the killed station's capcode " << *held << " was lost";
+    // Recorded just before the kill landed: an ordinary pager.
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(*held, row).is_ok());
+    const bool recorded = row && row->state == kProgrammed;
+    this->expect_one_capcode_per_pager(recorded ? std::nullopt : held);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ protected:
         location = engine.create(why);
         if (location.empty()) QRV47_NEED_SERVER(why);
         reg = open();
+        // Capcode 2 of every pager here is the shop's group capcode.
+        ASSERT_TRUE(reg && reg->group_add({500, 500}).is_ok());
     }
 
     std::unique_ptr<Register> open() {
@@ -68,8 +70,10 @@ protected:
     std::uint32_t program(std::uint32_t wanted, const char* outcome = kVerified,
                           const Holder& who = {"bench1", 111}) {
         Taken t;
-        EXPECT_TRUE(reg->reserve(wanted, who, kNow, t).is_ok());
+        EXPECT_TRUE(reg->reserve(wanted, who, t).is_ok());
         PagerRecord p = pager(t.capcode, outcome, who.station);
+        // A pager that failed here was declined at its checks: no byte was sent.
+        if (std::string(outcome) != kVerified) p.image_sha256.clear();
         const Status s = reg->record(p, who);
         EXPECT_TRUE(s.is_ok()) << s.message();
         return t.capcode;
@@ -128,7 +132,7 @@ TYPED_TEST(RegisterRules, ProgrammedAndReservedCapcodesArePassedOver) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(this->program(1000), 1000u + i);
     // Another station holds 1006 while its pager is being programmed.
     Taken other;
-    ASSERT_TRUE(this->reg->reserve(1006, {"bench2", 222}, kNow, other).is_ok());
+    ASSERT_TRUE(this->reg->reserve(1006, {"bench2", 222}, other).is_ok());
     Taken t;
     ASSERT_TRUE(this->reg->first_free(1000, t).is_ok());
     EXPECT_EQ(t.capcode, 1005u);
@@ -142,7 +146,7 @@ TYPED_TEST(RegisterRules, ProgrammedAndReservedCapcodesArePassedOver) {
     EXPECT_EQ(t.capcode, 500u);
 }
 
-TYPED_TEST(RegisterRules, AFailedPagerGivesItsCapcodeBack) {
+TYPED_TEST(RegisterRules, APagerNeverSentAByteGivesItsCapcodeBack) {
     EXPECT_EQ(this->program(2000, kFailed), 2000u);
     EXPECT_EQ(this->program(2000, kInterrupted), 2000u);
     EXPECT_TRUE(this->reservations().empty());
@@ -183,7 +187,7 @@ TYPED_TEST(RegisterRules, RacingStationsNeverShareACapcode) {
             std::uint32_t next = 4000;  // every station starts from the same table
             for (int i = 0; i < kEach; ++i) {
                 Taken t;
-                const Status st = r->reserve(next, who, kNow, t);
+                const Status st = r->reserve(next, who, t);
                 ASSERT_TRUE(st.is_ok()) << st.message();
                 PagerRecord p = RegisterRules<TypeParam>::pager(t.capcode, kVerified, who.station);
                 ASSERT_TRUE(r->record(p, who).is_ok());
@@ -200,28 +204,9 @@ TYPED_TEST(RegisterRules, RacingStationsNeverShareACapcode) {
     EXPECT_TRUE(this->reservations().empty());
 }
 
-TYPED_TEST(RegisterRules, StaleReservationsAreReleased) {
-    Taken t;
-    // A killed process of this station, a live one of this station, another station's old
-    // one and another station's fresh one.
-    ASSERT_TRUE(this->reg->reserve(5000, {"bench1", 40001}, kNow, t).is_ok());
-    ASSERT_TRUE(this->reg->reserve(5001, {"bench1", 40002}, kNow, t).is_ok());
-    ASSERT_TRUE(
-        this->reg->reserve(5002, {"bench2", 40003}, kNow - kStaleAfterSeconds - 1, t).is_ok());
-    ASSERT_TRUE(this->reg->reserve(5003, {"bench2", 40004}, kNow, t).is_ok());
-    int released = 0;
-    auto alive = [](int pid) { return pid == 40002; };
-    ASSERT_TRUE(this->reg->release_stale({"bench1", 40009}, alive, kNow, released).is_ok());
-    EXPECT_EQ(released, 2);
-    std::vector<std::uint32_t> left;
-    for (const Reservation& r : this->reservations()) left.push_back(r.capcode);
-    EXPECT_EQ(left, (std::vector<std::uint32_t>{5001, 5003}));
-    EXPECT_EQ(this->program(5000), 5000u);  // released capcodes are handed out again
-}
-
 TYPED_TEST(RegisterRules, AVerifiedPagerWhoseReservationWasLostStillClaimsItsCapcode) {
     Taken t;
-    ASSERT_TRUE(this->reg->reserve(6000, {"bench1", 1}, kNow, t).is_ok());
+    ASSERT_TRUE(this->reg->reserve(6000, {"bench1", 1}, t).is_ok());
     ASSERT_TRUE(this->reg->release(6000, {"bench1", 1}).is_ok());  // as the time-out does
     PagerRecord p = this->pager(6000);
     ASSERT_TRUE(this->reg->record(p, {"bench1", 1}).is_ok());

@@ -427,6 +427,8 @@ TEST_F(BatchDialogTest, ARegisterThatCannotBeWrittenStopsTheBatch) {
 // took for it.
 TEST_F(BatchDialogTest, ABatchStoppedBeforeAPagerReleasesItsCapcode) {
     options.record_simulated = true;
+    // Capcode 2 goes into every pager of the batch: the shop's group capcode.
+    ASSERT_TRUE(open_register()->group_add({1234568, 1234568}).is_ok());
     start();
     editor::Editor& ed = app->editor();
     ed.image[capcode_address(1)] |= 0x80;

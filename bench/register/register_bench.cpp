@@ -1,0 +1,217 @@
+// The register of a busy shop after a few years: a million pagers, each holding its own
+// capcode.  Measures, on SQLite and (with QRV47_TEST_POSTGRES) PostgreSQL:
+//   - a lookup by capcode (what `qrv47ctl register --capcode` and a single write's question
+//     cost), target <= 10 ms;
+//   - the memory a full listing adds while it streams every record, target <= 30 MB;
+//   - one batch pager's bookkeeping (reserve, mark writing, record; each commit durable) with
+//     all those capcodes taken, target <= 2 ms.
+// The million rows are made by the database itself in one statement each.
+//
+// Usage: register_bench [records]   (default 1000000)
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "image/capcode.h"
+#include "image/default_tables.h"
+#include "register/database.h"
+#include "register/register.h"
+#include "station/register_batch.h"
+
+namespace {
+
+using namespace qrv47;
+using Wall = std::chrono::steady_clock;
+
+constexpr std::uint32_t kFirst = 100000;  // the shop's capcodes run from here up
+
+long rss_kib() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+double ms_since(Wall::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Wall::now() - t0).count();
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+// The numbers from..to as rows of `i`, in the engine's own way.
+std::string numbers(bool postgres, long from, long to) {
+    return postgres ? "SELECT i FROM generate_series(" + std::to_string(from) + ", " +
+                          std::to_string(to) + ") AS g(i)"
+                    : "WITH RECURSIVE g(i) AS (SELECT " + std::to_string(from) +
+                          " UNION ALL SELECT i + 1 FROM g WHERE i < " + std::to_string(to) +
+                          ") SELECT i FROM g";
+}
+
+// In one transaction, in statements of kChunk rows: each stays well inside the statement
+// time-out the program sets on PostgreSQL.
+bool fill(reg::Database& db, bool postgres, long n) {
+    constexpr long kChunk = 100000;
+    auto run = [&](const std::string& sql) {
+        const reg::Result r = db.run(sql, {});
+        if (!r.ok()) std::fprintf(stderr, "filling the register: %s\n", r.message.c_str());
+        return r.ok();
+    };
+    if (!run("BEGIN")) return false;
+    for (long from = 1; from <= n; from += kChunk) {
+        const long to = std::min(n, from + kChunk - 1);
+        if (!run("INSERT INTO pagers (time_utc, station, user_name, program, version, link, "
+                 "port, table_file, image_sha256, capcode1, capcode2, capcode3, capcode4, "
+                 "capcode5, capcode6, enabled, increased, identity, outcome, detail, message, "
+                 "backup) SELECT '2026-01-01T00:00:00Z', 'bench' || (i % 7), 'ann', 'qrv47ctl', "
+                 "'1.0', 'usb', '/dev/ttyUSB0', '/srv/site.tbl', '" +
+                 std::string(64, 'a') + "', " + std::to_string(kFirst) +
+                 " + i - 1, 500, 0, 0, 0, 0, 3, 1, 'QRV47V1.0 1.23', 'verified', 'ok', "
+                 "'Verify Success!', '' FROM (" +
+                 numbers(postgres, from, to) + ") AS n"))
+            return false;
+        if (!run("INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
+                 "lease_until) SELECT capcode1, 'programmed', station, 1, 0, id, 'bench', 0 "
+                 "FROM pagers WHERE id >= " +
+                 std::to_string(from) + " AND id <= " + std::to_string(to)))
+            return false;
+    }
+    return run("COMMIT") && run("ANALYZE");
+}
+
+bool measure(const char* engine, const std::string& location, bool postgres, long n) {
+    Status error;
+    auto reg = reg::Register::open(location, error);  // makes the schema
+    if (!reg) return std::fprintf(stderr, "%s\n", error.message().c_str()), false;
+    {
+        auto db =
+            postgres ? reg::open_postgres(location, error) : reg::open_sqlite(location, error);
+        if (!db) return std::fprintf(stderr, "%s\n", error.message().c_str()), false;
+        const auto t0 = Wall::now();
+        if (!fill(*db, postgres, n)) return false;
+        std::printf("%s: %ld records made in %.1f s\n", engine, n, ms_since(t0) / 1000);
+    }
+
+    // Lookups of capcodes spread over the whole register.
+    std::mt19937 random(47);
+    constexpr int kLookups = 200;
+    double worst = 0, total = 0;
+    for (int i = 0; i < kLookups; ++i) {
+        reg::Filter f;
+        f.capcode = kFirst + static_cast<std::uint32_t>(random() % n);
+        std::vector<reg::PagerRecord> found;
+        std::optional<reg::PagerRecord> holder;
+        const auto t0 = Wall::now();
+        if (Status s = reg->find(f, found); !s || found.size() != 1)
+            return std::fprintf(stderr, "lookup: %s\n", s.message().c_str()), false;
+        if (Status s = reg->holder_of(*f.capcode, holder); !s || !holder)
+            return std::fprintf(stderr, "holder: %s\n", s.message().c_str()), false;
+        const double ms = ms_since(t0);
+        worst = std::max(worst, ms);
+        total += ms;
+    }
+    std::printf(
+        "  lookup by capcode (find + holder): %.3f ms average, %.3f ms worst "
+        "(target 10 ms: %s)\n",
+        total / kLookups, worst, verdict(worst <= 10));
+
+    // The whole listing, streamed.
+    const long before = rss_kib();
+    long peak = before, seen = 0;
+    auto t0 = Wall::now();
+    if (Status s = reg->find({},
+                             [&](const reg::PagerRecord&) {
+                                 if (++seen % 10000 == 0) peak = std::max(peak, rss_kib());
+                                 return true;
+                             });
+        !s)
+        return std::fprintf(stderr, "listing: %s\n", s.message().c_str()), false;
+    const double grew_mb = (peak - before) / 1024.0;
+    std::printf("  full listing: %ld records in %.1f s, memory grew %.1f MB (target 30 MB: %s)\n",
+                seen, ms_since(t0) / 1000, grew_mb, verdict(grew_mb <= 30));
+
+    // A batch continuing past the shop's taken capcodes, and one starting below them all.
+    PagerImage image = assemble_default_image(default_tables());
+    constexpr int kPagers = 200;
+    station::BatchRegister batch(*reg, {"benchstation", static_cast<int>(::getpid()), "bench"},
+                                 false, {true, false});
+    const station::RecordContext context{
+        "register_bench", "0", {"site.tbl", "usb", "/dev/ttyUSB0", "bench", "bench"}};
+    auto pager = [&]() -> bool {
+        std::vector<std::string> notes;
+        if (Status s = batch.take(image, notes); !s)
+            return std::fprintf(stderr, "%s\n", s.message().c_str()), false;
+        if (Status s = batch.begin_writing(image); !s)
+            return std::fprintf(stderr, "%s\n", s.message().c_str()), false;
+        station::PagerFacts facts;
+        facts.time = std::time(nullptr);
+        facts.image = image;
+        facts.written = image;
+        facts.detail = "ok";
+        facts.increased = {true, false};
+        reg::PagerRecord record = station::make_record(facts, context);
+        if (Status s = batch.settle(record); !s)
+            return std::fprintf(stderr, "%s\n", s.message().c_str()), false;
+        store_capcode(image, 0, read_capcode_value(image, 0) + 1);
+        return true;
+    };
+    store_capcode(image, 0, kFirst + static_cast<std::uint32_t>(n));
+    t0 = Wall::now();
+    for (int i = 0; i < kPagers; ++i)
+        if (!pager()) return false;
+    const double per_pager = ms_since(t0) / kPagers;
+    std::printf(
+        "  batch pager with %ld capcodes taken: %.3f ms (reserve + mark writing + record, "
+        "durable; target 2 ms: %s)\n",
+        n, per_pager, verdict(per_pager <= 2));
+    store_capcode(image, 0, kFirst);
+    t0 = Wall::now();
+    if (!pager()) return false;
+    std::printf(
+        "  a batch starting below all of them: %.1f ms for its first pager (it passes "
+        "over %ld taken capcodes once; the next pagers cost as above)\n",
+        ms_since(t0), n + kPagers);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
+    if (n < 1 || n > 1900000) return std::fprintf(stderr, "usage: register_bench [records]\n"), 2;
+    char tmpl[] = "/tmp/qrv47-register-bench-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const bool sqlite_ok = measure("SQLite", folder + "/register.sqlite", false, n);
+    std::filesystem::remove_all(folder);
+    if (!sqlite_ok) return 1;
+
+    const char* url = std::getenv("QRV47_TEST_POSTGRES");
+    if (!url || !*url) {
+        std::printf(
+            "PostgreSQL: not measured (QRV47_TEST_POSTGRES names no server; see "
+            "scripts/postgres-test-server.sh)\n");
+        return 0;
+    }
+    Status error;
+    auto admin = reg::open_postgres(url, error);
+    if (!admin) return std::fprintf(stderr, "%s\n", error.message().c_str()), 1;
+    const std::string schema = "qrv47_regbench" + std::to_string(::getpid());
+    admin->run("CREATE SCHEMA " + schema, {});
+    const std::string base = url;
+    const bool pg_ok = measure("PostgreSQL",
+                               base + (base.find('?') == std::string::npos ? "?" : "&") +
+                                   "options=-csearch_path%3D" + schema,
+                               true, n);
+    admin->run("DROP SCHEMA " + schema + " CASCADE", {});
+    return pg_ok ? 0 : 1;
+}

@@ -1,0 +1,118 @@
+// register's sub-commands: the in-doubt capcodes, a person's settlement of one, and the shop's
+// group capcodes.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/register_setup.h"
+#include "image/capcode.h"
+#include "station/batch_log.h"
+#include "station/register_location.h"
+
+namespace qrv47::cli {
+
+namespace {
+
+bool parse_capcode(const std::string& text, std::uint32_t& out) {
+    if (text.empty() || text.size() > 7 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long v = std::stoul(text);
+    if (v > kMaxCapcode) return false;
+    out = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+// FROM or FROM-TO.
+bool parse_range(const std::string& text, reg::GroupRange& out) {
+    const auto dash = text.find('-');
+    if (dash == std::string::npos) {
+        if (!parse_capcode(text, out.first)) return false;
+        out.last = out.first;
+        return true;
+    }
+    return parse_capcode(text.substr(0, dash), out.first) &&
+           parse_capcode(text.substr(dash + 1), out.last) && out.first <= out.last;
+}
+
+int usage(CliOperator& op, const std::string& what) {
+    op.message(what, Icon::Error);
+    return kUsage;
+}
+
+int in_doubt(reg::Register& reg, CliOperator& op) {
+    std::vector<reg::Reservation> rows;
+    if (Status s = reg.in_doubt(rows); !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    std::cout << "CAPCODE  STATION  PID  RECORD\n";
+    for (const reg::Reservation& r : rows)
+        std::cout << format_capcode(r.capcode) << "  " << terminal_safe(r.host) << "  " << r.pid
+                  << "  " << (r.pager ? std::to_string(r.pager) : std::string("-")) << "\n";
+    if (rows.empty()) op.info("No capcode is in doubt.");
+    return kOk;
+}
+
+int settle(reg::Register& reg, const Args& a, CliOperator& op) {
+    reg::Settlement s;
+    if (a.operands.size() != 3 || !parse_capcode(a.operands[1], s.capcode) ||
+        (a.operands[2] != "programmed" && a.operands[2] != "not-programmed"))
+        return usage(op, "register settle needs CAPCODE programmed|not-programmed");
+    s.programmed = a.operands[2] == "programmed";
+    s.time = reg::utc_text(std::time(nullptr));
+    s.user = station::station_user();
+    s.host = station::station_host();
+    s.reason = a.query.reason;
+    if (Status st = reg.settle(s); !st) {
+        op.message(st.message(), Icon::Error);
+        return kFailed;
+    }
+    op.info("Capcode " + format_capcode(s.capcode) +
+            (s.programmed ? " is settled as programmed: it stays taken"
+                          : " is settled as not programmed: it is free again"));
+    return kOk;
+}
+
+int group(reg::Register& reg, const Args& a, CliOperator& op) {
+    const std::string verb = a.operands.size() > 1 ? a.operands[1] : "";
+    if (verb == "list" && a.operands.size() == 2) {
+        std::vector<reg::GroupRange> groups;
+        if (Status s = reg.groups(groups); !s) {
+            op.message(s.message(), Icon::Error);
+            return kFailed;
+        }
+        for (const reg::GroupRange& g : groups)
+            std::cout << format_capcode(g.first)
+                      << (g.first == g.last ? std::string() : "-" + format_capcode(g.last)) << "\n";
+        return kOk;
+    }
+    reg::GroupRange range;
+    if ((verb != "add" && verb != "remove") || a.operands.size() != 3 ||
+        !parse_range(a.operands[2], range))
+        return usage(op, "register group needs add FROM[-TO], remove FROM[-TO] or list");
+    const Status s = verb == "add" ? reg.group_add(range) : reg.group_remove(range);
+    if (!s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+int cmd_register_admin(const Args& a, CliOperator& op) {
+    const std::string sub = a.operands.empty() ? "" : a.operands[0];
+    if (!sub.empty() && sub != "settle" && sub != "group")
+        return usage(op, "register takes settle or group, not " + sub);
+    std::unique_ptr<reg::Register> reg;
+    // A listing only reads; a settlement or a group is written (the register is made).
+    const bool writes =
+        sub == "settle" || (sub == "group" && a.operands.size() > 1 && a.operands[1] != "list");
+    if (!open_cli_register(a, !writes, op, reg)) return kFailed;
+    if (!reg) return kFailed;
+    if (sub == "settle") return settle(*reg, a, op);
+    if (sub == "group") return group(*reg, a, op);
+    return in_doubt(*reg, op);
+}
+
+}  // namespace qrv47::cli

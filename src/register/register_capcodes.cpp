@@ -1,0 +1,441 @@
+// The life of an individual capcode's row: reserved, writing, programmed, in doubt, released;
+// leases on the database's clock; a person's settlement; the shop's group capcodes.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "register/database.h"
+#include "register/register.h"
+#include "register/register_sql.h"
+
+namespace qrv47::reg {
+
+namespace {
+
+using sql::kHighestCapcode;
+using sql::number;
+using sql::str;
+using sql::text;
+
+// A reservation that loses a race is tried again with the next free value; this many losses
+// in a row means something else is wrong.
+constexpr int kAttempts = 200;
+
+// The row's holder: this station's id and process.
+std::string owner_of(const Holder& h) {
+    return h.station + "/" + str(h.pid);
+}
+
+bool contains(const std::vector<std::uint32_t>& v, std::uint32_t c) {
+    return std::find(v.begin(), v.end(), c) != v.end();
+}
+
+// The first capcode at or above `wanted` without a row, in one query: `wanted` itself, or the
+// first row whose next value has none.  Rows past `wanted` are walked in key order and the walk
+// stops at the first gap.
+const char* const kFirstFree =
+    "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM capcodes WHERE capcode = ?) "
+    "THEN CAST(? AS BIGINT) ELSE (SELECT c.capcode + 1 FROM capcodes c WHERE c.capcode >= ? "
+    "AND NOT EXISTS (SELECT 1 FROM capcodes d WHERE d.capcode = c.capcode + 1) "
+    "ORDER BY c.capcode LIMIT 1) END";
+
+const char* const kRowColumns = "capcode, state, station, pid, since, pager";
+
+Reservation row_of_result(const Row& r) {
+    return {static_cast<std::uint32_t>(number(r[0])),
+            text(r[1]),
+            text(r[2]),
+            static_cast<int>(number(r[3])),
+            static_cast<std::time_t>(number(r[4])),
+            number(r[5])};
+}
+
+std::string state_words(const std::string& state) {
+    if (state == kReserved) return "reserved for a pager being programmed";
+    if (state == kWriting) return "being written into a pager";
+    if (state == kInDoubt) return "in doubt (a write of it may have reached a pager)";
+    return "programmed into a pager";
+}
+
+}  // namespace
+
+Status Register::sweep(int& released, int& doubted) {
+    const Result d = db_->run("DELETE FROM capcodes WHERE state = 'reserved' AND lease_until < " +
+                              now() + " RETURNING capcode");
+    if (!d.ok()) return fail("end old reservations", d);
+    const Result u = db_->run(
+        "UPDATE capcodes SET state = 'in_doubt' WHERE state = 'writing' AND "
+        "lease_until < " +
+        now() + " RETURNING capcode");
+    if (!u.ok()) return fail("end old reservations", u);
+    released = static_cast<int>(d.rows.size());
+    doubted = static_cast<int>(u.rows.size());
+    return Status::ok();
+}
+
+Status Register::expire_leases(int& released, int& doubted) {
+    released = doubted = 0;
+    if (Result r = db_->begin_write(); !r.ok()) return fail("end old reservations", r);
+    if (Status s = sweep(released, doubted); !s) return s;
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail("end old reservations", r);
+    return Status::ok();
+}
+
+Status Register::renew(const Holder& holder) {
+    const Result r = db_->run("UPDATE capcodes SET lease_until = " + lease() +
+                                  " WHERE owner = ? AND state IN ('reserved', 'writing')",
+                              {owner_of(holder)});
+    return r.ok() ? Status::ok() : fail("renew this station's reservations", r);
+}
+
+Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& taken) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (Result r = db_->begin_write(); !r.ok()) {
+            if (r.failure != Failure::Busy) return fail("reserve a capcode", r);
+            db_->run("ROLLBACK");
+            continue;
+        }
+        int released = 0, doubted = 0;
+        if (Status s = sweep(released, doubted); !s) return s;
+        const Result t = db_->run(kFirstFree, {str(wanted), str(wanted), str(wanted)});
+        if (!t.ok() || t.rows.empty()) return fail("reserve a capcode", t);
+        const long long free = number(t.rows[0][0]);
+        if (free > kHighestCapcode) {
+            db_->run("ROLLBACK");
+            return Status::error("no capcode is free from " + str(wanted) + " up to " +
+                                 str(kHighestCapcode) + " in the register");
+        }
+        const Result g =
+            db_->run("SELECT 1 FROM capcode_groups WHERE first_capcode <= ? AND last_capcode >= ?",
+                     {str(free), str(free)});
+        if (!g.ok()) return fail("reserve a capcode", g);
+        if (!g.rows.empty()) {
+            db_->run("ROLLBACK");
+            return Status::error("capcode " + str(free) +
+                                 " is a group capcode in the register (qrv47ctl register group "
+                                 "list); a batch increases individual capcodes only");
+        }
+        const Result ins = db_->run(
+            "INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until) "
+            "VALUES (?, 'reserved', ?, ?, " +
+                now() + ", ?, " + lease() + ")",
+            {str(free), holder.host, str(holder.pid), owner_of(holder)});
+        if (!ins.ok()) {
+            if (ins.failure != Failure::Duplicate && ins.failure != Failure::Busy)
+                return fail("reserve a capcode", ins);
+            // Another station took it between our read and our insert: look again.
+            db_->run("ROLLBACK");
+            std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
+            continue;
+        }
+        const Result renewed = db_->run("UPDATE capcodes SET lease_until = " + lease() +
+                                            " WHERE owner = ? AND state IN ('reserved', 'writing')",
+                                        {owner_of(holder)});
+        if (!renewed.ok()) return fail("reserve a capcode", renewed);
+        if (Result r = db_->run("COMMIT"); !r.ok()) {
+            if (r.failure != Failure::Busy) return fail("reserve a capcode", r);
+            db_->run("ROLLBACK");
+            continue;
+        }
+        taken = {static_cast<std::uint32_t>(free), wanted};
+        return Status::ok();
+    }
+    return Status::error("the register (" + db_->describe() + ") stayed too busy to reserve a " +
+                         "capcode");
+}
+
+Status Register::first_free(std::uint32_t wanted, Taken& taken) {
+    const Result t = db_->run(kFirstFree, {str(wanted), str(wanted), str(wanted)});
+    if (!t.ok() || t.rows.empty()) return fail("be read", t);
+    const long long free = number(t.rows[0][0]);
+    taken = {static_cast<std::uint32_t>(std::min<long long>(free, kHighestCapcode + 1LL)), wanted};
+    return Status::ok();
+}
+
+Status Register::release(std::uint32_t capcode, const Holder& holder) {
+    const Result d =
+        db_->run("DELETE FROM capcodes WHERE capcode = ? AND state = 'reserved' AND owner = ?",
+                 {str(capcode), owner_of(holder)});
+    return d.ok() ? Status::ok() : fail("release capcode " + str(capcode), d);
+}
+
+Status Register::reclaim(std::uint32_t capcode, const Holder& holder, bool& reclaimed) {
+    const Result u = db_->run("UPDATE capcodes SET state = 'reserved', lease_until = " + lease() +
+                                  " WHERE capcode = ? AND state = 'in_doubt' AND owner = ? "
+                                  "RETURNING capcode",
+                              {str(capcode), owner_of(holder)});
+    if (!u.ok()) return fail("take back capcode " + str(capcode), u);
+    reclaimed = !u.rows.empty();
+    return Status::ok();
+}
+
+Status Register::begin_writing(const std::vector<std::uint32_t>& individual, const Holder& holder,
+                               const std::vector<std::uint32_t>& accepted) {
+    const std::string what = "mark the pager's capcodes as being written";
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const std::string owner = owner_of(holder);
+    for (std::uint32_t c : individual) {
+        const Result row =
+            db_->run("SELECT state, owner, station FROM capcodes WHERE capcode = ?", {str(c)});
+        if (!row.ok()) return fail(what, row);
+        if (row.rows.empty()) {
+            const Result ins = db_->run(
+                "INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until) "
+                "VALUES (?, 'writing', ?, ?, " +
+                    now() + ", ?, " + lease() + ")",
+                {str(c), holder.host, str(holder.pid), owner});
+            if (!ins.ok()) return fail(what, ins);
+            continue;
+        }
+        const std::string state = text(row.rows[0][0]);
+        const bool mine = text(row.rows[0][1]) == owner && state != kProgrammed;
+        if (state == kProgrammed && contains(accepted, c)) continue;  // both pagers hold it
+        if (!mine && !(state == kInDoubt && contains(accepted, c))) {
+            db_->run("ROLLBACK");
+            return Status::error("capcode " + str(c) + " is " + state_words(state) +
+                                 " at station " + text(row.rows[0][2]) +
+                                 " in the register; this pager is not written");
+        }
+        const Result u = db_->run(
+            "UPDATE capcodes SET state = 'writing', owner = ?, station = ?, pid = ?, "
+            "lease_until = " +
+                lease() + " WHERE capcode = ?",
+            {owner, holder.host, str(holder.pid), str(c)});
+        if (!u.ok()) return fail(what, u);
+    }
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
+Status Register::individual(const std::array<CapcodeSlot, 6>& slots,
+                            std::vector<std::uint32_t>& out) {
+    out.clear();
+    for (const CapcodeSlot& s : slots) {
+        if (!s.enabled || contains(out, s.value)) continue;
+        bool group = false;
+        if (!s.increased)
+            if (Status st = is_group(s.value, group); !st) return st;
+        if (!group) out.push_back(s.value);
+    }
+    return Status::ok();
+}
+
+Status Register::settle_rows(const PagerRecord& p, const Holder& holder,
+                             const std::vector<std::uint32_t>& accepted, std::string& clash) {
+    const bool verified = p.outcome == kVerified;
+    // The write's checks passed and its first byte may have gone: the image was recorded.
+    const bool sent = !p.image_sha256.empty();
+    const std::string owner = owner_of(holder);
+    for (const CapcodeSlot& s : p.capcodes) {
+        if (!s.enabled) continue;
+        if (!s.increased) {
+            const Result g = db_->run(
+                "SELECT 1 FROM capcode_groups WHERE first_capcode <= ? AND last_capcode >= ?",
+                {str(s.value), str(s.value)});
+            if (!g.ok()) return fail("record the pager", g);
+            if (!g.rows.empty()) continue;
+        }
+        const std::string c = str(s.value);
+        const Result row = db_->run("SELECT state, owner FROM capcodes WHERE capcode = ?", {c});
+        if (!row.ok()) return fail("record capcode " + c, row);
+        const bool exists = !row.rows.empty();
+        const std::string state = exists ? text(row.rows[0][0]) : "";
+        const bool mine = exists && text(row.rows[0][1]) == owner && state != kProgrammed;
+        Result r;
+        if (verified) {
+            if (mine || (exists && state == kInDoubt && contains(accepted, s.value)))
+                r = db_->run(
+                    "UPDATE capcodes SET state = 'programmed', pager = ?, owner = ? "
+                    "WHERE capcode = ?",
+                    {str(p.id), owner, c});
+            else if (!exists)
+                // The reservation was lost (its lease ran out while the pager took its time):
+                // the capcode is claimed now.
+                r = db_->run(
+                    "INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
+                    "lease_until) VALUES (?, 'programmed', ?, ?, " +
+                        now() + ", ?, ?, 0)",
+                    {c, holder.host, str(holder.pid), str(p.id), owner});
+            else if (!(state == kProgrammed && contains(accepted, s.value)))
+                clash += (clash.empty() ? "" : ", ") + c;
+        } else if (mine && !sent && state == kReserved) {
+            r = db_->run("DELETE FROM capcodes WHERE capcode = ?", {c});
+        } else if (mine) {
+            // Its write began: the pager may hold it.  Only the same batch's retry of this
+            // pager takes it back; otherwise a person settles it.
+            r = db_->run("UPDATE capcodes SET state = 'in_doubt', pager = ? WHERE capcode = ?",
+                         {str(p.id), c});
+        } else if (!exists && sent) {
+            r = db_->run(
+                "INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
+                "lease_until) VALUES (?, 'in_doubt', ?, ?, " +
+                    now() + ", ?, ?, 0)",
+                {c, holder.host, str(holder.pid), str(p.id), owner});
+        }
+        if (!r.ok()) return fail("record capcode " + c, r);
+    }
+    return Status::ok();
+}
+
+Status Register::row_of(std::uint32_t capcode, std::optional<Reservation>& out) {
+    out.reset();
+    const Result r = db_->run(
+        std::string("SELECT ") + kRowColumns + " FROM capcodes WHERE capcode = ?", {str(capcode)});
+    if (!r.ok()) return fail("be read", r);
+    if (!r.rows.empty()) out = row_of_result(r.rows[0]);
+    return Status::ok();
+}
+
+Status Register::reservations(std::vector<Reservation>& out) {
+    out.clear();
+    const Result r = db_->each(std::string("SELECT ") + kRowColumns +
+                                   " FROM capcodes WHERE state IN ('reserved', 'writing') "
+                                   "ORDER BY capcode",
+                               {}, [&out](const Row& row) {
+                                   out.push_back(row_of_result(row));
+                                   return true;
+                               });
+    return r.ok() ? Status::ok() : fail("be read", r);
+}
+
+Status Register::in_doubt(std::vector<Reservation>& out) {
+    out.clear();
+    // A writing row whose lease ran out is in doubt already, even before a sweep says so.
+    const Result r = db_->each(
+        std::string("SELECT ") + kRowColumns +
+            " FROM capcodes WHERE state = 'in_doubt' OR (state = 'writing' AND lease_until < " +
+            now() + ") ORDER BY capcode",
+        {}, [&out](const Row& row) {
+            out.push_back(row_of_result(row));
+            out.back().state = kInDoubt;
+            return true;
+        });
+    return r.ok() ? Status::ok() : fail("be read", r);
+}
+
+Status Register::settle(const Settlement& s) {
+    const std::string c = str(s.capcode);
+    const std::string what = "settle capcode " + c;
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const Result row = db_->run(
+        "SELECT state, pager FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
+        "(state = 'writing' AND lease_until < " +
+            now() + "))",
+        {c});
+    if (!row.ok()) return fail(what, row);
+    if (row.rows.empty()) {
+        db_->run("ROLLBACK");
+        return Status::error("capcode " + c +
+                             " is not in doubt in the register; only an in-doubt capcode is "
+                             "settled (qrv47ctl register --in-doubt lists them)");
+    }
+    const Result change =
+        s.programmed
+            ? db_->run(
+                  "UPDATE capcodes SET state = 'programmed', lease_until = 0 WHERE capcode = ?",
+                  {c})
+            : db_->run("DELETE FROM capcodes WHERE capcode = ?", {c});
+    if (!change.ok()) return fail(what, change);
+    const Result ins = db_->run(
+        "INSERT INTO settlements (capcode, decision, time_utc, user_name, host, reason, pager) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {c, std::string(s.programmed ? "programmed" : "not-programmed"), s.time, s.user, s.host,
+         s.reason, row.rows[0][1]});
+    if (!ins.ok()) return fail(what, ins);
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
+Status Register::settlements(std::vector<Settlement>& out) {
+    out.clear();
+    const Result r = db_->each(
+        "SELECT capcode, decision, time_utc, user_name, host, reason FROM settlements ORDER BY id",
+        {}, [&out](const Row& row) {
+            out.push_back({static_cast<std::uint32_t>(number(row[0])), text(row[1]) == "programmed",
+                           text(row[2]), text(row[3]), text(row[4]), text(row[5])});
+            return true;
+        });
+    return r.ok() ? Status::ok() : fail("be read", r);
+}
+
+Status Register::is_group(std::uint32_t capcode, bool& group) {
+    const Result g =
+        db_->run("SELECT 1 FROM capcode_groups WHERE first_capcode <= ? AND last_capcode >= ?",
+                 {str(capcode), str(capcode)});
+    if (!g.ok()) return fail("be read", g);
+    group = !g.rows.empty();
+    return Status::ok();
+}
+
+Status Register::groups(std::vector<GroupRange>& out) {
+    out.clear();
+    const Result r =
+        db_->each("SELECT first_capcode, last_capcode FROM capcode_groups ORDER BY first_capcode",
+                  {}, [&out](const Row& row) {
+                      out.push_back({static_cast<std::uint32_t>(number(row[0])),
+                                     static_cast<std::uint32_t>(number(row[1]))});
+                      return true;
+                  });
+    return r.ok() ? Status::ok() : fail("be read", r);
+}
+
+Status Register::group_add(GroupRange g) {
+    if (g.first > g.last || g.last > kHighestCapcode)
+        return Status::error("a group range runs from a capcode to one not below it, up to " +
+                             str(kHighestCapcode));
+    const std::string what = "declare group capcodes";
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    // A capcode being programmed or in doubt is some pager's own right now: not declared.
+    const Result busy = db_->run(
+        "SELECT capcode, state FROM capcodes WHERE capcode >= ? AND capcode <= ? AND "
+        "state <> 'programmed' ORDER BY capcode LIMIT 1",
+        {str(g.first), str(g.last)});
+    if (!busy.ok()) return fail(what, busy);
+    if (!busy.rows.empty()) {
+        db_->run("ROLLBACK");
+        return Status::error("capcode " + text(busy.rows[0][0]) + " is " +
+                             state_words(text(busy.rows[0][1])) +
+                             "; settle or finish it before declaring it a group capcode");
+    }
+    // A pager that already holds one (a test pager) keeps its record; the capcode is shared
+    // from now on.
+    const Result freed = db_->run(
+        "DELETE FROM capcodes WHERE capcode >= ? AND capcode <= ? AND state = 'programmed'",
+        {str(g.first), str(g.last)});
+    if (!freed.ok()) return fail(what, freed);
+    const Result ins = db_->run(
+        "INSERT INTO capcode_groups (first_capcode, last_capcode) SELECT CAST(? AS BIGINT), "
+        "CAST(? AS BIGINT) WHERE NOT EXISTS "
+        "(SELECT 1 FROM capcode_groups WHERE first_capcode <= ? AND last_capcode >= ?)",
+        {str(g.first), str(g.last), str(g.first), str(g.last)});
+    if (!ins.ok()) return fail(what, ins);
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
+Status Register::group_remove(GroupRange g) {
+    const std::string what = "remove group capcodes";
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const Result over = db_->run(
+        "SELECT first_capcode, last_capcode FROM capcode_groups WHERE first_capcode <= ? AND "
+        "last_capcode >= ?",
+        {str(g.last), str(g.first)});
+    if (!over.ok()) return fail(what, over);
+    for (const Row& row : over.rows) {
+        const long long first = number(row[0]), last = number(row[1]);
+        Result d = db_->run("DELETE FROM capcode_groups WHERE first_capcode = ?", {str(first)});
+        if (!d.ok()) return fail(what, d);
+        // What lies outside the removed range stays a group.
+        if (first < g.first)
+            d = db_->run("INSERT INTO capcode_groups (first_capcode, last_capcode) VALUES (?, ?)",
+                         {str(first), str(g.first - 1LL)});
+        if (d.ok() && last > g.last)
+            d = db_->run("INSERT INTO capcode_groups (first_capcode, last_capcode) VALUES (?, ?)",
+                         {str(g.last + 1LL), str(last)});
+        if (!d.ok()) return fail(what, d);
+    }
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
+}  // namespace qrv47::reg

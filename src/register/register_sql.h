@@ -1,0 +1,27 @@
+#pragma once
+// Small helpers the register's files share: values as the database hands them over.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "register/database.h"
+
+namespace qrv47::reg::sql {
+
+// The highest capcode a pager takes (21 bits).
+inline constexpr std::uint32_t kHighestCapcode = 2097151;
+
+inline std::string text(const Value& v) {
+    return v ? *v : std::string();
+}
+
+inline long long number(const Value& v) {
+    return v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
+}
+
+inline std::string str(long long n) {
+    return std::to_string(n);
+}
+
+}  // namespace qrv47::reg::sql

@@ -1,0 +1,475 @@
+// The life of an individual capcode in the register, the same on SQLite and PostgreSQL: a
+// capcode is taken from the moment its bytes may have reached a pager, whatever fails next.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+
+#include "image/capcode.h"
+#include "image/default_tables.h"
+#include "register/database.h"
+#include "register/register.h"
+#include "register_engines.h"
+#include "station/register_batch.h"
+#include "station/station_identity.h"
+
+namespace qrv47::reg {
+namespace {
+
+using testing::PostgresEngine;
+using testing::SqliteEngine;
+
+const Holder kBench1{"5f0c9a55d1c04e0e9f1e1a2b3c4d5e6f", 111, "bench1"};
+const Holder kBench2{"0a1b2c3d4e5f60718293a4b5c6d7e8f9", 222, "bench2"};
+// A machine cloned from bench1's image: same host name, same process number, its own id.
+const Holder kClone{"ffeeddccbbaa99887766554433221100", 111, "bench1"};
+
+template <typename Engine>
+class CapcodeLife : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        location = engine.create(why);
+        if (location.empty()) QRV47_NEED_SERVER(why);
+        reg = open();
+        ASSERT_TRUE(reg);
+    }
+
+    std::unique_ptr<Register> open() {
+        Status error;
+        auto r = Register::open(location, error);
+        EXPECT_TRUE(r) << error.message();
+        return r;
+    }
+
+    // The register's own tables, as an administrator (or an old program) sees them.
+    std::unique_ptr<Database> raw() {
+        Status error;
+        auto db = is_postgres_location(location) ? open_postgres(location, error)
+                                                 : open_sqlite(location, error);
+        EXPECT_TRUE(db) << error.message();
+        return db;
+    }
+
+    // A pager with `individual` as its capcode 1 (increased by a batch when `batch`).
+    static PagerRecord pager(std::uint32_t individual, const char* outcome, bool sent,
+                             bool batch = true) {
+        PagerRecord p;
+        p.time = "2026-05-01T14:03:07Z";
+        p.station = "bench1";
+        p.user = "ann";
+        p.program = "qrv47ctl";
+        p.version = "1.0";
+        p.link = "usb";
+        p.port = "/dev/ttyUSB0";
+        p.table = "/srv/site.tbl";
+        if (sent) p.image_sha256 = std::string(64, 'a');
+        p.capcodes[0] = {individual, true, batch};
+        p.outcome = outcome;
+        p.detail = std::string(outcome) == kVerified ? "ok" : "write-error";
+        return p;
+    }
+
+    // The capcode's state, "" when it has no row (free).
+    std::string state(std::uint32_t capcode) {
+        std::optional<Reservation> row;
+        EXPECT_TRUE(reg->row_of(capcode, row).is_ok());
+        return row ? row->state : "";
+    }
+
+    // Every lease of the register ran out an hour ago, on the database's clock.
+    void age_leases() {
+        ASSERT_TRUE(raw()
+                        ->run("UPDATE capcodes SET lease_until = lease_until - 3600 - ?",
+                              {std::to_string(kLeaseSeconds)})
+                        .ok());
+    }
+
+    PagerImage image_with(std::uint32_t capcode1) {
+        PagerImage image = assemble_default_image(default_tables());
+        store_capcode(image, 0, capcode1);
+        return image;
+    }
+
+    Engine engine;
+    std::string location;
+    std::unique_ptr<Register> reg;
+};
+
+using Engines = ::testing::Types<SqliteEngine, PostgresEngine>;
+struct EngineNames {
+    template <typename T>
+    static std::string GetName(int) {
+        return T::kName;
+    }
+};
+TYPED_TEST_SUITE(CapcodeLife, Engines, EngineNames);
+
+// Reserved, then (maybe) writing, then the pager's record: what the capcode is afterwards.
+TYPED_TEST(CapcodeLife, ARecordSettlesTheRowByWhatReachedThePager) {
+    struct Case {
+        const char* what;
+        const char* outcome;
+        bool marked_writing;  // the write's gate passed
+        bool sent;            // the record says the image was sent
+        const char* after;    // the row's state, "" for free
+    };
+    const Case cases[] = {
+        {"verified", kVerified, true, true, kProgrammed},
+        {"declined at the pager's checks", kFailed, false, false, ""},
+        {"failed while writing", kFailed, true, true, kInDoubt},
+        {"interrupted while writing", kInterrupted, true, true, kInDoubt},
+        {"failed after sending without the gate's mark", kFailed, false, true, kInDoubt},
+        {"gate passed, record says nothing was sent", kFailed, true, false, kInDoubt},
+    };
+    std::uint32_t capcode = 1000;
+    for (const Case& c : cases) {
+        Taken t;
+        ASSERT_TRUE(this->reg->reserve(capcode, kBench1, t).is_ok()) << c.what;
+        ASSERT_EQ(t.capcode, capcode) << c.what;
+        EXPECT_EQ(this->state(capcode), kReserved) << c.what;
+        if (c.marked_writing) {
+            ASSERT_TRUE(this->reg->begin_writing({capcode}, kBench1).is_ok()) << c.what;
+            EXPECT_EQ(this->state(capcode), kWriting) << c.what;
+        }
+        PagerRecord p = this->pager(capcode, c.outcome, c.sent);
+        ASSERT_TRUE(this->reg->record(p, kBench1).is_ok()) << c.what;
+        EXPECT_EQ(this->state(capcode), c.after) << c.what;
+        capcode += 10;
+    }
+}
+
+TYPED_TEST(CapcodeLife, LeasesRunOutOnTheDatabaseClock) {
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(2000, kBench1, t).is_ok());  // nothing sent yet
+    ASSERT_TRUE(this->reg->reserve(2001, kBench1, t).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({2001}, kBench1).is_ok());  // its write began
+    this->age_leases();
+    // Read before any sweep: a writing row whose lease ran out is listed in doubt already.
+    std::vector<Reservation> doubt;
+    ASSERT_TRUE(this->reg->in_doubt(doubt).is_ok());
+    ASSERT_EQ(doubt.size(), 1u);
+    EXPECT_EQ(doubt[0].capcode, 2001u);
+    EXPECT_EQ(doubt[0].host, "bench1");
+
+    int released = 0, doubted = 0;
+    ASSERT_TRUE(this->reg->expire_leases(released, doubted).is_ok());
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(doubted, 1);
+    // A fresh lease is left alone.
+    ASSERT_TRUE(this->reg->reserve(2002, kBench2, t).is_ok());
+    ASSERT_TRUE(this->reg->expire_leases(released, doubted).is_ok());
+    EXPECT_EQ(released + doubted, 0);
+    EXPECT_EQ(this->state(2000), "");
+    EXPECT_EQ(this->state(2001), kInDoubt);
+    EXPECT_EQ(this->state(2002), kReserved);
+    // The released capcode is handed out again; the one in doubt never is.
+    ASSERT_TRUE(this->reg->reserve(2000, kBench2, t).is_ok());
+    EXPECT_EQ(t.capcode, 2000u);
+    ASSERT_TRUE(this->reg->reserve(2001, kBench2, t).is_ok());
+    EXPECT_EQ(t.capcode, 2003u);
+}
+
+TYPED_TEST(CapcodeLife, OnlyTheHolderMayWriteItsCapcode) {
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(3000, kBench1, t).is_ok());
+    // Not another station, nor a clone of this one with the same host name and process number.
+    for (const Holder& other : {kBench2, kClone}) {
+        const Status s = this->reg->begin_writing({3000}, other, {3000});
+        EXPECT_FALSE(s.is_ok()) << other.station;
+        EXPECT_NE(s.message().find("3000"), std::string::npos) << s.message();
+        EXPECT_NE(s.message().find("bench1"), std::string::npos) << s.message();
+    }
+    ASSERT_TRUE(this->reg->begin_writing({3000}, kBench1).is_ok());
+    EXPECT_EQ(this->state(3000), kWriting);
+    // A reservation that was lost (its lease ran out) is taken again at the gate.
+    ASSERT_TRUE(this->reg->begin_writing({3001}, kBench1).is_ok());
+    EXPECT_EQ(this->state(3001), kWriting);
+    // A group capcode is never reserved by a batch.
+    ASSERT_TRUE(this->reg->group_add({3002, 3002}).is_ok());
+    const Status g = this->reg->reserve(3002, kBench1, t);
+    EXPECT_FALSE(g.is_ok());
+    EXPECT_NE(g.message().find("group capcode"), std::string::npos) << g.message();
+}
+
+TYPED_TEST(CapcodeLife, APersonSettlesAnInDoubtCapcode) {
+    for (std::uint32_t c : {4000u, 4001u}) {
+        ASSERT_TRUE(this->reg->begin_writing({c}, kBench1).is_ok());
+        PagerRecord p = this->pager(c, kFailed, true);
+        ASSERT_TRUE(this->reg->record(p, kBench1).is_ok());
+        ASSERT_EQ(this->state(c), kInDoubt);
+    }
+    ASSERT_TRUE(
+        this->reg->settle({4000, true, "2026-05-02T08:00:00Z", "bob", "desk", "pager found"})
+            .is_ok());
+    ASSERT_TRUE(
+        this->reg->settle({4001, false, "2026-05-02T08:01:00Z", "bob", "desk", ""}).is_ok());
+    EXPECT_EQ(this->state(4000), kProgrammed);
+    EXPECT_EQ(this->state(4001), "");
+    Taken t;
+    ASSERT_TRUE(this->reg->first_free(4000, t).is_ok());
+    EXPECT_EQ(t.capcode, 4001u);
+    // Only an in-doubt capcode is settled.
+    for (std::uint32_t c : {4000u, 4001u}) {
+        const Status s = this->reg->settle({c, false, "2026-05-02T08:02:00Z", "bob", "desk", ""});
+        EXPECT_FALSE(s.is_ok()) << c;
+        EXPECT_NE(s.message().find("not in doubt"), std::string::npos) << s.message();
+    }
+    std::vector<Settlement> kept;
+    ASSERT_TRUE(this->reg->settlements(kept).is_ok());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].capcode, 4000u);
+    EXPECT_TRUE(kept[0].programmed);
+    EXPECT_EQ(kept[0].user, "bob");
+    EXPECT_EQ(kept[0].reason, "pager found");
+    EXPECT_FALSE(kept[1].programmed);
+}
+
+TYPED_TEST(CapcodeLife, GroupCapcodesAreDeclaredAndNeverIndividual) {
+    ASSERT_TRUE(this->reg->group_add({500, 500}).is_ok());
+    ASSERT_TRUE(this->reg->group_add({600, 610}).is_ok());
+    ASSERT_TRUE(this->reg->group_remove({605, 605}).is_ok());  // splits the range
+    std::vector<GroupRange> groups;
+    ASSERT_TRUE(this->reg->groups(groups).is_ok());
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[1].first, 600u);
+    EXPECT_EQ(groups[1].last, 604u);
+    EXPECT_EQ(groups[2].first, 606u);
+    EXPECT_EQ(groups[2].last, 610u);
+
+    std::array<CapcodeSlot, 6> slots{};
+    slots[0] = {5000, true, false};
+    slots[1] = {500, true, false};
+    slots[2] = {605, true, false};  // removed from the group: individual again
+    slots[3] = {607, true, false};
+    slots[4] = {5000, true, false};   // twice in one pager: once
+    slots[5] = {6000, false, false};  // switched off
+    std::vector<std::uint32_t> individual;
+    ASSERT_TRUE(this->reg->individual(slots, individual).is_ok());
+    EXPECT_EQ(individual, (std::vector<std::uint32_t>{5000, 605}));
+
+    // A capcode in doubt is not made a group capcode behind a person's back.
+    ASSERT_TRUE(this->reg->begin_writing({700}, kBench1).is_ok());
+    const Status s = this->reg->group_add({690, 710});
+    EXPECT_FALSE(s.is_ok());
+    EXPECT_NE(s.message().find("700"), std::string::npos) << s.message();
+}
+
+// A batch's shared capcodes must be declared: it stops before the first pager naming one that
+// is not.
+TYPED_TEST(CapcodeLife, ABatchStopsBeforeAnUndeclaredSharedCapcode) {
+    PagerImage image = this->image_with(7000);
+    store_capcode(image, 1, 900);
+    image[capcode_address(1)] |= 0x80;  // capcode 2 switched on
+    ASSERT_TRUE(capcode_enabled(image, 1));
+    station::BatchRegister batch(*this->reg, kBench1, false, {true, false});
+    std::vector<std::string> notes;
+    const Status s = batch.take(image, notes);
+    EXPECT_FALSE(s.is_ok());
+    EXPECT_NE(s.message().find("qrv47ctl register group add 900"), std::string::npos)
+        << s.message();
+    EXPECT_EQ(this->state(7000), "") << "nothing reserved";
+    ASSERT_TRUE(this->reg->group_add({900, 900}).is_ok());
+    ASSERT_TRUE(batch.take(image, notes).is_ok());
+    EXPECT_EQ(this->state(7000), kReserved);
+}
+
+// One test pager by a single write, then a batch from the same table: never one capcode twice.
+TYPED_TEST(CapcodeLife, AWriteThenABatchNeverDuplicates) {
+    const PagerImage table = this->image_with(8000);
+    std::vector<std::uint32_t> individual;
+    ASSERT_TRUE(
+        this->reg->individual(station::capcode_slots(table, {false, false}), individual).is_ok());
+    ASSERT_EQ(individual, (std::vector<std::uint32_t>{8000}));
+    ASSERT_TRUE(this->reg->begin_writing(individual, kBench1).is_ok());
+    PagerRecord single = this->pager(8000, kVerified, true, false);
+    ASSERT_TRUE(this->reg->record(single, kBench1).is_ok());
+    EXPECT_EQ(this->state(8000), kProgrammed);
+
+    PagerImage image = table;
+    station::BatchRegister batch(*this->reg, kBench1, false, {true, false});
+    std::vector<std::string> notes;
+    ASSERT_TRUE(batch.take(image, notes).is_ok());
+    EXPECT_EQ(read_capcode_value(image, 0), 8001u);
+    ASSERT_EQ(notes.size(), 1u);
+}
+
+// A single write of a capcode a verified pager holds, answered Yes: both records stay.
+TYPED_TEST(CapcodeLife, ARepeatedSingleWriteKeepsBothRecords) {
+    ASSERT_TRUE(this->reg->begin_writing({9000}, kBench1).is_ok());
+    PagerRecord first = this->pager(9000, kVerified, true, false);
+    ASSERT_TRUE(this->reg->record(first, kBench1).is_ok());
+    // Without the operator's Yes the gate refuses.
+    EXPECT_FALSE(this->reg->begin_writing({9000}, kBench2).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({9000}, kBench2, {9000}).is_ok());
+    PagerRecord second = this->pager(9000, kVerified, true, false);
+    second.station = "bench2";
+    ASSERT_TRUE(this->reg->record(second, kBench2, {9000}).is_ok());
+    Filter f;
+    f.capcode = 9000;
+    std::vector<PagerRecord> both;
+    ASSERT_TRUE(this->reg->find(f, both).is_ok());
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].id, first.id);
+    EXPECT_EQ(both[1].id, second.id);
+    EXPECT_EQ(this->state(9000), kProgrammed);
+}
+
+// A failed pager's retry in the same batch takes back its capcode; a batch that moves on
+// leaves it in doubt.
+TYPED_TEST(CapcodeLife, OnlyTheFailedPagersRetryTakesItsCapcodeBack) {
+    station::BatchRegister batch(*this->reg, kBench1, false, {true, false});
+    PagerImage image = this->image_with(10000);
+    std::vector<std::string> notes;
+    ASSERT_TRUE(batch.take(image, notes).is_ok());
+    ASSERT_TRUE(batch.begin_writing(image).is_ok());
+    PagerRecord failed = this->pager(10000, kFailed, true);
+    ASSERT_TRUE(batch.settle(failed).is_ok());
+    EXPECT_EQ(this->state(10000), kInDoubt);
+
+    image = this->image_with(10000);  // a failed pager does not advance the table
+    ASSERT_TRUE(batch.take(image, notes).is_ok());
+    EXPECT_EQ(read_capcode_value(image, 0), 10000u);
+    EXPECT_TRUE(notes.empty());
+    ASSERT_TRUE(batch.begin_writing(image).is_ok());
+    PagerRecord again = this->pager(10000, kFailed, true);
+    ASSERT_TRUE(batch.settle(again).is_ok());
+
+    // The batch moves on (the operator changed the table): 10000 stays in doubt.
+    image = this->image_with(10001);
+    ASSERT_TRUE(batch.take(image, notes).is_ok());
+    EXPECT_EQ(read_capcode_value(image, 0), 10001u);
+    EXPECT_EQ(this->state(10000), kInDoubt);
+    image = this->image_with(10000);
+    ASSERT_TRUE(batch.take(image, notes).is_ok());
+    EXPECT_EQ(read_capcode_value(image, 0), 10002u);
+}
+
+// A rehearsal at the top says what the real run would do: the third pager finds no capcode.
+TYPED_TEST(CapcodeLife, ARehearsalAtTheTopStopsWhereTheRealRunWould) {
+    for (bool rehearsal : {true, false}) {
+        station::BatchRegister batch(*this->reg, rehearsal ? kBench2 : kBench1, rehearsal,
+                                     {true, false});
+        PagerImage image = this->image_with(2097150);
+        std::vector<std::string> notes;
+        Status third;
+        for (int n = 1; n <= 3; ++n) {
+            third = batch.take(image, notes);
+            if (!third) break;
+            ASSERT_TRUE(batch.begin_writing(image).is_ok());
+            PagerRecord p = this->pager(read_capcode_value(image, 0), kVerified, true);
+            ASSERT_TRUE(batch.settle(p).is_ok());
+            // The editor's advance stops at the top ("can not be increase!").
+            const std::uint32_t c = read_capcode_value(image, 0);
+            if (c < kMaxCapcode) store_capcode(image, 0, c + 1);
+        }
+        EXPECT_FALSE(third.is_ok()) << (rehearsal ? "rehearsal" : "real run");
+        EXPECT_NE(third.message().find("no capcode is free"), std::string::npos) << third.message();
+    }
+}
+
+TYPED_TEST(CapcodeLife, FindStreamsAndStopsWhenAsked) {
+    for (std::uint32_t c = 11000; c < 11005; ++c) {
+        PagerRecord p = this->pager(c, kVerified, true);
+        ASSERT_TRUE(this->reg->record(p, kBench1).is_ok());
+    }
+    std::vector<std::uint32_t> seen;
+    ASSERT_TRUE(this->reg
+                    ->find({},
+                           [&](const PagerRecord& r) {
+                               seen.push_back(r.capcodes[0].value);
+                               return seen.size() < 2;
+                           })
+                    .is_ok());
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{11000, 11001}));
+    // The register is usable after a listing stopped half-way.
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(11000, kBench1, t).is_ok());
+    EXPECT_EQ(t.capcode, 11005u);
+}
+
+// A register made by the first version of the program is brought to this one in place: its
+// records stay, and a reservation it left (possibly a write in progress) is in doubt.
+TYPED_TEST(CapcodeLife, AVersion1RegisterIsMigratedInPlace) {
+    this->reg.reset();
+    // Start from an empty database: the tables as version 1 made them.
+    auto db = this->raw();
+    for (const char* drop :
+         {"DROP TABLE IF EXISTS settlements", "DROP TABLE IF EXISTS capcode_groups",
+          "DROP TABLE capcodes", "DROP TABLE pagers", "DROP TABLE schema_version"})
+        ASSERT_TRUE(db->run(drop).ok()) << drop;
+    const std::string key = db->serial_key();
+    const std::string v1[] = {
+        "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS pagers (id " + key +
+            ", time_utc TEXT NOT NULL, station TEXT NOT NULL, user_name TEXT NOT NULL, "
+            "program TEXT NOT NULL, version TEXT NOT NULL, link TEXT NOT NULL, "
+            "port TEXT NOT NULL, table_file TEXT NOT NULL, image_sha256 TEXT NOT NULL, "
+            "capcode1 BIGINT NOT NULL, capcode2 BIGINT NOT NULL, capcode3 BIGINT NOT NULL, "
+            "capcode4 BIGINT NOT NULL, capcode5 BIGINT NOT NULL, capcode6 BIGINT NOT NULL, "
+            "enabled INTEGER NOT NULL, increased INTEGER NOT NULL, identity TEXT NOT NULL, "
+            "outcome TEXT NOT NULL, detail TEXT NOT NULL, message TEXT NOT NULL, "
+            "backup TEXT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS pagers_time ON pagers (time_utc)",
+        "CREATE TABLE IF NOT EXISTS capcodes (capcode BIGINT PRIMARY KEY, "
+        "state TEXT NOT NULL, station TEXT NOT NULL, pid INTEGER NOT NULL, "
+        "since BIGINT NOT NULL, pager BIGINT)",
+        "INSERT INTO schema_version (version) VALUES (1)",
+        "INSERT INTO pagers (time_utc, station, user_name, program, version, link, port, "
+        "table_file, image_sha256, capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, "
+        "enabled, increased, identity, outcome, detail, message, backup) VALUES "
+        "('2026-01-01T00:00:00Z', 'old', 'ann', 'qrv47ctl', '0.9', 'usb', 'u', 't', 'x', "
+        "12000, 1, 2, 3, 4, 5, 1, 1, 'id', 'verified', 'ok', 'Verify Success!', '')",
+        "INSERT INTO capcodes VALUES (12000, 'programmed', 'old', 1, 0, 1)",
+        "INSERT INTO capcodes VALUES (12001, 'reserved', 'old', 2, 0, NULL)",
+    };
+    for (const std::string& sql : v1) ASSERT_TRUE(db->run(sql).ok()) << sql;
+    db.reset();
+
+    this->reg = this->open();
+    ASSERT_TRUE(this->reg);
+    EXPECT_EQ(this->state(12000), kProgrammed);
+    EXPECT_EQ(this->state(12001), kInDoubt);
+    std::optional<PagerRecord> holder;
+    ASSERT_TRUE(this->reg->holder_of(12000, holder).is_ok());
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->station, "old");
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(12000, kBench1, t).is_ok());
+    EXPECT_EQ(t.capcode, 12002u);
+    auto version = this->raw()->run("SELECT MAX(version) FROM schema_version");
+    ASSERT_TRUE(version.ok());
+    EXPECT_EQ(version.rows[0][0].value_or(""), std::to_string(kSchemaVersion));
+    // Opened again: nothing is migrated twice.
+    EXPECT_TRUE(this->open());
+}
+
+TEST(StationIdentity, MadeOnceAndKeptInTheProgramFolder) {
+    char tmpl[] = "/tmp/qrv47-station-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    std::string first, second;
+    ASSERT_TRUE(station::station_id_in(folder, first).is_ok());
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    ASSERT_TRUE(station::station_id_in(folder, second).is_ok());
+    EXPECT_EQ(first, second);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/station-id").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Another folder (another machine) gets its own.
+    char other_tmpl[] = "/tmp/qrv47-station-XXXXXX";
+    const std::string other = mkdtemp(other_tmpl);
+    ASSERT_TRUE(station::station_id_in(other, second).is_ok());
+    EXPECT_NE(first, second);
+    // A damaged file is made anew rather than shared.
+    std::ofstream(other + "/station-id") << "bench1\n";
+    std::string mended;
+    ASSERT_TRUE(station::station_id_in(other, mended).is_ok());
+    EXPECT_EQ(mended.size(), 32u);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(other);
+}
+
+}  // namespace
+}  // namespace qrv47::reg
