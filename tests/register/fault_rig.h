@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 
 #include "image/addresses.h"
 #include "image/capcode.h"
+#include "register/register.h"
 #include "station_process.h"
 
 namespace qrv47::testing {
@@ -242,25 +244,52 @@ inline std::set<std::uint32_t> capcodes_named(const std::string& text, std::uint
 }
 
 inline RegisterView view_register(const std::string& location, const std::string& scratch,
-                                  std::uint32_t low, std::uint32_t high) {
+                                  std::uint32_t low, std::uint32_t high, const Env& env) {
     RegisterView v;
-    v.listing = run_ctl({"register", "--register", location, "--csv"}, scratch);
+    v.listing = run_ctl({"register", "--register", location, "--csv"}, scratch, env);
     v.records = parse_csv(v.listing);
     for (auto& r : v.records) {
         v.recorded_ports.insert(r["port"]);
         if (r["outcome"] == "verified") v.verified.insert(digits_of(r["capcode1"]));
     }
-    v.in_doubt_listing = run_ctl({"register", "--register", location, "--in-doubt"}, scratch);
+    v.in_doubt_listing = run_ctl({"register", "--register", location, "--in-doubt"}, scratch, env);
     // An unknown option is a usage error, whose text names no capcode.
     v.in_doubt = capcodes_named(v.in_doubt_listing, low, high);
     return v;
 }
 
+// libfaketime's offset to a moment a minute after every lease taken now has run out.
+inline std::string lease_ended_offset() {
+    return "+" + std::to_string(reg::kLeaseSeconds + 60);
+}
+
+// The environment of a listing made once every lease of the case has run out: a writing row
+// whose process died is in doubt only then (until then it is held, by a lease).  For a SQLite
+// register the listing's own clock is the database's, moved on by libfaketime; a PostgreSQL
+// server's clock is moved by the test that runs it.
+inline Env leases_ended(const std::string& location) {
+    if (location.rfind("postgres", 0) == 0) return {};
+    static const std::string lib = [] {
+        std::string found;
+        if (FILE* p =
+                ::popen("find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1", "r")) {
+            char buf[512];
+            if (std::fgets(buf, sizeof buf, p)) found = buf;
+            ::pclose(p);
+        }
+        while (!found.empty() && found.back() == '\n') found.pop_back();
+        return found;
+    }();
+    if (lib.empty()) return {};
+    return {{"LD_PRELOAD", lib}, {"FAKETIME", lease_ended_offset()}};
+}
+
 // Checks the invariant over every pager of a case; `first` is the table's first capcode.
+// `env`: the listings' environment (leases_ended()).
 inline void expect_invariant(const std::vector<PagerState>& pagers, const std::string& location,
-                             const std::string& scratch, std::uint32_t first) {
+                             const std::string& scratch, std::uint32_t first, const Env& env = {}) {
     const std::uint32_t high = first + 1000;
-    const RegisterView reg = view_register(location, scratch, first, high);
+    const RegisterView reg = view_register(location, scratch, first, high, env);
     const std::string said = "register:\n" + reg.listing + "in doubt:\n" + reg.in_doubt_listing;
     // 1. No capcode in two pagers.
     std::map<std::uint32_t, int> in_pagers;
