@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "../register/fault_rig.h"
 #include "image/capcode.h"
@@ -32,12 +33,23 @@ using namespace qrv47::testing;
 constexpr std::uint32_t kFirst = 1400000;
 
 // Dies with the first "Verify Success!" box, as a window killed with the box up does.
+// Every other box goes into `said`, for the test's message when the window did not get there.
 class DyingOperator : public QtOperator {
+public:
+    explicit DyingOperator(std::string said) : said_(std::move(said)) {}
+
 protected:
     void show_message(const std::string& text, Icon) override {
         if (text.find("Verify Success!") != std::string::npos) ::raise(SIGKILL);
+        std::ofstream(said_, std::ios::app) << text << "\n";
     }
-    bool show_question(const std::string&, Icon) override { return true; }
+    bool show_question(const std::string& text, Icon) override {
+        std::ofstream(said_, std::ios::app) << text << " (Yes)\n";
+        return true;
+    }
+
+private:
+    std::string said_;
 };
 
 // The child: the window's batch, one pager by the space bar on its Write.  Exits 3 when the
@@ -45,7 +57,7 @@ protected:
 [[noreturn]] void window_batch(const std::string& folder, const std::string& table,
                                const std::string& port) {
     testing::qt_app();
-    DyingOperator op;
+    DyingOperator op(folder + "/said.txt");
     AppOptions options;
     options.link.link = LinkType::Usb;
     options.link.link_given = true;
@@ -90,12 +102,13 @@ TEST(WindowKilled, WithItsSuccessBoxUpKeepsThePager) {
     ASSERT_TRUE(windows_pager.board.opened.is_ok());
     const pid_t child = ::fork();
     if (child == 0) window_batch(folder, table, windows_pager.port());
-    const int status = wait_exit_within(child, 120);
+    const int status = wait_exit_within(child, 60);
     if (status < 0) {
         ::kill(child, SIGKILL);
         wait_exit(child);
     }
-    ASSERT_EQ(status, 128 + SIGKILL) << "the window never showed \"Verify Success!\"";
+    ASSERT_EQ(status, 128 + SIGKILL) << "the window never showed \"Verify Success!\"; it said:\n"
+                                     << slurp(folder + "/said.txt");
     ASSERT_EQ(windows_pager.capcode1(), kFirst) << "the window's pager was not written";
 
     // What the window kept before the box: the table's advance and the log's line.
@@ -112,7 +125,8 @@ TEST(WindowKilled, WithItsSuccessBoxUpKeepsThePager) {
                    "--port", next.port(), "--register", location},
                   output, {});
     EXPECT_EQ(wait_exit_within(station, 120), 0) << slurp(output);
-    expect_invariant({windows_pager.state(), next.state()}, location, folder + "/view", kFirst);
+    expect_invariant({windows_pager.state(), next.state()}, location, folder + "/view", kFirst,
+                     leases_ended(location));
     std::filesystem::remove_all(folder);
 }
 
