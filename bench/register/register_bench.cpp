@@ -147,12 +147,18 @@ bool measure(const char* engine, const std::string& location, bool postgres, lon
                                  false, {true, false});
     const station::RecordContext context{
         "register_bench", "0", {"site.tbl", "usb", "/dev/ttyUSB0", "bench", "bench"}};
+    double take_ms = 0, mark_ms = 0, record_ms = 0;
     auto pager = [&]() -> bool {
         std::vector<std::string> notes;
+        auto step = Wall::now();
         if (Status s = batch.take(image, notes); !s)
             return std::fprintf(stderr, "%s\n", s.message().c_str()), false;
+        take_ms += ms_since(step);
+        step = Wall::now();
         if (Status s = batch.begin_writing(image); !s)
             return std::fprintf(stderr, "%s\n", s.message().c_str()), false;
+        mark_ms += ms_since(step);
+        step = Wall::now();
         station::PagerFacts facts;
         facts.time = std::time(nullptr);
         facts.image = image;
@@ -162,6 +168,7 @@ bool measure(const char* engine, const std::string& location, bool postgres, lon
         reg::PagerRecord record = station::make_record(facts, context);
         if (Status s = batch.settle(record); !s)
             return std::fprintf(stderr, "%s\n", s.message().c_str()), false;
+        record_ms += ms_since(step);
         store_capcode(image, 0, read_capcode_value(image, 0) + 1);
         return true;
     };
@@ -174,6 +181,8 @@ bool measure(const char* engine, const std::string& location, bool postgres, lon
         "  batch pager with %ld capcodes taken: %.3f ms (reserve + mark writing + record, "
         "durable; target 2 ms: %s)\n",
         n, per_pager, verdict(per_pager <= 2));
+    std::printf("    of which: reserve %.3f ms, mark writing %.3f ms, record %.3f ms\n",
+                take_ms / kPagers, mark_ms / kPagers, record_ms / kPagers);
     store_capcode(image, 0, kFirst);
     t0 = Wall::now();
     if (!pager()) return false;
@@ -187,6 +196,7 @@ bool measure(const char* engine, const std::string& location, bool postgres, lon
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
     if (n < 1 || n > 1900000) return std::fprintf(stderr, "usage: register_bench [records]\n"), 2;
     char tmpl[] = "/tmp/qrv47-register-bench-XXXXXX";

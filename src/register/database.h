@@ -23,7 +23,8 @@ enum class Failure { None, Duplicate, Busy, Lost, Other };
 
 struct Result {
     Failure failure = Failure::None;
-    std::string message;  // with failure: the database's own words
+    std::string message;         // with failure: the database's own words
+    bool serialization = false;  // a Busy failure that is over at once (a deadlock victim)
     std::vector<Row> rows;
     bool ok() const { return failure == Failure::None; }
 };
@@ -46,7 +47,9 @@ public:
     virtual void set_cancel_check(std::function<bool()> cancel) { (void)cancel; }
     // A transaction that takes the write lock at once (SQLite: BEGIN IMMEDIATE), so two
     // writers queue up instead of failing half-way.
-    virtual Result begin_write() = 0;
+    // `durable` false: this transaction's commit may be lost in a power cut (a reservation:
+    // nothing was sent with it), and it need not wait for the disk.
+    virtual Result begin_write(bool durable = true) = 0;
     // Column type of the records' running number: the engines spell it differently.
     virtual const char* serial_key() const = 0;
     // Serialises the creation of the schema between processes inside the open transaction.

@@ -120,7 +120,11 @@ public:
         return exec(sql, values, &on_row);
     }
 
-    Result begin_write() override { return run("BEGIN", {}); }
+    Result begin_write(bool durable) override {
+        Result r = run("BEGIN", {});
+        if (r.ok() && !durable) r = run("SET LOCAL synchronous_commit = off", {});
+        return r;
+    }
     const char* serial_key() const override { return "BIGSERIAL PRIMARY KEY"; }
     const char* now_sql() const override {
         return "CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)";
@@ -203,6 +207,7 @@ private:
                     : is(kSerializationFailure) || is(kDeadlock) || is(kLockTimeout)
                         ? Failure::Busy
                         : Failure::Other;
+        r.serialization = is(kSerializationFailure) || is(kDeadlock);
         r.message = trimmed(PQresultErrorMessage(res));
         if (r.message.empty()) r.message = trimmed(PQerrorMessage(conn_));
     }

@@ -11,6 +11,9 @@ using sql::number;
 using sql::str;
 using sql::text;
 
+// Records read in one statement of a listing.
+constexpr std::size_t kListingPage = 1000;
+
 const char* const kPagerColumns =
     "id, time_utc, station, user_name, program, version, link, port, table_file, image_sha256, "
     "capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, enabled, increased, identity, "
@@ -59,7 +62,10 @@ std::vector<std::string> version_2_statements(const std::string& key) {
         // free, until a person says.
         "UPDATE capcodes SET state = 'in_doubt' WHERE state = 'reserved'",
         "CREATE INDEX IF NOT EXISTS capcodes_lease ON capcodes (state, lease_until)",
-        "CREATE INDEX IF NOT EXISTS capcodes_owner ON capcodes (owner)",
+        // The rows of processes at work, by holder: few beside the programmed ones, which
+        // would make a plain index on the holder look useless to the planner.
+        "CREATE INDEX IF NOT EXISTS capcodes_live ON capcodes (owner) WHERE state IN "
+        "('reserved', 'writing')",
         "CREATE INDEX IF NOT EXISTS pagers_capcode1 ON pagers (capcode1)",
         "CREATE INDEX IF NOT EXISTS pagers_capcode2 ON pagers (capcode2)",
         "CREATE INDEX IF NOT EXISTS pagers_capcode3 ON pagers (capcode3)",
@@ -222,9 +228,13 @@ Status Register::find(const Filter& f, const std::function<bool(const PagerRecor
     std::string sql = std::string("SELECT ") + kPagerColumns + " FROM pagers WHERE 1 = 1";
     std::vector<Value> values;
     if (f.capcode) {
+        // Six index lookups joined, which both engines plan as such (an OR over six columns
+        // may be planned as a scan of every record).
         sql +=
-            " AND (capcode1 = ? OR capcode2 = ? OR capcode3 = ? OR capcode4 = ? OR "
-            "capcode5 = ? OR capcode6 = ?)";
+            " AND id IN (SELECT id FROM pagers WHERE capcode1 = ? UNION SELECT id FROM pagers "
+            "WHERE capcode2 = ? UNION SELECT id FROM pagers WHERE capcode3 = ? UNION SELECT id "
+            "FROM pagers WHERE capcode4 = ? UNION SELECT id FROM pagers WHERE capcode5 = ? "
+            "UNION SELECT id FROM pagers WHERE capcode6 = ?)";
         for (int s = 0; s < 6; ++s) values.push_back(str(*f.capcode));
     }
     if (!f.since.empty()) {
@@ -239,14 +249,25 @@ Status Register::find(const Filter& f, const std::function<bool(const PagerRecor
         sql += " AND outcome = ?";
         values.push_back(f.outcome);
     }
-    sql += " ORDER BY id";
-    const Result r = db_->each(sql, values, [&](const Row& row) {
-        PagerRecord p = record_of(row);
-        // A capcode in a switched-off slot was never received by that pager.
-        if (f.capcode && !holds_enabled(p, *f.capcode)) return true;
-        return each(p);
-    });
-    return r.ok() ? Status::ok() : fail("be read", r);
+    // Page after page, each a short statement of its own: memory stays flat, no statement
+    // time-out ends a long listing, and a reader that stops to look (a pager program on the
+    // output) holds no transaction open.
+    sql += " AND id > ? ORDER BY id LIMIT " + str(kListingPage);
+    std::string last = "0";
+    for (;;) {
+        std::vector<Value> page = values;
+        page.push_back(last);
+        const Result r = db_->run(sql, page);
+        if (!r.ok()) return fail("be read", r);
+        for (const Row& row : r.rows) {
+            PagerRecord p = record_of(row);
+            last = str(p.id);
+            // A capcode in a switched-off slot was never received by that pager.
+            if (f.capcode && !holds_enabled(p, *f.capcode)) continue;
+            if (!each(p)) return Status::ok();
+        }
+        if (r.rows.size() < kListingPage) return Status::ok();
+    }
 }
 
 Status Register::find(const Filter& f, std::vector<PagerRecord>& out) {

@@ -90,11 +90,11 @@ Status Register::renew(const Holder& holder) {
 
 Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& taken) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (Result r = db_->begin_write(); !r.ok()) {
-            if (r.failure != Failure::Busy) return fail("reserve a capcode", r);
-            db_->run("ROLLBACK");
-            continue;
-        }
+        // A reservation lost in a power cut costs nothing: no byte went with it.  The mark
+        // before the write and the record are the commits that wait for the disk.
+        // A busy register has already been waited for (SQLite's busy time-out, PostgreSQL's
+        // lock time-out): said now, not tried again for minutes.
+        if (Result r = db_->begin_write(false); !r.ok()) return fail("reserve a capcode", r);
         int released = 0, doubted = 0;
         if (Status s = sweep(released, doubted); !s) return s;
         const Result t = db_->run(kFirstFree, {str(wanted), str(wanted), str(wanted)});
@@ -121,7 +121,8 @@ Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& take
                 now() + ", ?, " + lease() + ")",
             {str(free), holder.host, str(holder.pid), owner_of(holder)});
         if (!ins.ok()) {
-            if (ins.failure != Failure::Duplicate && ins.failure != Failure::Busy)
+            // Only a lost race is tried again: its next try costs milliseconds.
+            if (ins.failure != Failure::Duplicate && !ins.serialization)
                 return fail("reserve a capcode", ins);
             // Another station took it between our read and our insert: look again.
             db_->run("ROLLBACK");
@@ -132,11 +133,7 @@ Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& take
                                             " WHERE owner = ? AND state IN ('reserved', 'writing')",
                                         {owner_of(holder)});
         if (!renewed.ok()) return fail("reserve a capcode", renewed);
-        if (Result r = db_->run("COMMIT"); !r.ok()) {
-            if (r.failure != Failure::Busy) return fail("reserve a capcode", r);
-            db_->run("ROLLBACK");
-            continue;
-        }
+        if (Result r = db_->run("COMMIT"); !r.ok()) return fail("reserve a capcode", r);
         taken = {static_cast<std::uint32_t>(free), wanted};
         return Status::ok();
     }

@@ -61,7 +61,18 @@ public:
         return r;
     }
 
-    Result begin_write() override { return run("BEGIN IMMEDIATE", {}); }
+    Result begin_write(bool durable) override {
+        // In WAL mode the level applies to each commit; a durable commit later puts the
+        // earlier ones on the disk too.
+        if (durable != durable_) {
+            if (Result r =
+                    run(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", {});
+                !r.ok())
+                return r;
+            durable_ = durable;
+        }
+        return run("BEGIN IMMEDIATE", {});
+    }
     const char* serial_key() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
     // The file is one machine's: its own clock, read inside the statement.
     const char* now_sql() const override { return "CAST(strftime('%s', 'now') AS INTEGER)"; }
@@ -83,6 +94,7 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    bool durable_ = true;  // synchronous=FULL, as opened
 };
 
 }  // namespace

@@ -12,8 +12,11 @@
 // that cannot be opened is said once, tried again before every pager, and no pager is written
 // while it fails.  A connection to a server that dropped is opened again before the next pager.
 //
-// Thread use: the public calls do register work and may be run off the GUI thread; claim()
-// and prepare()/recorded() tell nothing to the operator themselves and return what to say.
+// Thread use: every public call does register work and none keeps state tied to a thread, so
+// they may be run off the GUI thread one at a time (before, claim, after follow each other).
+// open(), show_next(), before() and after() tell the operator through the Operator given
+// (messages, and the single write's question); claim() tells nothing itself: it returns its
+// error, which the link session shows.
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,10 @@
 // capcode is taken from the moment its bytes may have reached a pager, whatever fails next.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -383,6 +386,31 @@ TYPED_TEST(CapcodeLife, FindStreamsAndStopsWhenAsked) {
                            })
                     .is_ok());
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{11000, 11001}));
+    // A long listing comes in pages: every record once, in order.
+    auto db = this->raw();
+    ASSERT_TRUE(db->begin_write().ok());
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_TRUE(db->run("INSERT INTO pagers (time_utc, station, user_name, program, version, "
+                            "link, port, table_file, image_sha256, capcode1, capcode2, capcode3, "
+                            "capcode4, capcode5, capcode6, enabled, increased, identity, "
+                            "outcome, detail, message, backup) VALUES ('t', 's', 'u', 'p', 'v', "
+                            "'l', 'p', 't', '', 20000, 0, 0, 0, 0, 0, 1, 1, '', 'failed', '', "
+                            "'', '')",
+                            {})
+                        .ok());
+    ASSERT_TRUE(db->run("COMMIT", {}).ok());
+    std::int64_t previous = 0;
+    int count = 0;
+    ASSERT_TRUE(this->reg
+                    ->find({},
+                           [&](const PagerRecord& r) {
+                               EXPECT_GT(r.id, previous);
+                               previous = r.id;
+                               ++count;
+                               return true;
+                           })
+                    .is_ok());
+    EXPECT_EQ(count, 2505);
     // The register is usable after a listing stopped half-way.
     Taken t;
     ASSERT_TRUE(this->reg->reserve(11000, kBench1, t).is_ok());
@@ -443,6 +471,61 @@ TYPED_TEST(CapcodeLife, AVersion1RegisterIsMigratedInPlace) {
     EXPECT_EQ(version.rows[0][0].value_or(""), std::to_string(kSchemaVersion));
     // Opened again: nothing is migrated twice.
     EXPECT_TRUE(this->open());
+}
+
+// A server that stops answering (its process stopped, as a hung machine does) holds a station
+// up only until the front end cancels (Ctrl+C) or the deadline passes; the next piece of work
+// opens a new connection.
+TEST(PostgresBounds, AHungServerIsGivenUpAndTheNextCallReconnects) {
+    const char* url = std::getenv("QRV47_TEST_POSTGRES");
+    if (!url || !*url) QRV47_NEED_SERVER(std::string("QRV47_TEST_POSTGRES names no server"));
+    Status error;
+    auto db = open_postgres(url, error);
+    ASSERT_TRUE(db) << error.message();
+    const Result pid = db->run("SELECT pg_backend_pid()", {});
+    ASSERT_TRUE(pid.ok() && !pid.rows.empty()) << pid.message;
+    const pid_t backend = static_cast<pid_t>(std::stol(pid.rows[0][0].value_or("0")));
+    // Only this connection's own server process is stopped; a server elsewhere is skipped.
+    if (::kill(backend, SIGSTOP) != 0) GTEST_SKIP() << "the server's process is not reachable here";
+    const auto asked = std::chrono::steady_clock::now();
+    db->set_cancel_check(
+        [&] { return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(500); });
+    const Result hung = db->run("SELECT 1", {});
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    ::kill(backend, SIGCONT);
+    EXPECT_EQ(hung.failure, Failure::Lost) << hung.message;
+    EXPECT_NE(hung.message.find("cancelled"), std::string::npos) << hung.message;
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_TRUE(db->lost());
+    db->set_cancel_check({});
+    const Result again = db->run("SELECT 2", {});
+    ASSERT_TRUE(again.ok()) << again.message;
+    EXPECT_EQ(again.rows[0][0].value_or(""), "2");
+}
+
+// A SQLite register another program keeps locked is waited for a stated time, then named with
+// what to do.
+TEST(SqliteBounds, ABusyRegisterIsWaitedForThenNamed) {
+    char tmpl[] = "/tmp/qrv47-busy-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const std::string file = folder + "/register.sqlite";
+    Status error;
+    auto reg = Register::open(file, error);
+    ASSERT_TRUE(reg) << error.message();
+    auto other = open_sqlite(file, error);
+    ASSERT_TRUE(other) << error.message();
+    ASSERT_TRUE(other->begin_write().ok());  // and never commits
+    Taken t;
+    const auto asked = std::chrono::steady_clock::now();
+    const Status s = reg->reserve(100, kBench1, t);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_FALSE(s.is_ok());
+    EXPECT_NE(s.message().find(file), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find("busy for more than 15 seconds"), std::string::npos) << s.message();
+    EXPECT_GE(waited, std::chrono::seconds(14));
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    other.reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(StationIdentity, MadeOnceAndKeptInTheProgramFolder) {
