@@ -229,10 +229,12 @@ public:
     // What a front end keeps about every pager a Write programs (its production log, the
     // table's capcode advance).  `before`: false, after telling the operator why, leaves the
     // pager unwritten.  `after` (the capcodes already advanced): false, after telling why,
-    // stops a batch.  A batch that stops closes its dialog (form2.stopped is set).  `next`:
-    // the batch dialog is about to show the next pager's capcodes, which it may still move
-    // (past capcodes the programming register holds).  `abandon`: `before` succeeded but the
-    // pager is not written after all (a capcode clash stops the batch).
+    // stops a batch.  `after` runs the moment the pager's outcome is known, before the box
+    // that closes its transfer ("Verify Success!", a failure) shows: that message is
+    // pending_message() then, said to nobody yet.  A batch that stops closes its dialog
+    // (form2.stopped is set).  `next`: the batch dialog is about to show the next pager's capcodes,
+    // which it may still move (past capcodes the programming register holds).  `abandon`: `before`
+    // succeeded but the pager is not written after all (a capcode clash stops the batch).
     struct PagerBookkeeping {
         std::function<bool()> before;
         std::function<bool()> after;
@@ -240,6 +242,7 @@ public:
         std::function<void()> abandon;
     };
     void set_bookkeeping(PagerBookkeeping bookkeeping) { bookkeeping_ = std::move(bookkeeping); }
+    const std::string& pending_message() const { return pending_message_; }
 
     // ---- File menu ------------------------------------------------------------------------
     void file_open();
@@ -259,6 +262,11 @@ public:
     // advance into the same file borrows it, since a second lock would wait for the first.
     fileio::FileLock take_table_lock() { return std::move(table_lock_); }
     void give_table_lock(fileio::FileLock lock) { table_lock_ = std::move(lock); }
+    // The window's batch holds its table's lock from the batch dialog's opening to its
+    // closing, as qrv47ctl's batch does for its run: a table another program holds keeps the
+    // dialog from opening ("The [FILE] is in use by another program!").  Off for a rehearsal,
+    // which leaves the table alone.
+    void hold_table_during_batch(bool on) { hold_table_during_batch_ = on; }
 
     // ---- Unsaved changes ------------------------------------------------------------------
     // The image differs from what was last opened, saved or read from a pager.
@@ -344,7 +352,11 @@ public:
     // A Pager command is under way or the programming dialog is open: the dialog is modal, and
     // while a transfer runs nothing but its progress may change.  The window's operator events
     // are refused meanwhile, including a second Pager command arriving while events are pumped.
-    bool busy() const { return form2.open || pager_command_running_; }
+    bool busy() const { return form2.open || pager_command_running_ || waiting_; }
+    // A call outside the editor (the programming register's) runs on a thread of its own
+    // while the window pumps its events: nothing starts meanwhile, the batch dialog's buttons
+    // included, as during a transfer.
+    void set_waiting(bool on) { waiting_ = on; }
 
 private:
     void set_up_settings_controls();
@@ -419,17 +431,26 @@ private:
     void close_programming_dialog();
     void batch_pager();
     void write_and_verify();
+    // The pager's outcome is known: a batch's tally and advance, then its books (once).
+    void end_pager(const std::string& closing_message);
+    // Capcode 1 (index 0) or 2 one up; false at the last capcode, which stays.
+    bool advance_capcode(int index);
+    void say_capcode_not_increased(int index);
     // Two enabled capcodes with one value: asks before the write; false when declined.
     bool accept_duplicate_capcodes();
     void show_next_capcodes();
     void show_capcode_lines();
     void stop_batch(const std::string& why);
+    // Locks the current table for a batch about to open; false (said) when another holds it.
+    bool take_batch_table();
 
     PagerImage saved_image_{};
     // The current file's contents when last read or written, to notice another program's save.
     std::optional<fileio::FileStamp> current_stamp_;
     bool hold_table_lock_ = false;
-    fileio::FileLock table_lock_;  // the current table file's, while held
+    bool hold_table_during_batch_ = false;
+    bool batch_table_locked_ = false;  // taken when the batch dialog opened, given back on closing
+    fileio::FileLock table_lock_;      // the current table file's, while held
 
     std::optional<TextRef> focus_;
     // The operator has typed into the focused box since it took (or kept) the focus.
@@ -438,10 +459,15 @@ private:
     bool russian_page_ = false;
     Mode mode_ = Mode::Modify;
     bool pager_command_running_ = false;
+    bool waiting_ = false;
     DialogOperator dialog_op_{op_.inner(), form2};
     ProgrammingOperations* programming_ = nullptr;
     BatchCapcodes batch_capcodes_;
     PagerBookkeeping bookkeeping_;
+    bool pager_ended_ = false;
+    bool pager_kept_ = true;               // the bookkeeping of the last pager succeeded
+    std::array<bool, 2> not_increased_{};  // at the last capcode after the last good pager
+    std::string pending_message_;
 };
 
 template <typename F>

@@ -1,7 +1,7 @@
 // File>Open, File>Save, File>Save As... and the start-up load of default.tbl.
 #include "editor/editor.h"
-#include "tablefile/table_file.h"
 #include "image/capcode.h"
+#include "tablefile/table_file.h"
 
 namespace qrv47::editor {
 
@@ -93,7 +93,7 @@ void Editor::open_path(const std::string& name) {
 // Waits briefly for another program that holds the file; false (and said so) when it keeps it.
 bool Editor::lock_table(fileio::FileLock& lock, const std::string& name) {
     if (lock.acquire(name) != fileio::FileLock::Result::InUse) return true;
-    op_.message("The [" + name + "] is in use by another program!", Icon::Warning);
+    op_.message(fileio::in_use_message(name), Icon::Warning);
     return false;
 }
 

@@ -50,6 +50,11 @@ void Editor::pager_command(RequestedOperation operation) {
         transfer.operation_failed = true;
         return;
     }
+    if (operation == RequestedOperation::Write && (state.AutoIncrease1 || state.AutoIncrease2) &&
+        !take_batch_table()) {
+        transfer.operation_failed = true;
+        return;
+    }
     activate_programming_dialog();
 }
 
@@ -97,7 +102,6 @@ void Editor::activate_programming_dialog() {
                 break;
             }
             write_and_verify();
-            if (bookkeeping_.after) bookkeeping_.after();
             break;
         case RequestedOperation::Verify:
             programming_->tbl_verify(image, kFirst, kLast);
@@ -106,24 +110,40 @@ void Editor::activate_programming_dialog() {
     close_programming_dialog();
 }
 
+bool Editor::take_batch_table() {
+    const std::string& name = state.current_file;
+    if (!hold_table_during_batch_ || name.empty() || table_lock_.covers(name)) return true;
+    fileio::FileLock lock;
+    if (!lock_table(lock, name)) return false;
+    // A table that does not exist yet is created by the first pager's advance.
+    if (!lock.held()) return true;
+    table_lock_ = std::move(lock);
+    batch_table_locked_ = true;
+    return true;
+}
+
 void Editor::close_programming_dialog() {
     form2.open = false;
+    if (batch_table_locked_) {
+        table_lock_.release();
+        batch_table_locked_ = false;
+    }
     // A write may have advanced the capcodes.
     if (transfer.requested_operation == RequestedOperation::Write) init_ctl();
 }
 
 void Editor::programming_write() {
-    if (!form2.open || !form2.cmdWrite.visible || !form2.cmdWrite.enabled) return;
+    if (waiting_ || !form2.open || !form2.cmdWrite.visible || !form2.cmdWrite.enabled) return;
     batch_pager();
 }
 
 void Editor::programming_exit() {
-    if (!form2.open || !form2.cmdExit.enabled) return;
+    if (waiting_ || !form2.open || !form2.cmdExit.enabled) return;
     close_programming_dialog();
 }
 
 void Editor::click_confirm_each() {
-    if (!form2.open || !form2.chkConfirm.visible || !form2.chkConfirm.enabled) return;
+    if (waiting_ || !form2.open || !form2.chkConfirm.visible || !form2.chkConfirm.enabled) return;
     form2.chkConfirm.checked = !form2.chkConfirm.checked;
     confirm_each_good_pager = form2.chkConfirm.checked;
     if (confirm_choice_changed) confirm_choice_changed(confirm_each_good_pager);
@@ -174,23 +194,17 @@ void Editor::batch_pager() {
     form2.cmdWrite.enabled = false;
     form2.cmdExit.enabled = false;
     form2.chkConfirm.enabled = false;
+    not_increased_ = {};
     write_and_verify();
-    if (!transfer.operation_failed) {
-        ++form2.written;
-        if (state.AutoIncrease1) set_capcode(0);
-        if (state.AutoIncrease2) set_capcode(1);
-    } else {
-        ++form2.failed;
-    }
-    form2.lblTally.text = tally_text(form2);
-    show_capcode_lines();
+    for (int slot = 0; slot < 2; ++slot)
+        if (not_increased_[slot]) say_capcode_not_increased(slot);
     form2.cmdWrite.enabled = true;
     form2.cmdExit.enabled = true;
     form2.chkConfirm.enabled = true;
     form2.PB1.value = 0;
     // A transfer's own progress text goes; what it ended with (in colour) stays.
     if (form2.Label1.colour == Rgb{}) form2.Label1.text.clear();
-    if (bookkeeping_.after && !bookkeeping_.after()) return stop_batch({});
+    if (!pager_kept_) return stop_batch({});
     // Once this pager is kept: the next one's capcodes, as the bookkeeping may move them.
     show_next_capcodes();
 }
@@ -198,21 +212,54 @@ void Editor::batch_pager() {
 // The programming operations translate the prompt texts for the pager on a copy, so the
 // image, and everything shown from it, keeps the PC's characters during and after a transfer.
 void Editor::write_and_verify() {
+    pager_ended_ = false;
+    programming_->set_transfer_ending([this](const std::string& closing) { end_pager(closing); });
     programming_->tbl_writeall(image, kFirst, kLast);
     if (!transfer.operation_failed) programming_->tbl_verify(image, kFirst, kLast);
+    programming_->set_transfer_ending(nullptr);
+    // Declined at the checks, or stopped by the link (its own box is closed by now).
+    end_pager({});
+}
+
+// Kept before the closing box shows: a box left up, a log-out or a kill under it must not
+// leave a verified pager unrecorded, its capcodes free for the next batch.
+void Editor::end_pager(const std::string& closing_message) {
+    if (pager_ended_) return;
+    pager_ended_ = true;
+    if (form2.batch) {
+        if (!transfer.operation_failed) {
+            ++form2.written;
+            // Said after the pager's own box, which follows its books.
+            not_increased_ = {state.AutoIncrease1 && !advance_capcode(0),
+                              state.AutoIncrease2 && !advance_capcode(1)};
+        } else {
+            ++form2.failed;
+        }
+        form2.lblTally.text = tally_text(form2);
+        show_capcode_lines();
+    }
+    pending_message_ = closing_message;
+    pager_kept_ = !bookkeeping_.after || bookkeeping_.after();
+    pending_message_.clear();
 }
 
 void Editor::set_capcode(int index) {
+    if (!advance_capcode(index)) say_capcode_not_increased(index);
+}
+
+bool Editor::advance_capcode(int index) {
     const std::uint32_t value = read_capcode_value(image, index);
+    if (value >= kMaxCapcode) return false;
     // The box shows the stored capcode; the image is what the next pager receives.
-    if (value >= kMaxCapcode) {
-        op_.message("Capcode " + std::to_string(index + 1) + " > 2097151 so can not be increase!",
-                    Icon::Warning);
-        return;
-    }
     txtAddr[index].text = std::to_string(value + 1);
     store_capcode(image, index, value + 1);
     read_capcode();
+    return true;
+}
+
+void Editor::say_capcode_not_increased(int index) {
+    op_.message("Capcode " + std::to_string(index + 1) + " > 2097151 so can not be increase!",
+                Icon::Warning);
 }
 
 bool Editor::gp_band_selected() const {

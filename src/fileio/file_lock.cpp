@@ -25,6 +25,10 @@ Fd open_for_lock(const std::string& path) {
 }
 }  // namespace
 
+std::string in_use_message(const std::string& path) {
+    return "The [" + path + "] is in use by another program!";
+}
+
 FileLock::Result FileLock::acquire(const std::string& path, std::chrono::milliseconds wait) {
     release();
     const auto deadline = std::chrono::steady_clock::now() + wait;

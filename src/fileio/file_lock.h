@@ -9,6 +9,10 @@
 
 namespace qrv47::fileio {
 
+// What a program is told when another holds the file: "The [FILE] is in use by another
+// program!" (the window's box, qrv47ctl's message and the batch's stop say it alike).
+std::string in_use_message(const std::string& path);
+
 class FileLock {
 public:
     enum class Result {

@@ -149,6 +149,12 @@ bool ProgrammingOperations::pass_gate(TransferGate gate, const PagerImage& image
     return false;
 }
 
+void ProgrammingOperations::close_transfer(const char* text, bool failed) {
+    state_.operation_failed = failed;
+    if (transfer_ending_) transfer_ending_(text);
+    op_.message(text, Icon::None);
+}
+
 bool ProgrammingOperations::read_raw(PagerImage& out, int strt, int stp) {
     if (link_ == LinkType::Usb) {
         if (!usb_ready()) return false;
@@ -226,8 +232,7 @@ void ProgrammingOperations::lpt_writeall(PagerImage& wri_tbl, int strt, int stp)
         if (a % LptBus::kPageSize == 0) op_.progress_value(a);
         const PageWriteResult r = lpt_->write_page(a, &sent[a], page_end - a + 1);
         if (r != PageWriteResult::kWritten || !lpt_->port_fault().is_ok()) {
-            op_.message(kWriteError, Icon::None);
-            state_.operation_failed = true;
+            close_transfer(kWriteError, true);
             return lpt_->close_port();
         }
         a = page_end + 1;
@@ -308,17 +313,12 @@ void ProgrammingOperations::lpt_verify(const PagerImage& tbl, int strt, int stp)
     }
     switch (r.outcome) {
         case VerifyResult::Outcome::kNotAddressed:
-            op_.message(kReadError, Icon::None);
-            state_.operation_failed = true;
-            return;
+            return close_transfer(kReadError, true);
         case VerifyResult::Outcome::kMismatch:
             mismatch_ = VerifyMismatch{r.address, r.expected, r.actual};
-            op_.message(kVerifyError, Icon::None);
-            state_.operation_failed = true;
-            return;
+            return close_transfer(kVerifyError, true);
         case VerifyResult::Outcome::kMatch:
-            op_.message(kVerifySuccess, Icon::None);
-            return;
+            return close_transfer(kVerifySuccess, false);
     }
 }
 
@@ -412,12 +412,10 @@ void ProgrammingOperations::usb_verify(const PagerImage& tbl, int strt, int stp)
         const std::uint8_t got = usb_state_->receive_buffer[i];
         if (got != tbl[i]) {
             mismatch_ = VerifyMismatch{i, tbl[i], got};
-            op_.message(kVerifyError, Icon::None);
-            state_.operation_failed = true;
-            return;
+            return close_transfer(kVerifyError, true);
         }
     }
-    op_.message(kVerifySuccess, Icon::None);
+    close_transfer(kVerifySuccess, false);
 }
 
 }  // namespace qrv47

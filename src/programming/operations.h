@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "common/link_type.h"
 #include "common/operator.h"
@@ -33,6 +34,9 @@ struct VerifyMismatch {
 enum class TransferGate { Write, Read };
 // False stops the transfer there with OperationFailed set; the hook has told the operator why.
 using BeforeTransfer = std::function<bool(TransferGate, const PagerImage&)>;
+// A write or verify has its outcome (TransferState::operation_failed holds it) and is about
+// to show the message that closes it ("Verify Success!", "Verify Error!", "Write error!").
+using TransferEnding = std::function<void(const std::string& closing_message)>;
 
 class ProgrammingOperations {
 public:
@@ -67,6 +71,10 @@ public:
 
     // A rehearsal stops at the gate; a backup reads the pager there.  Empty: no hook.
     void set_before_transfer(BeforeTransfer hook) { before_transfer_ = std::move(hook); }
+    // The pager's books are kept here, before a box that may stay up for as long as nobody
+    // looks (or until the window is killed under it).  Failures the link itself reports (a
+    // port fault, a USB time-out) show their box first.  Empty: no hook.
+    void set_transfer_ending(TransferEnding hook) { transfer_ending_ = std::move(hook); }
     // Reads pager memory strt..stp into `out` as it is, with no message of its own on success
     // and no change to the editor, for a backup or a full comparison.  A failure is reported
     // by the link as in any transfer.
@@ -82,6 +90,8 @@ private:
     bool lpt_ready();
     bool usb_ready();
     bool pass_gate(TransferGate gate, const PagerImage& image);
+    // Sets the outcome, tells the ending hook, then shows `text`.
+    void close_transfer(const char* text, bool failed);
 
     LinkType link_;
     ProgrammingHost& host_;
@@ -93,6 +103,7 @@ private:
     std::optional<VerifyMismatch> mismatch_;
     PagerImage verified_{};
     BeforeTransfer before_transfer_;
+    TransferEnding transfer_ending_;
     std::string identity_;
 };
 

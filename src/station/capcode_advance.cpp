@@ -12,7 +12,7 @@ Status keep_capcode_advance(const std::string& path, const PagerImage& batch,
     fileio::FileLock own;
     fileio::FileLock& lock = held && held->held() ? *held : own;
     if (!lock.held() && lock.acquire(path) == fileio::FileLock::Result::InUse)
-        return Status::error("The [" + path + "] is in use by another program!");
+        return Status::error(fileio::in_use_message(path));
     TableRead table = read_table_file(path);
     if (table.outcome != TableRead::Ok)
         return Status::error("The [" + path + "] could not be read: " +

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "image/capcode.h"
+#include "station/off_thread.h"
 #include "station/register_location.h"
 
 namespace qrv47::station {
@@ -21,20 +22,47 @@ PagerFacts facts_of(const editor::Editor& ed, LinkSession& session, const PagerO
 
 PagerRegister::PagerRegister(Operator& op, Setup setup) : op_(op), setup_(std::move(setup)) {}
 
+template <typename F>
+auto PagerRegister::call(F&& work) -> decltype(work()) {
+    struct Waiting {
+        const std::function<void(bool)>& told;
+        explicit Waiting(const std::function<void(bool)>& t) : told(t) {
+            if (told) told(true);
+        }
+        ~Waiting() {
+            if (told) told(false);
+        }
+    } waiting_now(waiting);
+    return off_thread(op_, std::forward<F>(work));
+}
+
+void PagerRegister::drop_batch() {
+    // Its end gives back what it holds: register calls too.
+    if (batch_) call([this] { batch_.reset(); });
+}
+
+void PagerRegister::forget() {
+    drop_batch();
+    call([this] { reg_.reset(); });
+}
+
+bool PagerRegister::lost() const {
+    return reg_ && reg_->connection_lost();
+}
+
 void PagerRegister::open() {
     (void)usable("");
 }
 
 bool PagerRegister::usable(const std::string& consequence) {
-    if (reg_ && reg_->connection_lost()) {
-        // A server that dropped the connection: opened again, from scratch, before this pager.
-        batch_.reset();
-        reg_.reset();
-    }
+    // A server that dropped the connection: opened again, from scratch, before this pager.
+    if (lost()) forget();
     if (reg_ || absent_) return true;
     int released = 0;
-    if (Status s =
-            open_station_register(setup_.option, setup_.folder, setup_.rehearsal, reg_, released);
+    if (Status s = call([&] {
+            return open_station_register(setup_.option, setup_.folder, setup_.rehearsal, reg_,
+                                         released);
+        });
         !s) {
         op_.message(s.message() + consequence, Icon::Error);
         return false;
@@ -57,9 +85,10 @@ void PagerRegister::show_next(editor::Editor& ed) {
     for (int slot = 0; slot < 2; ++slot) {
         if (!increased[slot]) continue;
         reg::Taken t;
+        const std::uint32_t wanted = read_capcode_value(ed.image, slot);
         // Only shown here; what the pager gets is taken before its write.
-        if (!reg_->first_free(read_capcode_value(ed.image, slot), t) ||
-            t.capcode == read_capcode_value(ed.image, slot) || t.capcode > kMaxCapcode)
+        if (!call([&] { return reg_->first_free(wanted, t); }) || t.capcode == wanted ||
+            t.capcode > kMaxCapcode)
             continue;
         store_capcode(ed.image, slot, t.capcode);
         notes += (notes.empty() ? "" : "\r\n") + skip_note(t);
@@ -70,16 +99,26 @@ void PagerRegister::show_next(editor::Editor& ed) {
 }
 
 bool PagerRegister::before(editor::Editor& ed) {
+    // Nothing is written yet: a connection the server dropped since the last call shows only
+    // in this pager's first call (the register connects again after it), so a failed call is
+    // made once more before the operator is told.
+    const std::optional<bool> first = before_once(ed, false);
+    return first ? *first : *before_once(ed, true);
+}
+
+std::optional<bool> PagerRegister::before_once(editor::Editor& ed, bool last_try) {
     armed_ = false;
     accepted_.clear();
     batch_pager_ = ed.form2.batch;
-    if (!batch_pager_) batch_.reset();
+    if (!batch_pager_) drop_batch();
     writing_ = ed.image;
     if (!usable("; no pager is written")) return false;
     if (!reg_) return true;
     if (!batch_pager_) {
         std::vector<EarlierUse> earlier;
-        if (Status s = single_write_questions(*reg_, ed.image, earlier); !s) {
+        const PagerImage image = ed.image;
+        if (Status s = call([&] { return single_write_questions(*reg_, image, earlier); }); !s) {
+            if (!last_try) return std::nullopt;
             op_.message(s.message() + "; no pager is written", Icon::Error);
             return false;
         }
@@ -93,15 +132,19 @@ bool PagerRegister::before(editor::Editor& ed) {
     const std::array<bool, 2> increased{ed.state.AutoIncrease1, ed.state.AutoIncrease2};
     // One batch keeps its bookkeeping from pager to pager: a failed pager's retry takes back
     // its own capcode.
-    if (batch_ && batch_increased_ != increased) batch_.reset();
+    if (batch_ && batch_increased_ != increased) drop_batch();
     if (!batch_) batch_.emplace(*reg_, this_holder(), setup_.rehearsal, increased);
     batch_increased_ = increased;
     std::vector<std::string> notes;
-    if (Status s = batch_->take(ed.image, notes); !s) {
-        (void)batch_->release();
+    // Taken into a copy: the window paints the editor's image while the register works.
+    PagerImage taken = ed.image;
+    if (Status s = call([&] { return batch_->take(taken, notes); }); !s) {
+        (void)call([this] { return batch_->release(); });
+        if (!last_try) return std::nullopt;
         op_.message(s.message() + "; the batch stops", Icon::Error);
         return false;
     }
+    ed.image = taken;
     ed.read_capcode();
     writing_ = ed.image;
     // Another station took what the dialog showed: said, as the dialog's own move is.
@@ -116,10 +159,13 @@ bool PagerRegister::before(editor::Editor& ed) {
 
 Status PagerRegister::claim(const PagerImage& image) {
     if (!armed_ || !reg_ || setup_.rehearsal) return Status::ok();
-    if (batch_pager_ && batch_) return batch_->begin_writing(image);
-    std::vector<std::uint32_t> individual;
-    if (Status s = reg_->individual(capcode_slots(image, {false, false}), individual); !s) return s;
-    return reg_->begin_writing(individual, this_holder(), accepted_);
+    return call([&] {
+        if (batch_pager_ && batch_) return batch_->begin_writing(image);
+        std::vector<std::uint32_t> individual;
+        if (Status s = reg_->individual(capcode_slots(image, {false, false}), individual); !s)
+            return s;
+        return reg_->begin_writing(individual, this_holder(), accepted_);
+    });
 }
 
 bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
@@ -134,11 +180,13 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
     reg::PagerRecord record = make_record(facts, {setup_.program, setup_.version, log});
     if (setup_.rehearsal) {
         // Nothing is recorded; a rehearsal's batch only keeps what its pagers would have taken.
-        if (batch_pager_ && batch_) (void)batch_->settle(record);
+        if (batch_pager_ && batch_) (void)call([&] { return batch_->settle(record); });
         return true;
     }
-    Status s = batch_pager_ && batch_ ? batch_->settle(record)
+    Status s = call([&] {
+        return batch_pager_ && batch_ ? batch_->settle(record)
                                       : reg_->record(record, this_holder(), accepted_);
+    });
     accepted_.clear();
     if (!s) {
         op_.message(s.message() + (batch_pager_ ? "; the batch stops" : ""), Icon::Error);
@@ -149,8 +197,8 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
 
 void PagerRegister::abandon() {
     armed_ = false;
-    if (batch_) (void)batch_->release();
-    batch_.reset();
+    if (batch_) (void)call([this] { return batch_->release(); });
+    drop_batch();
 }
 
 }  // namespace qrv47::station

@@ -12,12 +12,12 @@
 // that cannot be opened is said once, tried again before every pager, and no pager is written
 // while it fails.  A connection to a server that dropped is opened again before the next pager.
 //
-// Thread use: every public call does register work and none keeps state tied to a thread, so
-// they may be run off the GUI thread one at a time (before, claim, after follow each other).
-// open(), show_next(), before() and after() tell the operator through the Operator given
-// (messages, and the single write's question); claim() tells nothing itself: it returns its
-// error, which the link session shows.
+// Threads: every register call runs on a thread of its own while the caller's thread pumps
+// the operator's events (off_thread.h), so a server that stops answering never freezes the
+// window; `waiting` tells the window meanwhile, which then starts nothing.  What the operator
+// is told is told on the caller's thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,9 +67,25 @@ public:
 
     const reg::Register* opened() const { return reg_.get(); }
 
+    // Told true while a register call runs on its own thread and the window pumps its events
+    // (the window refuses Pager commands meanwhile), false when it has returned.
+    std::function<void(bool)> waiting;
+
 private:
     // Opens the register when it is not yet; false (said) when it cannot be.
     bool usable(const std::string& consequence);
+    // One try of before(): nullopt when a register call failed and this is not the last try
+    // (nothing said yet).
+    std::optional<bool> before_once(editor::Editor& ed, bool last_try);
+    bool lost() const;
+    // Runs `work` (register calls only) off the window's thread; see off_thread.h.
+    template <typename F>
+    auto call(F&& work) -> decltype(work());
+    // The connection is gone (a server restarted, a dropped link): the register is opened
+    // again before the next pager rather than refusing every write until a restart.
+    void forget();
+    // Ends the batch's bookkeeping (what it gives back, off the window's thread).
+    void drop_batch();
 
     Operator& op_;
     Setup setup_;

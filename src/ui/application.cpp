@@ -16,8 +16,7 @@ namespace qrv47::ui {
 Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
     : op_(op),
       options_(std::move(options)),
-      register_(op, {options_.link.register_location, program_folder,
-                     options_.rehearsal(), "qrv47",
+      register_(op, {options_.link.register_location, program_folder, options_.rehearsal(), "qrv47",
                      editor::program_version()}),
       settings_(station::settings_file_path(program_folder)) {
     ed_ = std::make_unique<editor::Editor>(
@@ -87,7 +86,9 @@ void Application::start_link() {
     }
     // Opened before the first pager too; one that cannot be opened is said now, and tried
     // again before every pager.
+    register_.waiting = [this](bool on) { ed_->set_waiting(on); };
     register_.open();
+    ed_->hold_table_during_batch(!options_.rehearsal());
     // The register marks a pager's capcodes before the first byte of its write.
     session_->set_write_claim([this](const PagerImage& image) { return register_.claim(image); });
     ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); },
@@ -120,6 +121,8 @@ bool Application::before_pager() {
 bool Application::after_pager() {
     std::vector<station::ShownText> shown;
     for (const auto& s : op_.recorded) shown.push_back({s.text, s.question, s.answer});
+    // The box that closes the transfer shows once the pager is kept.
+    if (!ed_->pending_message().empty()) shown.push_back({ed_->pending_message(), false, false});
     const station::PagerOutcome outcome =
         station::classify_pager(ed_->transfer.operation_failed, shown, op_.last_status);
     // The register first: every station asks it before each pager, so a window closed between
@@ -131,7 +134,11 @@ bool Application::after_pager() {
     if (ed_->form2.batch && !ed_->transfer.operation_failed && !options_.rehearsal()) {
         const std::string& table = ed_->state.current_file;
         if (!table.empty()) {
-            if (Status s = station::keep_capcode_advance(table, ed_->image); !s) {
+            // Under the lock the batch holds from its dialog's opening.
+            fileio::FileLock lock = ed_->take_table_lock();
+            const Status s = station::keep_capcode_advance(table, ed_->image, &lock);
+            ed_->give_table_lock(std::move(lock));
+            if (!s) {
                 op_.message(s.message() + "; the batch stops", Icon::Error);
                 go_on = false;
             } else {

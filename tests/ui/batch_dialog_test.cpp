@@ -19,6 +19,7 @@
 
 #include "../register/register_engines.h"
 #include "file_size_limit.h"
+#include "fileio/file_lock.h"
 #include "image/capcode.h"
 #include "qt_app.h"
 #include "register/register.h"
@@ -42,10 +43,13 @@ public:
     std::vector<Box> boxes;
     std::function<bool()> dialog_visible;
     bool answer = true;  // to every question
+    // Runs while a message box is up, as a second program would look meanwhile.
+    std::function<void(const std::string&)> while_shown;
 
 protected:
     void show_message(const std::string& text, Icon icon) override {
         boxes.push_back({text, icon, dialog_visible && dialog_visible()});
+        if (while_shown) while_shown(text);
     }
     bool show_question(const std::string& text, Icon icon) override {
         boxes.push_back({text, icon, dialog_visible && dialog_visible()});
@@ -105,6 +109,31 @@ protected:
         poll.start();
         QTest::keyClick(write_mode, Qt::Key_Space);
         EXPECT_TRUE(driven);
+    }
+    // Pager>Write in batch mode when its dialog is expected not to open; true when it opened
+    // (and was closed again).
+    bool batch_opened() {
+        MainWindow& win = app->window();
+        widget<QCheckBox>(&win, "optAuto1")->click();
+        widget<QRadioButton>(&win, "WriteOpt")->click();
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "Form2" || !dialog->isVisible()) return;
+            opened = true;
+            widget<QPushButton>(dialog, "cmdExit")->click();
+        });
+        poll.start();
+        win.pager_write();
+        return opened;
+    }
+    std::vector<std::string> log_lines() {
+        std::ifstream in(options.link.log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     }
     void space(QDialog* dialog) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
@@ -204,6 +233,68 @@ TEST_F(BatchDialogTest, QuietGoodPagersTakeOneKeyEachAndTheTableKeepsTheAdvance)
     EXPECT_FALSE(app->editor().confirm_each_good_pager);
 }
 
+// A verified pager is kept the moment it is verified, before its box: while "Verify Success!"
+// waits for a technician who walked away (or a window killed, a session logged out under it),
+// the register holds the pager, the table its advance and the log its line, in that order.
+TEST_F(BatchDialogTest, AVerifiedPagerIsKeptBeforeItsBoxShows) {
+    options.record_simulated = true;
+    options.link.log = folder + "/run.csv";
+    start();
+    const std::string table = folder + "/default.tbl";
+    int verified_boxes = 0;
+    op.while_shown = [&](const std::string& text) {
+        if (text != "Verify Success!") return;
+        ++verified_boxes;
+        const std::uint32_t capcode = 1234566u + static_cast<std::uint32_t>(verified_boxes);
+        const auto held = records();
+        ASSERT_EQ(held.size(), static_cast<std::size_t>(verified_boxes));
+        EXPECT_EQ(held.back().outcome, reg::kVerified);
+        EXPECT_EQ(held.back().capcodes[0].value, capcode);
+        EXPECT_EQ(capcode1_in(table), capcode + 1);
+        const auto lines = log_lines();
+        ASSERT_EQ(lines.size(), 1u + static_cast<std::size_t>(verified_boxes)) << "header + pagers";
+        EXPECT_NE(lines.back().find(std::to_string(capcode)), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find("Verify Success!"), std::string::npos) << lines.back();
+    };
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        space(dialog);
+    });
+    EXPECT_EQ(verified_boxes, 2);
+    EXPECT_EQ(records().size(), 2u) << "each pager recorded once";
+    EXPECT_EQ(log_lines().size(), 3u) << "each pager logged once";
+}
+
+// The batch holds its table from the dialog's opening to its closing, as qrv47ctl's batch
+// holds it for its run: another program cannot change the table under it (its advance would
+// undo that edit), and a table another program holds keeps the batch from starting.
+TEST_F(BatchDialogTest, TheBatchHoldsItsTableWhileItsDialogIsOpen) {
+    options.record_simulated = true;
+    start();
+    const std::string table = folder + "/default.tbl";
+    ASSERT_TRUE(write_table_file(table, app->editor().image));
+    const auto try_lock = [&](fileio::FileLock& lock) {
+        return lock.acquire(table, std::chrono::milliseconds(0));
+    };
+    batch([&](QDialog* dialog) {
+        fileio::FileLock other;
+        EXPECT_EQ(try_lock(other), fileio::FileLock::Result::InUse) << "before the first pager";
+        widget<QCheckBox>(dialog, "chkConfirm")->click();
+        space(dialog);
+        EXPECT_EQ(try_lock(other), fileio::FileLock::Result::InUse) << "after a pager";
+    });
+    EXPECT_EQ(capcode1_in(table), 1234568u);
+    fileio::FileLock other;
+    ASSERT_EQ(try_lock(other), fileio::FileLock::Result::Locked) << "given back on closing";
+
+    op.boxes.clear();
+    EXPECT_FALSE(batch_opened());
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].text, "The [" + table + "] is in use by another program!");
+    EXPECT_EQ(capcode1_in(table), 1234568u);
+    EXPECT_EQ(records().size(), 1u) << "no pager written";
+}
+
 // The checks on a pager ask with the "Pager Program" dialog already on the screen.
 TEST_F(BatchDialogTest, PagerChecksAskWithTheDialogOnScreen) {
     const std::string memfile = folder + "/erased.bin";
@@ -232,12 +323,14 @@ TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
         EXPECT_FALSE(dialog->isVisible()) << "the batch stopped";
         if (dialog->isVisible()) space(dialog);
     });
-    ASSERT_FALSE(op.boxes.empty());
-    const RecordingOperator::Box& last = op.boxes.back();
-    EXPECT_NE(last.text.find("cannot write to " + options.link.log), std::string::npos)
-        << last.text;
-    EXPECT_NE(last.text.find("; the batch stops"), std::string::npos) << last.text;
-    EXPECT_EQ(last.icon, Icon::Error);
+    // The pager's books are kept before its "Verify Success!" shows: the stop comes first.
+    ASSERT_EQ(op.boxes.size(), 2u);
+    const RecordingOperator::Box& stop = op.boxes[0];
+    EXPECT_NE(stop.text.find("cannot write to " + options.link.log), std::string::npos)
+        << stop.text;
+    EXPECT_NE(stop.text.find("; the batch stops"), std::string::npos) << stop.text;
+    EXPECT_EQ(stop.icon, Icon::Error);
+    EXPECT_EQ(op.boxes[1].text, "Verify Success!");
     EXPECT_EQ(capcode1_in(table), 1234568u);
     EXPECT_FALSE(app->editor().form2.open);
 }
