@@ -53,7 +53,7 @@ private:
 };
 
 // The child: the window's batch, one pager by the space bar on its Write.  Exits 3 when the
-// box never came.
+// box never came, 4 when the batch dialog closed without it.
 [[noreturn]] void window_batch(const std::string& folder, const std::string& table,
                                const std::string& port) {
     testing::qt_app();
@@ -73,15 +73,18 @@ private:
     auto* write_mode = win.findChild<QRadioButton*>("WriteOpt");
     write_mode->click();
     write_mode->setFocus(Qt::TabFocusReason);
+    // Space on the dialog's Write until the pager is written: the dialog may still be taking
+    // its capcodes from the register (off the window's thread), and takes no Write meanwhile.
+    // The box of the pager's success ends this process; after 20 s it is given up.
     QTimer poll;
-    poll.setInterval(10);
+    poll.setInterval(200);
+    int ticks = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (++ticks > 100) ::_exit(3);
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != "Form2") return;
-        poll.stop();
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
-        QTest::keyClick(target, Qt::Key_Space);  // Write: the pager is programmed
-        ::_exit(3);
+        QTest::keyClick(target, Qt::Key_Space);
     });
     poll.start();
     QTest::keyClick(write_mode, Qt::Key_Space);
