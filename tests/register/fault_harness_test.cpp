@@ -135,10 +135,16 @@ const char* name_of(Engine e) {
 class FaultHarness : public ::testing::Test {
 public:
     void SetUp() override {
+        // The invariant is read once the leases have run out, on a clock libfaketime moves.
+        if (leases_ended("register.sqlite").empty()) {
+            if (in_ci()) FAIL() << "libfaketime is missing (Debian package faketime)";
+            GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+        }
         char tmpl[] = "/tmp/qrv47-harness-XXXXXX";
         root = ::mkdtemp(tmpl);
     }
     void TearDown() override {
+        if (root.empty()) return;
         for (pid_t p : running) {
             ::kill(p, SIGCONT);
             ::kill(p, SIGKILL);

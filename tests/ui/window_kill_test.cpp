@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "../register/fault_rig.h"
+#include "../register/register_engines.h"
 #include "image/capcode.h"
 #include "image/default_tables.h"
 #include "qt_app.h"
@@ -92,6 +93,11 @@ private:
 }
 
 TEST(WindowKilled, WithItsSuccessBoxUpKeepsThePager) {
+    // The invariant is read once the leases have run out, on a clock libfaketime moves.
+    if (leases_ended("register.sqlite").empty()) {
+        if (in_ci()) FAIL() << "libfaketime is missing (Debian package faketime)";
+        GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+    }
     char tmpl[] = "/tmp/qrv47-window-kill-XXXXXX";
     const std::string folder = ::mkdtemp(tmpl);
     const std::string table = folder + "/site.tbl", location = folder + "/register.sqlite";
