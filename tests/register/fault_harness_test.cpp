@@ -359,6 +359,13 @@ const RegisterFault kLocked{"SQLite locked by another connection for 3 s", Engin
                                 t.locker->run("ROLLBACK");
                                 t.locker.reset();
                             }};
+// Held past the register's own wait for a busy file: the step's register call fails.
+const RegisterFault kLockedLong{"SQLite locked by another connection for 20 s", Engine::SQLite,
+                                kLocked.apply, [](FaultHarness& t) {
+                                    std::this_thread::sleep_for(std::chrono::seconds(20));
+                                    t.locker->run("ROLLBACK");
+                                    t.locker.reset();
+                                }};
 const RegisterFault kDiskFull{"the disk full (a file-size limit)", Engine::SQLite,
                               [](FaultHarness&, pid_t pid) {
                                   // Every file the station grows past 4 KiB (the register's
@@ -393,6 +400,8 @@ TEST_F(FaultHarness, TheRegisterFailingAtEveryStep) {
             if (f == &kDiskFull && std::string(step) == "after-reserve") continue;
             fault_case(*f, step);
         }
+    // The long lock where a failed call matters most: the write's mark and the record.
+    for (const char* step : {"after-reserve", "after-verify"}) fault_case(kLockedLong, step);
 }
 
 // Two stations cloned from one machine: the same host name, each in a namespace of its own
@@ -542,12 +551,11 @@ void FaultHarness::power_cut(const std::vector<std::string>& steps) {
 }
 
 TEST_F(FaultHarness, APowerCutAtEveryStep) {
-    // "after-reserve" is in DISABLED_AReservationNeverSentIsNotPassedOverForGood below.
-    power_cut({"after-verify", "after-record", "after-save"});
+    power_cut({"after-reserve", "after-verify", "after-record", "after-save"});
 }
 
 // Missing in the register: a reservation whose pager was never sent a byte, left by a station
-// that was killed, lost its power or could not write its register (a full disk) at that step,
+// that was killed or could not write its register (a full disk) at that step,
 // holds its capcode until its lease runs out.  The station's next pager passes over it ("capcode
 // 1300000 is already programmed; continuing at 1300001" - it is not), the table moves past it,
 // and when the lease ends the register releases it: a hole in the sequence with no record
@@ -556,7 +564,6 @@ TEST_F(FaultHarness, APowerCutAtEveryStep) {
 TEST_F(FaultHarness, DISABLED_AReservationNeverSentIsNotPassedOverForGood) {
     kill_case({"after-reserve", 0});
     fault_case(kDiskFull, "after-reserve");
-    power_cut({"after-reserve"});
 }
 
 }  // namespace

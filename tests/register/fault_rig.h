@@ -253,8 +253,13 @@ inline RegisterView view_register(const std::string& location, const std::string
         if (r["outcome"] == "verified") v.verified.insert(digits_of(r["capcode1"]));
     }
     v.in_doubt_listing = run_ctl({"register", "--register", location, "--in-doubt"}, scratch, env);
-    // An unknown option is a usage error, whose text names no capcode.
-    v.in_doubt = capcodes_named(v.in_doubt_listing, low, high);
+    // The capcode leads each line (a process id further on may look like one); an unknown
+    // option is a usage error, whose text names no capcode.
+    std::istringstream lines(v.in_doubt_listing);
+    for (std::string line; std::getline(lines, line);)
+        for (std::uint32_t c :
+             capcodes_named(line.substr(0, line.find_first_of(" \t,")), low, high))
+            v.in_doubt.insert(c);
     return v;
 }
 
