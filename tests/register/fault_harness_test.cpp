@@ -413,36 +413,50 @@ TEST_F(FaultHarness, TwoStationsWithOneHostName) {
         if (in_ci()) FAIL() << "CI runs as root and must run the namespace case";
         GTEST_SKIP() << "namespaces need root (unshare -u -p -f --mount-proc)";
     }
-    for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
-        if (engine == Engine::PostgreSQL && !need_server()) continue;
-        SCOPED_TRACE(name_of(engine));
-        begin_case(engine);
-        // The first station's program runs as a later process of its namespace than the
-        // second's: the same host name, different process ids that no one else can see.
-        const std::vector<std::string> first_ns = {
-            "unshare",
-            "-u",
-            "-p",
-            "-f",
-            "--mount-proc",
-            "sh",
-            "-c",
-            "hostname same; for i in 1 2 3 4 5 6 7 8; do /bin/true; done; \"$0\" \"$@\"; exit $?"};
-        const std::vector<std::string> second_ns = {
-            "unshare",      "-u", "-p", "-f",
-            "--mount-proc", "sh", "-c", "hostname same; \"$0\" \"$@\"; exit $?"};
-        // The first holds its capcode, stopped before its write, while the second programs.
-        Pager& a = seat();
-        const pid_t pa =
-            start(a, home("clone-a"), {{"QRV47_FAULT_POINT", "after-reserve:stop"}}, first_ns);
-        const pid_t held = wait_stopped_below(pa);
-        ASSERT_NE(held, 0) << slurp(output());
-        Pager& b = seat();
-        EXPECT_EQ(finish(start(b, home("clone-b"), {}, second_ns)), 0) << slurp(output());
-        ::kill(held, SIGCONT);
-        finish(pa);  // its status is its own; what it leaves behind is checked below
-        expect_invariant();
-    }
+    // Cloned with the station's folder too, the two share its id as well: then even their
+    // process ids are made the same.
+    for (const bool same_folder : {false, true})
+        for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+            if (engine == Engine::PostgreSQL && !need_server()) continue;
+            SCOPED_TRACE(std::string(name_of(engine)) +
+                         (same_folder ? ", one station folder cloned" : ", folders apart"));
+            begin_case(engine);
+            // The first station's program runs as a later process of its namespace than the
+            // second's: the same host name, process ids that no one else can see.
+            const std::vector<std::string> later_process = {
+                "unshare",
+                "-u",
+                "-p",
+                "-f",
+                "--mount-proc",
+                "sh",
+                "-c",
+                "hostname same; for i in 1 2 3 4 5 6 7 8; do /bin/true; done; \"$0\" \"$@\"; "
+                "exit $?"};
+            const std::vector<std::string> early_process = {
+                "unshare",      "-u", "-p", "-f",
+                "--mount-proc", "sh", "-c", "hostname same; \"$0\" \"$@\"; exit $?"};
+            // The first holds its capcode, stopped before its write, while the second programs.
+            Pager& a = seat();
+            const pid_t pa = start(a, home("clone-a"),
+                                   {{"QRV47_FAULT_POINT", "after-reserve:stop"}}, later_process);
+            const pid_t held = wait_stopped_below(pa);
+            ASSERT_NE(held, 0) << slurp(output());
+            if (same_folder) {
+                fs::create_directories(home("clone-b") + "/qrv47");
+                fs::copy_file(home("clone-a") + "/qrv47/station-id",
+                              home("clone-b") + "/qrv47/station-id",
+                              fs::copy_options::overwrite_existing);
+            }
+            Pager& b = seat();
+            EXPECT_EQ(
+                finish(start(b, home("clone-b"), {}, same_folder ? later_process : early_process)),
+                0)
+                << slurp(output());
+            ::kill(held, SIGCONT);
+            finish(pa);  // its status is its own; what it leaves behind is checked below
+            expect_invariant();
+        }
 }
 
 // A station whose clock is 31 minutes off while another holds a capcode mid-pager.  Ages are
