@@ -136,7 +136,7 @@ class FaultHarness : public ::testing::Test {
 public:
     void SetUp() override {
         // The invariant is read once the leases have run out, on a clock libfaketime moves.
-        if (leases_ended("register.sqlite").empty()) {
+        if (faketime_env("+0").empty()) {
             if (in_ci()) FAIL() << "libfaketime is missing (Debian package faketime)";
             GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
         }
@@ -465,12 +465,6 @@ TEST_F(FaultHarness, TwoStationsWithOneHostName) {
 TEST_F(FaultHarness, AStationWhoseClockIsWrong) {
     // libfaketime preloaded rather than the faketime wrapper, which would run the station as
     // a child of its own: the station keeps the process the test stops and resumes.
-    const std::string faketime =
-        shell_output("find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1");
-    if (faketime.empty()) {
-        if (in_ci()) FAIL() << "libfaketime is missing (Debian package faketime)";
-        GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
-    }
     if (!need_server()) GTEST_SKIP() << "no PostgreSQL server";
     struct Skew {
         const char* offset;
@@ -480,7 +474,7 @@ TEST_F(FaultHarness, AStationWhoseClockIsWrong) {
         SCOPED_TRACE(std::string(s.offset) +
                      (s.first_station ? " on the first" : " on the second"));
         begin_case(Engine::PostgreSQL);
-        const Env skewed = {{"LD_PRELOAD", faketime}, {"FAKETIME", s.offset}};
+        const Env skewed = faketime_env(s.offset);
         Env first_env = {{"QRV47_FAULT_POINT", "after-reserve:stop"}};
         if (s.first_station) first_env.insert(first_env.end(), skewed.begin(), skewed.end());
         Pager& a = seat();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -268,12 +269,10 @@ inline std::string lease_ended_offset() {
     return "+" + std::to_string(reg::kLeaseSeconds + 60);
 }
 
-// The environment of a listing made once every lease of the case has run out: a writing row
-// whose process died is in doubt only then (until then it is held, by a lease).  For a SQLite
-// register the listing's own clock is the database's, moved on by libfaketime; a PostgreSQL
-// server's clock is moved by the test that runs it.
-inline Env leases_ended(const std::string& location) {
-    if (location.rfind("postgres", 0) == 0) return {};
+// A process's environment with its clock moved by `offset` (libfaketime's syntax, "+31m"),
+// or nothing when libfaketime is not installed.  A sanitized build wants its own runtime first
+// among the loaded libraries: told to accept libfaketime before it.
+inline Env faketime_env(const std::string& offset) {
     static const std::string lib = [] {
         std::string found;
         if (FILE* p =
@@ -286,7 +285,20 @@ inline Env leases_ended(const std::string& location) {
         return found;
     }();
     if (lib.empty()) return {};
-    return {{"LD_PRELOAD", lib}, {"FAKETIME", lease_ended_offset()}};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {{"LD_PRELOAD", lib},
+            {"FAKETIME", offset},
+            {"ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0"}};
+}
+
+// The environment of a listing made once every lease of the case has run out: a writing row
+// whose process died is in doubt only then (until then it is held, by a lease).  For a SQLite
+// register the listing's own clock is the database's, moved on by libfaketime; a PostgreSQL
+// server's clock is moved by the test that runs it.
+inline Env leases_ended(const std::string& location) {
+    if (location.rfind("postgres", 0) == 0) return {};
+    return faketime_env(lease_ended_offset());
 }
 
 // Checks the invariant over every pager of a case; `first` is the table's first capcode.

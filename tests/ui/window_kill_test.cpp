@@ -94,7 +94,7 @@ private:
 
 TEST(WindowKilled, WithItsSuccessBoxUpKeepsThePager) {
     // The invariant is read once the leases have run out, on a clock libfaketime moves.
-    if (leases_ended("register.sqlite").empty()) {
+    if (faketime_env("+0").empty()) {
         if (in_ci()) FAIL() << "libfaketime is missing (Debian package faketime)";
         GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
     }
