@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -486,6 +488,21 @@ TEST_F(FaultHarness, AStationWhoseClockIsWrong) {
         ::kill(pa, SIGCONT);
         finish(pa);
         expect_invariant();
+        // The skew took: the skewed station's log line carries its own (wrong) time, local with
+        // its offset ("2026-05-01T14:03:07+02:00").
+        const std::string log = home(s.first_station ? "first" : "second") + "/run.csv";
+        bool skewed_line = false;
+        for (auto line : parse_csv(slurp(log))) {
+            const std::string t = line["time"];
+            std::tm local{};
+            if (t.size() < 25 || !strptime(t.substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &local))
+                continue;
+            const long offset = (t[19] == '-' ? -1 : 1) * (std::stol(t.substr(20, 2)) * 3600 +
+                                                           std::stol(t.substr(23, 2)) * 60);
+            const double off = std::difftime(timegm(&local) - offset, std::time(nullptr));
+            skewed_line = skewed_line || std::abs(off) > 25 * 60;
+        }
+        EXPECT_TRUE(skewed_line) << "the station's clock was not 31 minutes off\n" << slurp(log);
     }
 }
 
