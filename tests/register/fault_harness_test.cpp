@@ -246,6 +246,13 @@ public:
         return false;
     }
 
+    // Whether the stations' output since `said` characters has a board missing the link's
+    // answer time-out: on a loaded machine that is the board's doing, not the register's.
+    bool board_timed_out(std::size_t said) const {
+        const std::string all = slurp(output());
+        return all.size() > said && all.find("Time Out!", said) != std::string::npos;
+    }
+
     // The next pager, programmed by `home`'s station with nothing broken.
     // A board that missed the link's answer time-out on a loaded machine ("Read Time Out!") is
     // the board's, not the register's: the pager is seated again on a fresh board, as a
@@ -255,9 +262,8 @@ public:
             const std::size_t said = slurp(output()).size();
             Pager& p = seat();
             const int status = finish(start(p, home));
-            const std::string run = slurp(output()).substr(said);
             if (status == 0) return;
-            if (attempt == 3 || run.find("Time Out!") == std::string::npos) {
+            if (attempt == 3 || !board_timed_out(said)) {
                 ADD_FAILURE() << "the next pager failed (" << status << ")\n" << slurp(output());
                 return;
             }
@@ -307,13 +313,22 @@ void FaultHarness::kill_case(const Kill& k) {
         if (engine == Engine::PostgreSQL && !need_server()) continue;
         SCOPED_TRACE(std::string(name_of(engine)) + ", killed " + k.step);
         begin_case(engine);
-        Pager& first = seat();
         Env env;
         if (k.mid_write_bytes == 0) env.push_back({"QRV47_FAULT_POINT", k.step});
-        first.kill_after = k.mid_write_bytes;
-        const pid_t pid = start(first, home("bench"), env);
-        first.kill_pid = pid;
-        EXPECT_EQ(finish(pid), 128 + SIGKILL) << slurp(output());
+        for (int attempt = 1;; ++attempt) {
+            const std::size_t said = slurp(output()).size();
+            Pager& first = seat();
+            first.kill_after = k.mid_write_bytes;
+            const pid_t pid = start(first, home("bench"), env);
+            first.kill_pid = pid;
+            const int status = finish(pid);
+            if (status == 128 + SIGKILL) break;
+            // Its board missed the time-out before the step: the pager is seated again.
+            if (attempt < 3 && board_timed_out(said)) continue;
+            ADD_FAILURE() << "the station was not killed " << k.step << " (" << status << ")\n"
+                          << slurp(output());
+            break;
+        }
         next_pager(home("bench"));
         expect_invariant();
     }
@@ -383,10 +398,21 @@ void FaultHarness::fault_case(const RegisterFault& f, const char* step) {
     SCOPED_TRACE(std::string(f.name) + " at " + step);
     begin_case(f.engine);
     next_pager(home("bench"));  // a good pager first: the register is set up
-    Pager& victim = seat();
-    const pid_t pid =
-        start(victim, home("bench"), {{"QRV47_FAULT_POINT", std::string(step) + ":stop"}});
-    if (!stopped(pid)) return;
+    pid_t pid = 0;
+    for (int attempt = 1;; ++attempt) {
+        const std::size_t said = slurp(output()).size();
+        Pager& victim = seat();
+        pid = start(victim, home("bench"), {{"QRV47_FAULT_POINT", std::string(step) + ":stop"}});
+        int status = 0;
+        if (wait_stopped(pid, status)) break;
+        if (status >= 0)
+            running.erase(std::remove(running.begin(), running.end(), pid), running.end());
+        // Its board missed the time-out before the step: the pager is seated again.
+        if (status >= 0 && attempt < 3 && board_timed_out(said)) continue;
+        ADD_FAILURE() << "the station did not stop " << step << " (" << status << ")\n"
+                      << slurp(output());
+        return;
+    }
     f.apply(*this, pid);
     ::kill(pid, SIGCONT);
     if (f.heal) f.heal(*this);
