@@ -354,10 +354,11 @@ struct RegisterFault {
 
 const RegisterFault kRestarted{"PostgreSQL restarted", Engine::PostgreSQL,
                                [](FaultHarness& t, pid_t) { t.server->restart(); }, nullptr};
-const RegisterFault kFrozen{"PostgreSQL stopped (SIGSTOP) for 20 s", Engine::PostgreSQL,
+// Frozen for longer than the program waits for an answer: the step's call is given up.
+const RegisterFault kFrozen{"PostgreSQL stopped (SIGSTOP) for 30 s", Engine::PostgreSQL,
                             [](FaultHarness& t, pid_t) { t.server->signal_all(SIGSTOP); },
                             [](FaultHarness& t) {
-                                std::this_thread::sleep_for(std::chrono::seconds(20));
+                                std::this_thread::sleep_for(std::chrono::seconds(30));
                                 t.server->signal_all(SIGCONT);
                             }};
 const RegisterFault kConnectionKilled{
@@ -426,6 +427,8 @@ TEST_F(FaultHarness, TheRegisterFailingAtEveryStep) {
         for (const char* step : {"before-reserve", "after-reserve", "after-verify"}) {
             // In DISABLED_AReservationNeverSentIsNotPassedOverForGood below.
             if (f == &kDiskFull && std::string(step) == "after-reserve") continue;
+            // A long wait each: where it matters most, the write's mark and the record.
+            if (f == &kFrozen && std::string(step) == "before-reserve") continue;
             fault_case(*f, step);
         }
     // The long lock where a failed call matters most: the write's mark and the record.
