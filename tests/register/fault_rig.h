@@ -9,6 +9,8 @@
 //   2. every pager a board received bytes for is recorded in the register or in doubt there;
 //   3. nothing is skipped for good without a record saying why: every capcode from the
 //      table's first one up to the highest one in a pager is in a pager, recorded or in doubt.
+// It is read once every lease of the case has run out on the register's clock: until then a
+// capcode whose writer died is held by its lease, and only then is it in doubt.
 
 #include <gtest/gtest.h>
 #include <signal.h>
