@@ -60,11 +60,13 @@ const Verb kVerbs[] = {
      "diff(1): 0 equal, 1 different, 2 when the comparison could not be made.\n"},
     {"read", "read FILE [LINK OPTIONS]", "read the pager into a table file",
      "Reads the pager and saves it to FILE.  An existing FILE is replaced only after a Yes,\n"
-     "asked before the transfer.\n"},
+     "asked before the transfer.  A capcode of the pager that the register has in doubt is\n"
+     "settled as programmed: the pager holds it.\n"},
     {"write", "write FILE [LINK OPTIONS]", "write a table file into the pager and verify it",
      "Writes FILE into the pager, reads it back and verifies it.  After \"Verify Error!\" every\n"
-     "differing byte is named by its field.  A capcode the register holds as another pager's\n"
-     "is written only after a Yes (--yes); the pager is recorded in the register.\n"},
+     "differing byte is named by its field.  A capcode the register holds as another pager's,\n"
+     "or in doubt, is written only after a Yes (--yes); the pager's individual capcodes are\n"
+     "marked in the register before its first byte, and the pager is recorded there.\n"},
     {"verify", "verify FILE [LINK OPTIONS]", "compare the pager with a table file",
      "Compares the pager with FILE; after \"Verify Error!\" names the field of every differing\n"
      "byte (up to 16, then how many more).\n"},

@@ -82,6 +82,8 @@ int cmd_read(const Args& a, CliOperator& op) {
     const bool read = !ed->transfer.operation_failed;
     const bool kept = session.finish();
     if (!read || !kept) return kFailed;
+    // A real pager that holds an in-doubt capcode settles it (a simulated one proves nothing).
+    if (!a.station.simulate) settle_by_reading(a, ed->image, op);
     return save_table_as(*ed, file) ? kOk : kFailed;
 }
 

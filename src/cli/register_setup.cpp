@@ -1,5 +1,9 @@
 #include "cli/register_setup.h"
 
+#include <ctime>
+
+#include "image/capcode.h"
+#include "station/batch_log.h"
 #include "station/pager_register.h"
 #include "station/register_location.h"
 
@@ -29,6 +33,32 @@ bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
     if (released > 0) op.info(station::released_note(released));
     op.verbose("register: " + out->describe());
     return true;
+}
+
+void settle_by_reading(const Args& a, const PagerImage& image, CliOperator& op) {
+    std::unique_ptr<reg::Register> reg;
+    if (!open_cli_register(a, /*rehearsal=*/true, op, reg) || !reg) return;
+    for (const reg::CapcodeSlot& slot : station::capcode_slots(image, {false, false})) {
+        if (!slot.enabled) continue;
+        std::optional<reg::Reservation> row;
+        if (Status s = reg->row_of(slot.value, row); !s) {
+            op.message(s.message(), Icon::Error);
+            return;
+        }
+        if (!row || row->state != reg::kInDoubt) continue;
+        const reg::Settlement settled{slot.value,
+                                      true,
+                                      reg::utc_text(std::time(nullptr)),
+                                      station::station_user(),
+                                      station::station_host(),
+                                      "read back from a pager by qrv47ctl read"};
+        if (Status s = reg->settle(settled); !s) {
+            op.message(s.message(), Icon::Error);
+            return;
+        }
+        op.info("Capcode " + format_capcode(slot.value) +
+                " was in doubt in the register; this pager holds it: settled as programmed");
+    }
 }
 
 station::RecordContext cli_record_context(const station::LogContext& log) {

@@ -20,6 +20,11 @@ namespace qrv47::cli {
 bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
                        std::unique_ptr<reg::Register>& out);
 
+// After a pager was read: each of its enabled capcodes that the register has in doubt is in
+// that pager, so it is settled as programmed (said on the terminal).  A register that does not
+// exist is not made.
+void settle_by_reading(const Args& a, const PagerImage& image, CliOperator& op);
+
 // Who programs, for the records of this run.
 station::RecordContext cli_record_context(const station::LogContext& log);
 

@@ -44,10 +44,11 @@ struct Result;
 // The schema this program creates and understands (1: before the write state, leases and
 // groups; migrated in place).
 inline constexpr int kSchemaVersion = 2;
-// How long a reservation lives without being renewed.  Every call of its holder renews all of
-// its rows, and a lost reservation costs no safety (begin_writing() takes the capcode again or
-// refuses), so the lease only bounds how long a killed process keeps capcodes from others:
-// one pager's checks, write and verify take seconds, an operator's answer minutes.
+// How long a row is held for its process.  A lease is set when the row is reserved and again
+// when its write begins; a reservation that runs out costs no safety (begin_writing() takes
+// the capcode again, or refuses when another holder has it), so nothing renews leases and the
+// lease only bounds how long a killed process keeps capcodes from others: one pager's checks,
+// write and verify take seconds, an operator's answer minutes.
 inline constexpr long kLeaseSeconds = 15 * 60;
 
 // States of a capcode row.
@@ -102,7 +103,7 @@ struct Reservation {
 struct Holder {
     std::string station;
     int pid = 0;
-    std::string host;
+    std::string host{};
 };
 
 // A person's decision about an in-doubt capcode.
@@ -111,7 +112,7 @@ struct Settlement {
     bool programmed = false;  // the capcode is in a pager: it stays taken
     std::string time;         // UTC
     std::string user;
-    std::string host;
+    std::string host{};
     std::string reason;
 };
 
@@ -148,8 +149,8 @@ public:
     // writing row becomes in doubt.  `released`, `doubted`: how many.
     Status expire_leases(int& released, int& doubted);
 
-    // Reserves the first free capcode at or above `wanted` (a lease), and renews the holder's
-    // other rows.  A group capcode is refused: a batch increases individual capcodes only.
+    // Reserves the first free capcode at or above `wanted` (a lease).  A group capcode is
+    // refused: a batch increases individual capcodes only.
     Status reserve(std::uint32_t wanted, const Holder& holder, Taken& taken);
     // Where reserve() would land, without reserving: for rehearsals.
     Status first_free(std::uint32_t wanted, Taken& taken);
@@ -165,8 +166,6 @@ public:
     // to its pager (both records stay), an in-doubt row is taken over.
     Status begin_writing(const std::vector<std::uint32_t>& individual, const Holder& holder,
                          const std::vector<std::uint32_t>& accepted = {});
-    // A rehearsal's or the holder's other rows: the lease is renewed.
-    Status renew(const Holder& holder);
 
     // Stores the pager (its id is set) and settles the holder's rows of the record's
     // individual capcodes in one transaction: programmed when the pager verified; released

@@ -81,13 +81,6 @@ Status Register::expire_leases(int& released, int& doubted) {
     return Status::ok();
 }
 
-Status Register::renew(const Holder& holder) {
-    const Result r = db_->run("UPDATE capcodes SET lease_until = " + lease() +
-                                  " WHERE owner = ? AND state IN ('reserved', 'writing')",
-                              {owner_of(holder)});
-    return r.ok() ? Status::ok() : fail("renew this station's reservations", r);
-}
-
 Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& taken) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // A reservation lost in a power cut costs nothing: no byte went with it.  The mark
@@ -129,10 +122,6 @@ Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& take
             std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
             continue;
         }
-        const Result renewed = db_->run("UPDATE capcodes SET lease_until = " + lease() +
-                                            " WHERE owner = ? AND state IN ('reserved', 'writing')",
-                                        {owner_of(holder)});
-        if (!renewed.ok()) return fail("reserve a capcode", renewed);
         if (Result r = db_->run("COMMIT"); !r.ok()) return fail("reserve a capcode", r);
         taken = {static_cast<std::uint32_t>(free), wanted};
         return Status::ok();

@@ -21,6 +21,7 @@
 #include "image/capcode.h"
 #include "image/default_tables.h"
 #include "link/system_clock.h"
+#include "register/database.h"
 #include "register/register.h"
 #include "register_engines.h"
 #include "sim/pager_memory.h"
@@ -195,6 +196,76 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerNeverGivesItsCapcodeAgain) {
     ASSERT_TRUE(this->reg->row_of(*held, row).is_ok());
     const bool recorded = row && row->state == kProgrammed;
     this->expect_one_capcode_per_pager(recorded ? std::nullopt : held);
+}
+
+// One test pager by a single write, then a batch from the same table: the write claims its
+// capcode in the register before its first byte, and the batch passes over it.  Reading the
+// pager back settles the capcode if it was in doubt.
+TYPED_TEST(MultiStation, AWriteThenABatchNeverShareACapcode) {
+    Station& s = this->stations.front();
+    s.board = std::make_unique<Board>();
+    ASSERT_TRUE(s.board->opened.is_ok()) << s.board->opened.message();
+    auto write = [&] {
+        s.pid = spawn({QRV47CTL, "write", s.table, "--link", "usb", "--port",
+                       s.board->sim->device_path(), "--register", this->location, "-q"},
+                      s.output);
+        EXPECT_GE(s.pid, 0);
+        return this->wait(s);
+    };
+    // Another station is programming that capcode right now: the write's gate refuses, and
+    // the pager gets no byte.
+    const Holder other{"00112233445566778899aabbccddeeff", 4242, "bench9"};
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(kStart, other, t).is_ok());
+    EXPECT_NE(write(), 0);
+    const std::string refused = slurp(s.output);
+    EXPECT_NE(refused.find("capcode " + std::to_string(kStart) + " is reserved"), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("nothing was written"), std::string::npos) << refused;
+    EXPECT_TRUE(this->verified().empty());
+    ASSERT_TRUE(this->reg->release(kStart, other).is_ok());
+
+    ASSERT_EQ(write(), 0) << slurp(s.output);
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(kStart, row).is_ok());
+    ASSERT_TRUE(row) << "the write did not claim its capcode";
+    EXPECT_EQ(row->state, kProgrammed);
+
+    // Had the station died before recording it, the capcode would be in doubt; reading the
+    // pager back settles it as programmed.
+    Status error;
+    auto db = is_postgres_location(this->location) ? open_postgres(this->location, error)
+                                                   : open_sqlite(this->location, error);
+    ASSERT_TRUE(db) << error.message();
+    ASSERT_TRUE(db->run("UPDATE capcodes SET state = 'in_doubt' WHERE capcode = ?",
+                        {std::to_string(kStart)})
+                    .ok());
+    const char* saved = std::getenv("QRV47_REGISTER");
+    const std::string kept = saved ? saved : "";
+    setenv("QRV47_REGISTER", this->location.c_str(), 1);
+    s.pid = spawn({QRV47CTL, "read", this->dir + "/back.tbl", "--link", "usb", "--port",
+                   s.board->sim->device_path()},
+                  s.output);
+    const int read_status = this->wait(s);
+    if (saved)
+        setenv("QRV47_REGISTER", kept.c_str(), 1);
+    else
+        unsetenv("QRV47_REGISTER");
+    ASSERT_EQ(read_status, 0) << slurp(s.output);
+    EXPECT_NE(slurp(s.output).find("settled as programmed"), std::string::npos) << slurp(s.output);
+    ASSERT_TRUE(this->reg->row_of(kStart, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kProgrammed);
+    std::vector<Settlement> settled;
+    ASSERT_TRUE(this->reg->settlements(settled).is_ok());
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_NE(settled[0].reason.find("qrv47ctl read"), std::string::npos);
+
+    this->start(s, 2);
+    ASSERT_EQ(this->wait(s), 0) << slurp(s.output);
+    std::vector<std::uint32_t> given;
+    for (const PagerRecord& p : this->verified()) given.push_back(p.capcodes[0].value);
+    EXPECT_EQ(given, (std::vector<std::uint32_t>{kStart, kStart + 1, kStart + 2}));
 }
 
 }  // namespace
