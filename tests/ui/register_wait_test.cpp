@@ -44,27 +44,55 @@ enum class Engine { Sqlite, Postgres };
 
 // Holds the register's next call up as a hung server does, and lets it go.  SQLite: another
 // connection holds the write lock.  PostgreSQL: the server process serving the window is
-// stopped (SIGSTOP); a watchdog lets it go on after a while should the test not get there.
+// stopped (SIGSTOP).  A watchdog lets go after a while, so a window that waits on the
+// register's call itself fails the test instead of hanging it.
 class RegisterHold {
 public:
-    virtual ~RegisterHold() = default;
-    virtual bool hold() = 0;
-    virtual void let_go() = 0;
+    virtual ~RegisterHold() {
+        // The derived let_go is gone by now: derived classes end with end_hold().
+        if (watchdog_.joinable()) watchdog_.join();
+    }
+    bool hold() {
+        if (!take()) return false;
+        watchdog_ = std::thread([this] {
+            for (int i = 0; i < 100 && !released_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            let_go();
+        });
+        return true;
+    }
+    void let_go() {
+        if (!released_.exchange(true)) give_back();
+    }
+
+protected:
+    virtual bool take() = 0;
+    virtual void give_back() = 0;
+    void end_hold() {
+        let_go();
+        if (watchdog_.joinable()) watchdog_.join();
+    }
+
+private:
+    std::atomic<bool> released_{false};
+    std::thread watchdog_;
 };
 
 class SqliteHold : public RegisterHold {
 public:
     explicit SqliteHold(std::string file) : file_(std::move(file)) {}
-    ~SqliteHold() override { let_go(); }
-    bool hold() override {
+    ~SqliteHold() override {
+        end_hold();
+        if (db_) sqlite3_close(db_);
+    }
+
+protected:
+    bool take() override {
         return sqlite3_open(file_.c_str(), &db_) == SQLITE_OK &&
                sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    void let_go() override {
-        if (!db_) return;
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-        db_ = nullptr;
+    void give_back() override {
+        if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     }
 
 private:
@@ -86,22 +114,15 @@ class PostgresHold : public RegisterHold {
 public:
     PostgresHold(reg::Database& admin, std::string application)
         : admin_(admin), application_(std::move(application)) {}
-    ~PostgresHold() override {
-        let_go();
-        if (watchdog_.joinable()) watchdog_.join();
-    }
-    bool hold() override {
+    ~PostgresHold() override { end_hold(); }
+
+protected:
+    bool take() override {
         stopped_ = backends(admin_, application_);
         for (int pid : stopped_) ::kill(pid, SIGSTOP);
-        watchdog_ = std::thread([this] {
-            for (int i = 0; i < 300 && !released_; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            let_go();
-        });
         return !stopped_.empty();
     }
-    void let_go() override {
-        if (released_.exchange(true)) return;
+    void give_back() override {
         for (int pid : stopped_) ::kill(pid, SIGCONT);
     }
 
@@ -109,8 +130,6 @@ private:
     reg::Database& admin_;
     std::string application_;
     std::vector<int> stopped_;
-    std::atomic<bool> released_{false};
-    std::thread watchdog_;
 };
 
 class RegisterWaitTest : public ::testing::TestWithParam<Engine> {
