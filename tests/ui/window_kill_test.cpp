@@ -109,8 +109,13 @@ TEST(WindowKilled, WithItsSuccessBoxUpKeepsThePager) {
 
     Pager windows_pager;
     ASSERT_TRUE(windows_pager.board.opened.is_ok());
+    // Forked with no other thread running (the board's is stopped meanwhile): a child forked
+    // beside a thread may inherit a lock that thread held, and hang on it.
+    windows_pager.board.thread.reset();
+    const std::string port = windows_pager.port();
     const pid_t child = ::fork();
-    if (child == 0) window_batch(folder, table, windows_pager.port());
+    if (child == 0) window_batch(folder, table, port);
+    windows_pager.board.thread = std::make_unique<sim::UsbBoardThread>(*windows_pager.board.sim);
     const int status = wait_exit_within(child, 60);
     if (status < 0) {
         ::kill(child, SIGKILL);
