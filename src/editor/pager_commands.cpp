@@ -214,10 +214,16 @@ void Editor::batch_pager() {
 void Editor::write_and_verify() {
     pager_ended_ = false;
     programming_->set_transfer_ending([this](const std::string& closing) { end_pager(closing); });
+    // The link's own closing failures (a USB time-out, a read that fails at the checks).
+    dialog_op_.before_closing_failure = [this](const std::string& closing) {
+        transfer.operation_failed = true;
+        end_pager(closing);
+    };
     programming_->tbl_writeall(image, kFirst, kLast);
     if (!transfer.operation_failed) programming_->tbl_verify(image, kFirst, kLast);
     programming_->set_transfer_ending(nullptr);
-    // Declined at the checks, or stopped by the link (its own box is closed by now).
+    dialog_op_.before_closing_failure = nullptr;
+    // Declined at the checks (no box), or a failure that ended the pager without one.
     end_pager({});
 }
 

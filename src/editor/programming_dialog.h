@@ -2,6 +2,7 @@
 // The programming dialog (the "Pager Program" window) as data, and the operator that routes a
 // transfer's progress into it.
 
+#include <functional>
 #include <string>
 
 #include "common/operator.h"
@@ -45,6 +46,11 @@ class DialogOperator : public Operator {
 public:
     DialogOperator(Operator& window, ProgrammingDialog& dialog)
         : window_(window), dialog_(dialog) {}
+
+    // Set by the editor while a Write's transfer runs: told a failure that ends the pager
+    // ("Write error!", "Read error!", "Read Time Out!", "Verify Error!") before its box
+    // shows, so the pager's books are kept first even where the link itself reports it.
+    std::function<void(const std::string&)> before_closing_failure;
 
     void message(const std::string& text, Icon icon) override;
     bool ask_yes_no(const std::string& text, Icon icon) override {

@@ -15,7 +15,8 @@
 // Threads: every register call runs on a thread of its own while the caller's thread pumps
 // the operator's events (off_thread.h), so a server that stops answering never freezes the
 // window; `waiting` tells the window meanwhile, which then starts nothing.  What the operator
-// is told is told on the caller's thread.
+// is told is told on the caller's thread; claim() tells nothing itself: it returns its
+// error, which the link session shows.
 
 #include <functional>
 #include <memory>

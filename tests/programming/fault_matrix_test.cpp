@@ -3,6 +3,7 @@
 // end within the command's time-out.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,11 +168,24 @@ TEST_P(FaultMatrix, FailsWithItsMessageLeavingTheImageAndEndingInTime) {
         pager() = factory;
     op.clear();
     inject(c);
+    // A written pager's books are kept before the box that ends it, whoever reports the
+    // failure: a window killed under that box has recorded the pager all the same.
+    std::optional<std::size_t> boxes_before_books;
+    ed->set_bookkeeping({nullptr,
+                         [&] {
+                             boxes_before_books = op.texts().size();
+                             return true;
+                         },
+                         nullptr, nullptr});
     const double t1 = clock.now_ms();
     run(c.command);
     const double faulty_ms = clock.now_ms() - t1;
 
     EXPECT_EQ(op.texts(), c.messages);
+    if (c.command == Command::Write) {
+        ASSERT_TRUE(boxes_before_books.has_value());
+        EXPECT_EQ(*boxes_before_books, c.messages.size() - 1) << "kept before the last box";
+    }
     EXPECT_TRUE(ed->transfer.operation_failed);
     EXPECT_FALSE(ed->form2.open);
     EXPECT_EQ(ed->image, before);

@@ -157,6 +157,8 @@ protected:
     }
     void TearDown() override {
         app.reset();
+        // The tests after this one in the same program keep their own register.
+        unsetenv("QRV47_REGISTER");
         std::filesystem::remove_all(folder);
     }
     void start() {
