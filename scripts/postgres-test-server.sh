@@ -4,6 +4,7 @@
 #
 # Usage: scripts/postgres-test-server.sh start   prints the line to eval:
 #            export QRV47_TEST_POSTGRES=postgresql:///qrv47_test?host=...&port=...&user=qrv47
+#        scripts/postgres-test-server.sh restart  restarts the server, keeping its data
 #        scripts/postgres-test-server.sh stop
 #   eval "$(scripts/postgres-test-server.sh start)"; bash scripts/test.sh; scripts/postgres-test-server.sh stop
 # Settings: QRV47_PG_DIR (default /tmp/qrv47-pg), QRV47_PG_PORT (default 55432).  Run as root
@@ -39,6 +40,9 @@ case ${1:-} in
     [ "$exists" = 1 ] || as_server "$bin/createdb" -h "$dir" -p "$port" -U qrv47 qrv47_test
     echo "export QRV47_TEST_POSTGRES='postgresql:///qrv47_test?host=$dir&port=$port&user=qrv47'"
     ;;
+  restart)
+    as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w restart >&2
+    ;;
   stop)
     if [ -d "$dir/data" ]; then
       as_server "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >&2 || true
@@ -46,7 +50,7 @@ case ${1:-} in
     rm -rf "$dir"
     ;;
   *)
-    echo "usage: $0 start|stop" >&2
+    echo "usage: $0 start|restart|stop" >&2
     exit 2
     ;;
 esac

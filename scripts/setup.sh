@@ -22,6 +22,7 @@ packages=(
   bash-completion
   libsqlite3-dev
   libpq-dev
+  faketime
 )
 bash "$here/scripts/install-packages.sh" "${packages[@]}"
 

@@ -256,6 +256,8 @@ void UsbBoardSim::handle(const std::vector<std::uint8_t>& frame, std::uint64_t n
         } else {
             const int address = (frame[13] << 8) | frame[14];
             for (int i = 0; i < length - 2; ++i) memory_.write(address + i, frame[15 + i]);
+            bytes_written_ += length - 2;
+            if (on_memory_written) on_memory_written(address, length - 2, bytes_written_);
             reply = frame_of('3', 'S', {kAck});
         }
     } else if (unit == '3' && command == 'R' && length == 3) {

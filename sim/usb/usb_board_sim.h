@@ -90,6 +90,11 @@ public:
     bool plugged() const;
     std::function<void()> on_unplug;
 
+    // Runs on every memory write the board has stored (before it acknowledges it), with the
+    // bytes received so far: a test that kills the station mid-write stops it here, when a
+    // known part of the pager is already written.
+    std::function<void(int address, int length, int total)> on_memory_written;
+
     // The byte FlippedReadBit spoils, and how.
     int flip_address = 0x123;
     std::uint8_t flip_mask = 0x01;
@@ -142,6 +147,7 @@ private:
     int probes_ = 0;
     int writes_ = 0;
     int reads_ = 0;
+    int bytes_written_ = 0;
 };
 
 }  // namespace qrv47::sim

@@ -15,6 +15,7 @@
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
+#include "station/fault_point.h"
 #include "station/pager_outcome.h"
 #include "station/register_location.h"
 #include "station/settings_precedence.h"
@@ -217,6 +218,7 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
             all_ok = false;
             stop = true;
         }
+        if (keep_in_file) station::fault_point("after-save");
         if (log.is_open()) {
             if (Status s = log.append(record); !s) {
                 op.message(s.message() + "; the batch stops", Icon::Error);

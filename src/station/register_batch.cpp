@@ -4,6 +4,7 @@
 
 #include "image/capcode.h"
 #include "register/sha256.h"
+#include "station/fault_point.h"
 
 namespace qrv47::station {
 
@@ -126,6 +127,7 @@ BatchRegister::~BatchRegister() {
 }
 
 Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
+    if (!rehearsal_) fault_point("before-reserve");
     // Before the first pager that names a shared capcode the shop has not declared.
     if (Status s = check_shared_capcodes(reg_, image, increased_); !s) return s;
     std::vector<std::uint32_t> retry;
@@ -166,6 +168,7 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
         if (t.capcode != wanted) notes.push_back(skip_note(t));
         store_capcode(image, slot, t.capcode);
     }
+    if (!rehearsal_) fault_point("after-reserve");
     return Status::ok();
 }
 
@@ -173,7 +176,9 @@ Status BatchRegister::begin_writing(const PagerImage& image) {
     if (rehearsal_) return Status::ok();
     std::vector<std::uint32_t> individual;
     if (Status s = reg_.individual(capcode_slots(image, increased_), individual); !s) return s;
-    return reg_.begin_writing(individual, holder_);
+    Status s = reg_.begin_writing(individual, holder_);
+    if (s) fault_point("after-gate");
+    return s;
 }
 
 Status BatchRegister::settle(reg::PagerRecord& record) {
@@ -190,7 +195,9 @@ Status BatchRegister::settle(reg::PagerRecord& record) {
                                  rehearsed_.end());
         return Status::ok();
     }
+    fault_point("after-verify");
     Status s = reg_.record(record, holder_);
+    fault_point("after-record");
     const bool stored = record.id != 0;
     held_.clear();
     // A pager whose record was lost: only a reservation never sent a byte goes back; any

@@ -9,6 +9,7 @@
 #include "editor/product_texts.h"
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
+#include "station/fault_point.h"
 #include "station/pager_outcome.h"
 #include "station/settings_file.h"
 #include "station/settings_precedence.h"
@@ -156,6 +157,7 @@ bool Application::after_pager() {
                 go_on = false;
             } else {
                 ed_->capcode_advance_saved();
+                station::fault_point("after-save");
             }
         }
     }
