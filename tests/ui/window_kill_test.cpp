@@ -40,7 +40,7 @@ public:
     explicit DyingOperator(std::string said) : said_(std::move(said)) {}
 
 protected:
-    void show_message(const std::string& text, Icon) override {
+    void show_message(const std::string& text, Icon, const std::string&) override {
         if (text.find("Verify Success!") != std::string::npos) ::raise(SIGKILL);
         std::ofstream(said_, std::ios::app) << text << "\n";
     }
