@@ -47,6 +47,8 @@ std::string dry_run_write_text(const station::LinkSession& session, const std::s
 std::string report_mismatch(station::LinkSession& session, CliOperator& op);
 // File>Open of `path` in `ed`, with what the window says about the file printed under its name.
 bool open_named(editor::Editor& ed, CliOperator& op, const std::string& path);
+// "qrv47ctl: warning: capcode2: Capcode 1 and capcode 2 are both ...", when they are.
+void warn_of_duplicate_capcodes(const PagerImage& image);
 // After set's or apply's edits: warns of two enabled capcodes with one value, then File>Save;
 // the exit status.
 int save_edited(editor::Editor& ed, CliOperator& op, const std::string& file);

@@ -76,6 +76,7 @@ int cmd_apply(const Args& a, CliOperator& op) {
                   << w.field << ": " << said << "\n";
     }
     if (!fresh) return save_edited(*ed, op, table);
+    warn_of_duplicate_capcodes(ed->image);
     op.set_subject(table);
     return save_table_as(*ed, table) ? kOk : kFailed;
 }

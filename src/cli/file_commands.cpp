@@ -47,11 +47,15 @@ bool open_named(editor::Editor& ed, CliOperator& op, const std::string& path) {
     return opened;
 }
 
-int save_edited(editor::Editor& ed, CliOperator& op, const std::string& file) {
+void warn_of_duplicate_capcodes(const PagerImage& image) {
     // Saved all the same, as the window would write it after its question.
-    if (const auto clash = duplicate_enabled_capcodes(ed.image))
+    if (const auto clash = duplicate_enabled_capcodes(image))
         std::cerr << "qrv47ctl: warning: capcode" << clash->other + 1 << ": "
                   << duplicate_capcode_text(*clash) << "; the pager would take one address twice\n";
+}
+
+int save_edited(editor::Editor& ed, CliOperator& op, const std::string& file) {
+    warn_of_duplicate_capcodes(ed.image);
     op.set_subject(file);
     const int problems = op.problems();
     ed.file_save();
