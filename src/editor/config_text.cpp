@@ -203,6 +203,16 @@ std::string quoted_value(const std::string& utf8) {
     return s + "\"";
 }
 
+ApplyResult apply_config_to_image(PagerImage& image, const std::vector<ConfigLine>& lines) {
+    Scratch copy;
+    copy.ed->image = image;
+    copy.ed->apply_loaded_band();
+    copy.ed->init_ctl();
+    const ApplyResult result = apply_config(*copy.ed, lines);
+    if (result.ok()) image = copy.ed->image;
+    return result;
+}
+
 ExportResult export_config_text(const PagerImage& image) {
     Scratch loaded;
     loaded.ed->image = image;
@@ -234,8 +244,8 @@ ExportResult export_config_text(const PagerImage& image) {
         if (refused.empty()) break;
         for (const ConfigProblem& p : refused)
             candidates[static_cast<std::size_t>(p.line - 1)].why_comment =
-                "not taken with the settings above: " +
-                p.message.substr(p.message.find(": ") + 2) + "; the table keeps its value";
+                "not taken with the settings above: " + p.message.substr(p.message.find(": ") + 2) +
+                "; the table keeps its value";
     }
     const std::vector<ConfigLine> raw = raw_lines(simulated, image);
 

@@ -61,6 +61,10 @@ struct ApplyResult {
 // away, and save only when this succeeded.
 ApplyResult apply_config(Editor& ed, const std::vector<ConfigLine>& lines);
 
+// The same on an editor of its own started from `image` (as after a load), so nothing of the
+// caller's editor moves: `image` becomes the result only when every line was taken.
+ApplyResult apply_config_to_image(PagerImage& image, const std::vector<ConfigLine>& lines);
+
 struct ExportResult {
     std::string text;
     std::string error;  // non-empty when the text would not give the image back (not written)

@@ -2,6 +2,7 @@
 // survives apply then export line for line.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -201,6 +202,43 @@ TEST_F(ConfigTextTest, FrequencyBeforeItsBandGivesTheIntendedImage) {
     apply_text("frequency = 462.0125MHz\nband = 400\n");
     EXPECT_EQ(shown_value(*ed, *find_field("band")), "400-499MHz");
     EXPECT_EQ(shown_value(*ed, *find_field("frequency")), "4620125");
+}
+
+// The window's File>Export as Text... and File>Import Text...: an import is all its lines or
+// none, and leaves the window's image modified until it is saved.
+TEST_F(ConfigTextTest, WindowExportsAndImportsThroughItsFileDialogs) {
+    apply_text("band = 400\nfrequency = 4620125\ncapcode1 = 1000\n");
+    const PagerImage exported = ed->image;
+    op.files.push_back(path("site.txt"));
+    ed->file_export_text();
+    ASSERT_EQ(op.file_requests.back().pattern, "*.txt");
+    EXPECT_TRUE(op.shown.empty()) << op.last_text();
+    std::string text;
+    ASSERT_TRUE(read_config_file(path("site.txt"), text));
+
+    restart();
+    std::ofstream(path("site.txt")) << text;
+    {
+        std::ofstream bad(path("bad.txt"));
+        bad << "capcode1 = 2000\n# the next is refused\ncapcode2 = 3\n";
+    }
+    const PagerImage before = ed->image;
+    op.files.push_back(path("bad.txt"));
+    ed->file_import_text();
+    EXPECT_EQ(ed->image, before);
+    EXPECT_EQ(op.last_text().rfind("Line 3 of " + path("bad.txt") + ": capcode2: ", 0), 0u)
+        << op.last_text();
+    EXPECT_NE(shown_value(*ed, *find_field("capcode1")), "0002000");
+
+    // The export came from the other window: the import gives its image.
+    op.clear();
+    op.files.push_back(path("site.txt"));
+    ed->file_import_text();
+    EXPECT_TRUE(op.shown.empty()) << op.last_text();
+    EXPECT_EQ(ed->image, exported);
+    EXPECT_EQ(shown_value(*ed, *find_field("capcode1")), "0001000");
+    EXPECT_EQ(ed->txtAddr[0].text, "0001000");
+    EXPECT_TRUE(ed->modified());
 }
 
 }  // namespace
