@@ -156,7 +156,8 @@ ParsedConfig parse_config_text(const std::string& text) {
     std::vector<int> set_on(field_table().size(), 0);  // the line a field was set on
     std::vector<int> raw_on(kImageSize, 0);
     int number = 0;
-    std::size_t start = 0;
+    // A byte-order mark some editors put first is no part of the first line.
+    std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();

@@ -266,8 +266,11 @@ ExportResult export_config_text(const PagerImage& image) {
             const Candidate& c = *cp;
             if (group_of(*c.field) != g) continue;
             const std::string line = std::string(c.field->name) + " = " + c.written;
-            text +=
-                c.why_comment.empty() ? line + "\n" : "# " + line + "    (" + c.why_comment + ")\n";
+            // A comment is one line whatever a message holds.
+            std::string why = c.why_comment;
+            for (char& ch : why)
+                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+            text += why.empty() ? line + "\n" : "# " + line + "    (" + why + ")\n";
         }
     }
     if (!raw.empty()) {

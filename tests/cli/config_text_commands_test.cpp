@@ -75,12 +75,12 @@ TEST_F(ConfigTextCommandsTest, HandWrittenTextInAnyOrder) {
     const std::string by_set = new_table("set.tbl");
     ASSERT_EQ(run("set " + by_set + " band=400 frequency=4620125 capcode1=1000").status, 0);
     const std::string by_text = new_table("text.tbl");
-    const Outcome r =
-        run("apply " +
-            text_file("hand.txt",
-                      "# our site\n\n   # indented comment\nfrequency = 462.0125MHz\r\n"
-                      "  capcode1=1000  \nband = 400\n") +
-            " " + by_text);
+    const Outcome r = run("apply " +
+                          text_file("hand.txt",
+                                    "\xEF\xBB\xBF# our site, saved with a byte-order mark\n\n   # "
+                                    "indented comment\nfrequency = 462.0125MHz\r\n"
+                                    "  capcode1=1000  \nband = 400\n") +
+                          " " + by_text);
     ASSERT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(read_bytes(by_text), read_bytes(by_set));
 }
