@@ -27,8 +27,17 @@ int refused_line(const std::string& text_file, const editor::ConfigProblem& p,
 int cmd_export(const Args& a, CliOperator& op) {
     const std::string& table = a.operands[0];
     auto ed = start_editor(op);
+    // Opened as the window opens it, for what it says about the file; but the text holds the
+    // file's bytes as they are, also where a load would change some (a table this program did
+    // not make), so that applied to a new table it gives this one again.
     if (!open_named(*ed, op, table)) return kFailed;
-    const editor::ExportResult out = editor::export_config_text(ed->image);
+    const TableRead file = read_table_file(table);
+    if (file.outcome != TableRead::Ok) {
+        std::cerr << "qrv47ctl: " << terminal_safe(table) << " could not be read again"
+                  << (file.error.empty() ? "" : ": " + one_line(file.error)) << "\n";
+        return kFailed;
+    }
+    const editor::ExportResult out = editor::export_config_text(file.image);
     if (!out.error.empty()) {
         // Never a text that would not give the table back.
         std::cerr << "qrv47ctl: " << terminal_safe(table) << ": " << one_line(out.error)

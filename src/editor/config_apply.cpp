@@ -263,18 +263,23 @@ std::vector<ConfigProblem> run_config_edits(Editor& ed, const std::vector<Config
 }
 
 namespace {
+void write_raw_bytes(Editor& ed, const std::vector<ConfigLine>& lines) {
+    for (const ConfigLine& l : lines)
+        if (!l.field)
+            std::copy(l.bytes.begin(), l.bytes.end(),
+                      ed.image.begin() + static_cast<std::ptrdiff_t>(l.address));
+}
+
 void apply_raw_bytes(Editor& ed, const std::vector<ConfigLine>& lines) {
-    bool any = false;
-    for (const ConfigLine& l : lines) {
-        if (l.field) continue;
-        std::copy(l.bytes.begin(), l.bytes.end(),
-                  ed.image.begin() + static_cast<std::ptrdiff_t>(l.address));
-        any = true;
-    }
-    if (!any) return;
-    // The controls show the image as after a load.
+    if (std::all_of(lines.begin(), lines.end(), [](const ConfigLine& l) { return l.field; }))
+        return;
+    write_raw_bytes(ed, lines);
+    // The controls show the image as after a load.  A load may change bytes of a table this
+    // program did not make (its change handlers run); the raw lines are what the text says,
+    // so they are written again.
     ed.apply_loaded_band();
     ed.init_ctl();
+    write_raw_bytes(ed, lines);
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ bool Editor::import_text_from(const std::string& path) {
     image = edited;
     apply_loaded_band();
     init_ctl();
+    // What the text gave, also where showing it would change bytes of a table this program
+    // did not make.
+    image = edited;
     if (!result.warnings.empty()) {
         std::string said;
         for (const ConfigWarning& w : result.warnings)

@@ -40,6 +40,30 @@ TEST_F(ConfigTextCommandsTest, ExportThenApplyGivesTheSameTableAndText) {
     EXPECT_EQ(run("export " + copy).out, exported.out);
 }
 
+// A table this program did not make (bytes a load would change, codes no list shows): the
+// text still holds the file's very bytes.
+TEST_F(ConfigTextCommandsTest, ForeignTableComesBackByteForByte) {
+    std::vector<std::uint8_t> bytes(1024);
+    std::uint32_t x = 88172645u;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<std::uint8_t>(x);
+    }
+    const std::string model = "QRV47";
+    std::copy(model.begin(), model.end(), bytes.begin() + 993);
+    const std::string table = path("foreign.tbl");
+    write_bytes(table, bytes);
+    const Outcome exported = run("export " + table + " -o " + path("foreign.txt"));
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string copy = path("copy.tbl");
+    const Outcome applied = run("apply " + path("foreign.txt") + " " + copy);
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(read_bytes(copy), bytes);
+    EXPECT_EQ(read_bytes(table), bytes);  // export changes nothing
+}
+
 TEST_F(ConfigTextCommandsTest, BadLineIsNamedByNumberAndNothingIsSaved) {
     struct Case {
         const char* text;

@@ -80,6 +80,26 @@ protected:
         last_text = first.text;
     }
 
+    // The image as a file holds it, before a load has shown it (which may change bytes of a
+    // table this program did not make).
+    void load(const PagerImage& image) { ed->image = image; }
+    static PagerImage filled(std::uint8_t byte) {
+        PagerImage image;
+        image.fill(byte);
+        return image;
+    }
+    static PagerImage pseudo_random() {
+        PagerImage image;
+        std::uint32_t x = 2463534242u;
+        for (auto& b : image) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b = static_cast<std::uint8_t>(x);
+        }
+        return image;
+    }
+
     std::string last_text;
 };
 
@@ -124,6 +144,10 @@ TEST_F(ConfigTextTest, EveryTableComesBackByteForByte) {
              ed->init_ctl();
          },
          true},
+        // No table the program made: whatever a file or a pager's memory may hold.
+        {"every byte 00", [this] { load({}); }, true},
+        {"every byte FF", [this] { load(filled(0xFF)); }, true},
+        {"bytes from a fixed pseudo-random sequence", [this] { load(pseudo_random()); }, true},
     };
     for (Case& c : cases) {
         restart();
