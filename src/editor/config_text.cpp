@@ -38,7 +38,6 @@ constexpr const char* kGroups[] = {
     "Personal and mail-drop stores (Alerts and Status, the Mail Drop dialog)",
     "Prompts Edit (prompt.0 is the power-up logo)",
 };
-constexpr int kGroupCount = static_cast<int>(sizeof kGroups / sizeof kGroups[0]);
 
 int group_of(const FieldDef& f) {
     const std::string_view n = f.name;
@@ -230,6 +229,14 @@ ExportResult export_config_text(const PagerImage& image) {
             c.why_comment = "no entry of the list shows the stored value; the raw lines keep it";
         candidates.push_back(std::move(c));
     }
+    // In the order they are written, which is the order they are tried in here: edits of one
+    // rank are made in the order given, and some depend on others (mail-drop stores that must
+    // fit together).
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+            const int gx = group_of(*x.field), gy = group_of(*y.field);
+            return gx != gy ? gx < gy : place_in_group(*x.field) < place_in_group(*y.field);
+        });
 
     // Applied to the default image, a line the window refuses (a control it does not offer
     // with the others set, a text it does not take) is left as a comment; the bytes it would
@@ -255,23 +262,18 @@ ExportResult export_config_text(const PagerImage& image) {
                        "Text... in the window).\n"
                        "# One setting a line, NAME = VALUE, as 'qrv47ctl set' takes it; lines "
                        "starting with # are comments.\n";
-    std::vector<const Candidate*> placed;
-    for (const Candidate& c : candidates) placed.push_back(&c);
-    std::stable_sort(placed.begin(), placed.end(), [](const Candidate* x, const Candidate* y) {
-        return place_in_group(*x->field) < place_in_group(*y->field);
-    });
-    for (int g = 0; g < kGroupCount; ++g) {
-        text += "\n# == " + std::string(kGroups[g]) + "\n";
-        for (const Candidate* cp : placed) {
-            const Candidate& c = *cp;
-            if (group_of(*c.field) != g) continue;
-            const std::string line = std::string(c.field->name) + " = " + c.written;
-            // A comment is one line whatever a message holds.
-            std::string why = c.why_comment;
-            for (char& ch : why)
-                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
-            text += why.empty() ? line + "\n" : "# " + line + "    (" + why + ")\n";
+    int group = -1;
+    for (const Candidate& c : candidates) {
+        if (group_of(*c.field) != group) {
+            group = group_of(*c.field);
+            text += "\n# == " + std::string(kGroups[group]) + "\n";
         }
+        const std::string line = std::string(c.field->name) + " = " + c.written;
+        // A comment is one line whatever a message holds.
+        std::string why = c.why_comment;
+        for (char& ch : why)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+        text += why.empty() ? line + "\n" : "# " + line + "    (" + why + ")\n";
     }
     if (!raw.empty()) {
         text +=
