@@ -22,7 +22,8 @@ enum class Opt {
     Force,
     Verbosity,
     Register,
-    Query
+    Query,
+    Output
 };
 
 // Which option groups each command takes.
@@ -39,7 +40,10 @@ const std::set<Opt>* allowed_options(const std::string& command) {
                                      O::Force,  O::Backup, O::Verbosity, O::Register};
     static const std::set<Opt> reg{O::Answer, O::Json, O::Verbosity, O::Register, O::Query};
     static const std::set<Opt> none{O::Verbosity};
-    if (command == "new" || command == "get" || command == "set") return &file;
+    static const std::set<Opt> exporting{O::Verbosity, O::Output};
+    if (command == "new" || command == "get" || command == "set" || command == "apply")
+        return &file;
+    if (command == "export") return &exporting;
     if (command == "show") return &show;
     if (command == "diff") return &diff;
     if (command == "read") return &read;
@@ -55,9 +59,11 @@ const std::set<Opt>* allowed_options(const std::string& command) {
 // Operand counts: {minimum, maximum}, -1 for no maximum.
 std::pair<int, int> operand_counts(const Args& a) {
     const std::string& c = a.command;
-    if (c == "new" || c == "show" || c == "read" || c == "write" || c == "verify" || c == "batch")
+    if (c == "new" || c == "show" || c == "read" || c == "write" || c == "verify" || c == "batch" ||
+        c == "export")
         return {1, 1};
     if (c == "get" || c == "set") return {2, -1};
+    if (c == "apply") return {2, 2};
     if (c == "diff") return a.pager ? std::pair{1, 1} : std::pair{2, 2};
     if (c == "fields" || c == "help") return {0, 1};
     if (c == "config") return {1, 3};
@@ -225,6 +231,9 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(a.query.reason) || a.query.reason.empty())
                 return fail("--reason needs a text");
             used.emplace_back(Opt::Query, name);
+        } else if (name == "-o" || name == "--output") {
+            if (!value(a.output) || a.output.empty()) return fail(name + " needs a file name");
+            used.emplace_back(Opt::Output, name);
         } else if (name == "--export") {
             if (!value(a.query.export_file) || a.query.export_file.empty())
                 return fail("--export needs a CSV file");

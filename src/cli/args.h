@@ -16,6 +16,7 @@ struct Args {
     std::optional<bool> answer;  // --yes / --no
     bool json = false;           // show --json
     bool pager = false;          // diff FILE --pager
+    std::string output;          // export -o FILE: the text goes there, not to standard output
     // Programmer link, production log and backups: the options the window takes as well.
     station::LinkOptions station;
     // batch

@@ -4,6 +4,7 @@
 #include "cli/args.h"
 #include "cli/cli_operator.h"
 #include "cli/cli_session.h"
+#include "editor/editor.h"
 
 namespace qrv47::cli {
 
@@ -15,6 +16,8 @@ int cmd_new(const Args& a, CliOperator& op);
 int cmd_show(const Args& a, CliOperator& op);
 int cmd_get(const Args& a, CliOperator& op);
 int cmd_set(const Args& a, CliOperator& op);
+int cmd_export(const Args& a, CliOperator& op);
+int cmd_apply(const Args& a, CliOperator& op);
 int cmd_diff(const Args& a, CliOperator& op);
 int cmd_diff_pager(const Args& a, CliOperator& op);
 int cmd_read(const Args& a, CliOperator& op);
@@ -50,6 +53,13 @@ std::string dry_run_write_text(const station::LinkSession& session, const std::s
 // After "Verify Error!": prints every byte the pager differs in, by field, and returns the text
 // (empty when the last verify found no difference).
 std::string report_mismatch(station::LinkSession& session, CliOperator& op);
+// File>Open of `path` in `ed`, with what the window says about the file printed under its name.
+bool open_named(editor::Editor& ed, CliOperator& op, const std::string& path);
+// "qrv47ctl: warning: capcode2: Capcode 1 and capcode 2 are both ...", when they are.
+void warn_of_duplicate_capcodes(const PagerImage& image);
+// After set's or apply's edits: warns of two enabled capcodes with one value, then File>Save;
+// the exit status.
+int save_edited(editor::Editor& ed, CliOperator& op, const std::string& file);
 // Prints the differences and returns the exit status of a diff.
 int print_diff(const std::vector<std::string>& lines);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/cli_operator.h"
+#include "editor/config_text.h"
 #include "image/default_tables.h"
 #include "image/field_table.h"
 #include "image/function_bits.h"
@@ -14,23 +15,12 @@
 namespace qrv47::cli {
 
 std::string field_value(const editor::Editor& ed, const FieldDef& f) {
+    // As the window shows it (the configuration text reads it the same way); a Latin text in
+    // quotes, as set takes it.
+    const std::string shown = editor::shown_value(ed, f);
     const bool russian = ed.cboLng.selected == static_cast<int>(Language::Russian);
-    if (f.kind == FieldKind::Band) {
-        // What the editor's list shows, which a load may have left unchanged.
-        return ed.cboDft.text();
-    }
-    if (f.kind == FieldKind::Prompt && russian && f.index > 0) {
-        // Russian prompts hold keyboard codes, not PC characters: show the 18 cells.
-        std::string value;
-        for (int c = 0; c < kRussianColumns; ++c) {
-            if (c) value += ' ';
-            value += std::to_string(ed.image[f.address + 2 + c]);
-        }
-        return value;
-    }
-    // Latin texts are PC characters; a terminal (and JSON) wants UTF-8.
-    if (f.kind == FieldKind::Prompt) return "\"" + pc_to_utf8(decode_field(ed.image, f)) + "\"";
-    return decode_field(ed.image, f);
+    if (f.kind == FieldKind::Prompt && !(russian && f.index > 0)) return "\"" + shown + "\"";
+    return shown;
 }
 
 std::vector<NamedValue> field_values(const editor::Editor& ed) {

@@ -18,15 +18,6 @@ namespace qrv47::cli {
 
 namespace {
 
-// File>Open, with what the window says about the file printed under its name (the window's
-// own "This file is not exit!" does not say which).
-bool open_named(editor::Editor& ed, CliOperator& op, const std::string& path) {
-    op.set_subject(path);
-    const bool opened = open_table(ed, path);
-    op.set_subject("");
-    return opened;
-}
-
 int unknown_field(const std::string& name, const std::vector<std::string>& names) {
     std::cerr << "qrv47ctl: " << terminal_safe(no_such_field(name, names)) << "\n"
               << "try 'qrv47ctl fields'\n";
@@ -47,6 +38,29 @@ std::string joined(const std::vector<std::string>& messages) {
 }
 
 }  // namespace
+
+// The window's own "This file is not exit!" does not say which file: the name goes above it.
+bool open_named(editor::Editor& ed, CliOperator& op, const std::string& path) {
+    op.set_subject(path);
+    const bool opened = open_table(ed, path);
+    op.set_subject("");
+    return opened;
+}
+
+void warn_of_duplicate_capcodes(const PagerImage& image) {
+    // Saved all the same, as the window would write it after its question.
+    if (const auto clash = duplicate_enabled_capcodes(image))
+        std::cerr << "qrv47ctl: warning: capcode" << clash->other + 1 << ": "
+                  << duplicate_capcode_text(*clash) << "; the pager would take one address twice\n";
+}
+
+int save_edited(editor::Editor& ed, CliOperator& op, const std::string& file) {
+    warn_of_duplicate_capcodes(ed.image);
+    op.set_subject(file);
+    const int problems = op.problems();
+    ed.file_save();
+    return op.problems() > problems ? kFailed : kOk;
+}
 
 int cmd_new(const Args& a, CliOperator& op) {
     auto ed = start_editor(op);
@@ -119,14 +133,7 @@ int cmd_set(const Args& a, CliOperator& op) {
                       << "\n";
     }
     op.set_echo(true);
-    // Saved all the same, as the window would write it after its question.
-    if (const auto clash = duplicate_enabled_capcodes(ed->image))
-        std::cerr << "qrv47ctl: warning: capcode" << clash->other + 1 << ": "
-                  << duplicate_capcode_text(*clash) << "; the pager would take one address twice\n";
-    op.set_subject(file);
-    const int problems = op.problems();
-    ed->file_save();
-    return op.problems() > problems ? kFailed : kOk;
+    return save_edited(*ed, op, file);
 }
 
 int print_diff(const std::vector<std::string>& lines) {

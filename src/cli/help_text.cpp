@@ -49,6 +49,22 @@ const Verb kVerbs[] = {
      "controls).  A message the window goes on after is printed as a warning and the edit\n"
      "stays; an edit the window refuses ends the command with exit status 1 and FILE is not\n"
      "changed.\n"},
+    {"export", "export FILE [-o TEXT]", "every setting of a table file as text to keep or review",
+     "Writes every setting of FILE as NAME = VALUE lines that apply takes, grouped by the\n"
+     "window's pages, with a header naming the program and comments (#).  Settings worked out\n"
+     "from others, and controls not offered with the settings above, stand as comments; bytes\n"
+     "no setting gives back follow as raw.0xADDR lines of hex.  No dates: two exports of one\n"
+     "table are the same text.  The text is checked before it is written: applied to the\n"
+     "default image it gives FILE's 1024 bytes again.\n"
+     "  -o, --output TEXT              write the text to TEXT (safely) instead of standard output\n"},
+    {"apply", "apply TEXT FILE", "make the edits of a configuration text, then save FILE",
+     "Reads TEXT (as export writes it, or by hand: NAME = VALUE lines, # comments, blank\n"
+     "lines), makes its edits as set does (in an order the window accepts: a frequency may\n"
+     "stand before its band), writes its raw lines last, then saves FILE.  A FILE that does\n"
+     "not exist starts from the default image, as new makes it; applied to it, an exported\n"
+     "text gives the exported table byte for byte.  A line the window refuses, a name no\n"
+     "field has or a setting given twice is reported with its line number and FILE is not\n"
+     "changed (exit status 1).\n"},
     {"fields", "fields [PATTERN]", "every field name with its kind and values",
      "Lists each field whose name matches PATTERN (a shell pattern like 'capcode1.*', or a\n"
      "part of the name; letter case ignored): its name, kind, and unit and range or its list\n"

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     if (a.command == "show") return cmd_show(a, op);
     if (a.command == "get") return cmd_get(a, op);
     if (a.command == "set") return cmd_set(a, op);
+    if (a.command == "export") return cmd_export(a, op);
+    if (a.command == "apply") return cmd_apply(a, op);
     if (a.command == "diff") return cmd_diff(a, op);
     if (a.command == "read") return cmd_read(a, op);
     if (a.command == "write") return cmd_write(a, op);

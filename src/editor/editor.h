@@ -251,6 +251,14 @@ public:
     // What the Open and Save As dialogs are asked for: the current table's folder, unless
     // that is the program folder.
     FileDialogRequest file_dialog_request() const;
+    // File>Export as Text... and File>Import Text...: the configuration as text
+    // (editor/config_text.h).  An import makes every line's edit or none, on the window's
+    // image, which then counts as modified until saved.
+    void file_export_text();
+    void file_import_text();
+    // With the name already chosen; false when nothing was written or changed (it said why).
+    bool export_text_to(const std::string& path);
+    bool import_text_from(const std::string& path);
     // Open and Save As with the name already chosen (the dialog's answer).
     void open_path(const std::string& name);
     bool save_as_path(const std::string& name);

@@ -109,6 +109,10 @@ void MainWindow::build_menus() {
     action(
         file, "Save As...", "mnuSA", [this] { forward([this] { ed_.file_save_as(); }); },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    action(file, "Export as Text...", "mnuExportText",
+           [this] { forward([this] { ed_.file_export_text(); }); });
+    action(file, "Import Text...", "mnuImportText",
+           [this] { forward([this] { ed_.file_import_text(); }); });
     file->addSeparator()->setObjectName(QStringLiteral("mnudash"));
     action(
         file, "Exit", "mnuExit", [this] { close(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -79,4 +79,11 @@ expect "qrv47ctl write f.tbl --sim" "--simulate (no space) "
 expect "qrv47ctl write f.tbl --simulate=" "pager.bin site.tbl "
 expect "qrv47ctl read --simulate=pa" "pager.bin "
 expect "qrv47ctl write --simulate " "site.tbl "
+# export writes a text (-o), apply takes a text and then a table.
+touch job.txt
+expect "qrv47ctl ap" "apply "
+expect "qrv47ctl export site.tbl --o" "--output "
+expect "qrv47ctl export site.tbl -o " "job.txt "
+expect "qrv47ctl apply " "job.txt "
+expect "qrv47ctl apply job.txt " "site.tbl "
 exit $status

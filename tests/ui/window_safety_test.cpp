@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "qt_app.h"
 #include "station/station_settings.h"
@@ -59,6 +60,10 @@ public:
     std::optional<std::string> choose_save_file(const FileDialogRequest&) override {
         return save_as;
     }
+    std::optional<std::string> open_as;
+    std::optional<std::string> choose_open_file(const FileDialogRequest&) override {
+        return open_as;
+    }
 
 private:
     void record(const std::string& text) {
@@ -66,6 +71,11 @@ private:
         if (on_box) on_box();
     }
 };
+
+std::string testing_slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A wheel turned as the window system delivers it: a spontaneous event, for which Qt gives
 // the focus to a widget that takes it by wheel before any event filter sees the event.
@@ -248,6 +258,30 @@ TEST_F(WindowSafetyTest, ClosingAsksAboutUnsavedChangesAndNotDuringATransfer) {
     EXPECT_TRUE(win().close());
     EXPECT_TRUE(ended);
     EXPECT_EQ(op.shown.size(), 1);
+}
+
+// File>Export as Text... writes what the boxes show; File>Import Text... shows the text's
+// settings in the boxes and marks the window modified, or after a refused line changes nothing.
+TEST_F(WindowSafetyTest, ConfigurationTextThroughTheFileMenu) {
+    type_into("txtAddr0", "0001000");
+    op.save_as = folder + "/site.txt";
+    win().findChild<QAction*>("mnuExportText")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(folder + "/site.txt")) << op.shown.join("\n").toStdString();
+    EXPECT_NE(testing_slurp(folder + "/site.txt").find("\ncapcode1 = 0001000\n"),
+              std::string::npos);
+
+    start({});
+    std::ofstream(folder + "/bad.txt") << "capcode1 = 0002000\ncapcode2 = 3\n";
+    op.open_as = folder + "/bad.txt";
+    win().findChild<QAction*>("mnuImportText")->trigger();
+    EXPECT_TRUE(op.shown.last().startsWith("Line 2 of ")) << op.shown.join("\n").toStdString();
+    EXPECT_NE(widget<QLineEdit>("txtAddr0")->text(), "0002000");
+    EXPECT_FALSE(win().isWindowModified());
+
+    op.open_as = folder + "/site.txt";
+    win().findChild<QAction*>("mnuImportText")->trigger();
+    EXPECT_EQ(widget<QLineEdit>("txtAddr0")->text(), "0001000");
+    EXPECT_TRUE(win().isWindowModified());
 }
 
 TEST_F(WindowSafetyTest, FileNamesAndStationTextsShowAsTheirCharacters) {
