@@ -18,6 +18,8 @@ struct Args {
     bool pager = false;          // diff FILE --pager
     // Programmer link, production log and backups: the options the window takes as well.
     station::LinkOptions station;
+    // Every --port given, in order: several make a batch program on several boards at once.
+    std::vector<std::string> ports;
     // batch
     bool increase1 = false;
     bool increase2 = false;

@@ -4,6 +4,10 @@
 #include "cli/args.h"
 #include "cli/cli_operator.h"
 #include "cli/cli_session.h"
+#include "station/gang_batch.h"
+
+#include <functional>
+#include <string>
 
 namespace qrv47::cli {
 
@@ -36,6 +40,17 @@ int cmd_fields(const Args& a);
 
 // batch, with the advanced capcodes saved into FILE after each good pager or not (a rehearsal).
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file);
+// batch with several --port: one board per port, each in a thread of its own.
+int run_gang(const Args& a, CliOperator& op, bool keep_in_file);
+// One board of a gang: the run's shared ledger, the board's name (its port), and where the
+// board adds up its pagers for the run's summary.
+struct GangBoard {
+    station::GangLedger& ledger;
+    std::string board;
+    std::function<void(int verified, int failed)> tally;
+};
+// One board's batch; `gang` null for a batch on one board alone.
+int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard* gang);
 
 // Shared by the Pager commands.
 station::LinkOptions link_options(const Args& a);
