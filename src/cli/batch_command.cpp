@@ -117,10 +117,10 @@ int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard
         session.set_write_claim(
             [&book](const PagerImage& image) { return book->begin_writing(image); });
         // A server that does not answer holds the run up at most a couple of seconds after
-        // Ctrl+C (the statement is given up, the capcodes stay taken).
+        // Ctrl+C (the statement is given up, the capcodes stay taken).  The second Ctrl+C gets
+        // the same grace: an answering server still takes the aborted pager's record.
         auto stopped_at = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
         reg->set_cancel_check([stopped_at] {
-            if (BatchInterrupt::abort_requested()) return true;
             if (!BatchInterrupt::stop_requested()) return false;
             const auto now = std::chrono::steady_clock::now();
             if (!*stopped_at) *stopped_at = now;
@@ -263,6 +263,14 @@ int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard
                 all_ok = false;
                 stop = true;
             }
+        }
+        // On a gang nobody reseats a board's failed pager between two: the board stops there,
+        // the others go on.
+        if (gang && result.outcome != "ok") {
+            op.message("this board stops after its failed pager; the other boards go on",
+                       Icon::Warning);
+            all_ok = false;
+            stop = true;
         }
         if (stop || n == rounds || BatchInterrupt::stop_requested()) break;
         if (terminal && !next_pager_seated(op)) break;
