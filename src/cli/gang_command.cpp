@@ -74,6 +74,7 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
             board.station.port = a.station.simulate ? std::string() : a.ports[k];
             board.station.memfile = board_memfile(a.station.memfile, k);
             board.ports = {a.ports[k]};
+            board.station.board = a.ports[k];
             CliOperator board_op(a.answer);
             board_op.set_force(a.force);
             board_op.set_verbosity(a.verbosity);

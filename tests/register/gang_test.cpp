@@ -59,7 +59,8 @@ protected:
     }
 
     // `delays`: one board per entry, its answer delay in ms; a negative one never answers.
-    void start(const std::vector<int>& delays, int pagers) {
+    void start(const std::vector<int>& delays, int pagers,
+               const std::vector<std::string>& more = {}) {
         std::vector<std::string> args = {QRV47CTL,
                                          "batch",
                                          table,
@@ -83,6 +84,7 @@ protected:
             ports.push_back(boards.back()->sim->device_path());
             args.push_back(ports.back());
         }
+        args.insert(args.end(), more.begin(), more.end());
         pid = spawn(args, output);
         ASSERT_GE(pid, 0);
     }
@@ -141,7 +143,9 @@ struct EngineNames {
 TYPED_TEST_SUITE(Gang, Engines, EngineNames);
 
 TYPED_TEST(Gang, FourBoardsGiveEveryPagerItsOwnCapcodeAndNameTheirBoard) {
-    this->start({0, 0, 0, 0}, 100);
+    const std::string backups = this->dir + "/backups";
+    std::filesystem::create_directory(backups);
+    this->start({0, 0, 0, 0}, 100, {"--backup", backups});
     ASSERT_EQ(this->wait(), 0) << slurp(this->output);
     const std::vector<PagerRecord> pagers = this->records(kVerified);
     ASSERT_EQ(pagers.size(), 100u) << slurp(this->output);
@@ -149,7 +153,14 @@ TYPED_TEST(Gang, FourBoardsGiveEveryPagerItsOwnCapcodeAndNameTheirBoard) {
     EXPECT_EQ(*capcodes.begin(), kStart);
     EXPECT_EQ(*capcodes.rbegin(), kStart + 99) << "a capcode was skipped";
     std::map<std::string, int> per_board;
-    for (const PagerRecord& p : pagers) ++per_board[p.port];
+    for (const PagerRecord& p : pagers) {
+        ++per_board[p.port];
+        // The pager's backup names its board too.
+        const std::string device = p.port.substr(p.port.find_last_of('/') + 1);
+        const bool named = p.backup.find("-" + device + ".tbl") != std::string::npos ||
+                           p.backup.find("-" + device + "-") != std::string::npos;
+        EXPECT_TRUE(named) << p.backup << " " << p.port;
+    }
     EXPECT_EQ(per_board.size(), 4u) << "a board programmed nothing";
     EXPECT_EQ(this->log_lines(), 100);
     // The table goes on after the highest capcode handed out.
