@@ -6,6 +6,7 @@
 #include "cli/field_names.h"
 #include "cli/help_text.h"
 #include "register/register.h"
+#include "station/gang_batch.h"
 
 namespace qrv47::cli {
 
@@ -125,6 +126,7 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if (const station::LinkOptionMatch m = station::take_link_option(words, i, a.station);
             m.option != station::LinkOption::None) {
             if (!m.error.empty()) return fail(m.error);
+            if (m.option == station::LinkOption::Port) a.ports.push_back(a.station.port);
             used.emplace_back(option_group(m.option), name_of(w));
             continue;
         }
@@ -256,11 +258,22 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         std::any_of(used.begin(), used.end(), [](const auto& u) { return u.first == Opt::Link; });
     if (a.command == "diff" && !a.pager && link_used)
         return fail("link options apply to diff only with --pager");
+    // With several boards simulated, each --port names one simulated board.
+    if (a.ports.size() > 1 && a.station.simulate) a.station.port.clear();
     if (std::string e = station::check_link_options(a.station); !e.empty()) return fail(e);
     if (a.json + a.query.csv + !a.query.export_file.empty() > 1)
         return fail("--json, --csv and --export together");
     if (a.command == "batch" && !a.increase1 && !a.increase2)
         return fail("batch needs --increase 1, 2 or 1,2");
+    if (a.ports.size() > 1) {
+        if (a.command != "batch") return fail("several --port apply to batch only");
+        if (a.station.link_given && a.station.link == LinkType::Lpt)
+            return fail(
+                "the lpt link programs with one board: give one --port (several boards "
+                "need the usb link)");
+        if (!a.count) return fail("batch with several --port needs --count N (pagers in all)");
+        if (a.dry_run) return fail("--dry-run takes one --port");
+    }
     const auto [least, most] = operand_counts(a);
     const int n = static_cast<int>(a.operands.size());
     if (n < least || (most >= 0 && n > most))

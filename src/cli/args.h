@@ -19,6 +19,8 @@ struct Args {
     std::string output;          // export -o FILE: the text goes there, not to standard output
     // Programmer link, production log and backups: the options the window takes as well.
     station::LinkOptions station;
+    // Every --port given, in order: several make a batch program on several boards at once.
+    std::vector<std::string> ports;
     // batch
     bool increase1 = false;
     bool increase2 = false;

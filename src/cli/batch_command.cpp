@@ -74,6 +74,14 @@ void print_summary(const editor::Editor& ed, const Tally& t, CliOperator& op) {
 }  // namespace
 
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
+    if (a.ports.size() > 1) return run_gang(a, op, keep_in_file);
+    // The first Ctrl+C ends the run after the pager in progress; the second aborts it, from
+    // the link's next wait.
+    BatchInterrupt interrupt;
+    return run_board_batch(a, op, keep_in_file, nullptr);
+}
+
+int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard* gang) {
     const std::string& file = a.operands[0];
     // A rehearsal reads the register, to show where the batch would continue, and never
     // writes it.
@@ -81,7 +89,8 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     auto ed = start_editor(op, link_of(a));
     // FILE is this run's from the first pager to the last: a second batch on the same table
     // is told it is in use instead of programming the same capcodes.
-    if (keep_in_file) ed->hold_table_lock(true);
+    // A gang's table is held by the run, which keeps the shared advance in it.
+    if (keep_in_file && !gang) ed->hold_table_lock(true);
     if (!open_table(*ed, file)) return kFailed;
     if (!backup_folder_ready(a, op)) return kFailed;
     CliLinkSession session(*ed, op, link_options(a));
@@ -92,7 +101,8 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     station::ProductionLog log;
     station::LogContext context{file, session.link_name(), session.port_name(),
                                 station::station_name(a.station), station::station_user()};
-    if (!a.station.log.empty() && !a.dry_run) {
+    if (gang) context.port = gang->board;  // the board as the operator named it
+    if (!gang && !a.station.log.empty() && !a.dry_run) {
         if (Status s = log.open(a.station.log, context); !s) {
             op.message(s.message(), Icon::Error);
             return kFailed;
@@ -108,10 +118,10 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
         session.set_write_claim(
             [&book](const PagerImage& image) { return book->begin_writing(image); });
         // A server that does not answer holds the run up at most a couple of seconds after
-        // Ctrl+C (the statement is given up, the capcodes stay taken).
+        // Ctrl+C (the statement is given up, the capcodes stay taken).  The second Ctrl+C gets
+        // the same grace: an answering server still takes the aborted pager's record.
         auto stopped_at = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
         reg->set_cancel_check([stopped_at] {
-            if (BatchInterrupt::abort_requested()) return true;
             if (!BatchInterrupt::stop_requested()) return false;
             const auto now = std::chrono::steady_clock::now();
             if (!*stopped_at) *stopped_at = now;
@@ -125,22 +135,41 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     ed->pager_write();  // with an auto-increase option set, this opens the batch dialog
     if (!ed->form2.open || !ed->form2.cmdWrite.visible) return kFailed;
 
-    // The first Ctrl+C ends the run after the pager in progress; the second aborts it, from
-    // the link's next wait.
-    BatchInterrupt interrupt;
     op.on_pump = [&session] {
         if (BatchInterrupt::abort_requested()) throw PagerAborted{};
         session.pump();
     };
 
     // Without a terminal nobody can seat another pager: one pager unless counted.
-    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    const bool terminal = !gang && ::isatty(STDIN_FILENO) == 1;
     const int rounds = a.count ? *a.count : (terminal ? 0 : 1);  // 0: until the operator stops
     bool all_ok = true;
     Tally tally;
+    bool retry = false;  // the board's last pager failed: the next is its retry
     for (int n = 1;; ++n) {
+        if (gang && !gang->ledger.claim_pager()) break;
         // The capcodes this pager gets: the first ones the register does not hold.
-        if (book) {
+        if (gang) {
+            std::vector<std::string> notes;
+            Status s = gang->ledger.take(ed->image, retry, [&](PagerImage& image) {
+                return book ? book->take(image, notes) : Status::ok();
+            });
+            if (!s) {
+                gang->ledger.give_back();
+                op.message(s.message() + "; this board stops", Icon::Error);
+                all_ok = false;
+                break;
+            }
+            for (int slot = 0; slot < 2; ++slot)
+                ed->txtAddr[slot].text = format_capcode(read_capcode_value(ed->image, slot));
+            for (const std::string& note : notes) op.info(note);
+            if (BatchInterrupt::stop_requested()) {
+                gang->ledger.give_back();
+                if (book) (void)book->release();
+                break;
+            }
+            gang->ledger.started(gang->board, ed->txtAddr[0].text, ed->txtAddr[1].text);
+        } else if (book) {
             std::vector<std::string> notes;
             if (Status s = book->take(ed->image, notes); !s) {
                 op.message(s.message() + "; the batch stops", Icon::Error);
@@ -173,6 +202,7 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
         // The batch stopped before this pager (a capcode clash) and has said why; the pager
         // was not written, so its reservations go back.
         if (ed->form2.stopped && !facts.interrupted) {
+            if (gang) gang->ledger.give_back();
             if (book) (void)book->release();
             all_ok = false;
             break;
@@ -198,10 +228,12 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
         facts.identity = session.operations().last_identity();
         all_ok = all_ok && result.outcome == "ok";
         (result.outcome == "ok" ? tally.verified : tally.failed)++;
+        retry = result.outcome != "ok";
         const int number = log.is_open() ? log.next_pager() : n;
-        op.info("Pager " + std::to_string(number) + ": " + result.outcome + " (capcode 1 " +
-                record.capcode1 + ", capcode 2 " + record.capcode2 + ")" +
-                (record.backup.empty() ? "" : ", backup " + record.backup));
+        if (!gang)
+            op.info("Pager " + std::to_string(number) + ": " + result.outcome + " (capcode 1 " +
+                    record.capcode1 + ", capcode 2 " + record.capcode2 + ")" +
+                    (record.backup.empty() ? "" : ", backup " + record.backup));
         // The register first: every station asks it before each pager, so a run killed between
         // the record and the save below still has the next run pass over this capcode.  Then
         // the advance goes into FILE, whatever became of the record.
@@ -214,17 +246,33 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
                 stop = true;
             }
         }
-        if (result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
+        if (gang) {
+            // The shared advance and log, one board at a time; the ledger's event prints the
+            // pager's line with its number.
+            if (Status s = gang->ledger.pager_ended(record, context, ed->image); !s) {
+                op.message(s.message() + "; this board stops", Icon::Error);
+                all_ok = false;
+                stop = true;
+            }
+        } else if (result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
             all_ok = false;
             stop = true;
         }
         if (keep_in_file) station::fault_point("after-save");
-        if (log.is_open()) {
+        if (!gang && log.is_open()) {
             if (Status s = log.append(record); !s) {
                 op.message(s.message() + "; the batch stops", Icon::Error);
                 all_ok = false;
                 stop = true;
             }
+        }
+        // On a gang nobody reseats a board's failed pager between two: the board stops there,
+        // the others go on.
+        if (gang && result.outcome != "ok") {
+            op.message("this board stops after its failed pager; the other boards go on",
+                       Icon::Warning);
+            all_ok = false;
+            stop = true;
         }
         if (stop || n == rounds || BatchInterrupt::stop_requested()) break;
         if (terminal && !next_pager_seated(op)) break;
@@ -233,10 +281,11 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     op.on_pump = [&session] { session.pump(); };
     const bool interrupted = BatchInterrupt::stop_requested();
     if (!interrupted) ed->programming_exit();
-    if (!keep_in_file && !a.dry_run)
+    if (!keep_in_file && !a.dry_run && !gang)
         op.info("Simulated: " + file + " not changed; a real run would continue with capcode 1 " +
                 ed->txtAddr[0].text + ", capcode 2 " + ed->txtAddr[1].text);
-    if (interrupted) print_summary(*ed, tally, op);
+    if (interrupted && !gang) print_summary(*ed, tally, op);
+    if (gang) gang->tally(tally.verified, tally.failed);
     // The simulated pager's memory is kept however the run ended.
     const bool kept = session.finish();
     if (interrupted) return BatchInterrupt::kExitStatus;

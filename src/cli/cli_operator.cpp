@@ -66,7 +66,16 @@ void CliOperator::set_verbosity(int verbosity) {
 
 void CliOperator::line(const std::string& text) {
     clear_bar();
-    std::cerr << terminal_safe(text) << '\n';
+    emit(terminal_safe(text));
+}
+
+void CliOperator::emit(const std::string& text) {
+    if (!output_) {
+        std::cerr << text << '\n';
+        return;
+    }
+    std::lock_guard<std::mutex> lock(*output_);
+    std::cerr << board_ << ": " << text << std::endl;
 }
 
 void CliOperator::info(const std::string& text) {
@@ -87,7 +96,8 @@ void CliOperator::message(const std::string& text, Icon icon) {
         icon == Icon::Information || text == kReadSuccess || text == kVerifySuccess;
     if (verbosity_ < 0 && success) return;
     clear_bar();
-    std::cerr << printed(shown) << std::endl;
+    emit(printed(shown));
+    std::cerr << std::flush;
 }
 
 bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
@@ -114,20 +124,25 @@ std::string CliOperator::printed(const std::string& text) const {
 bool CliOperator::answer(const std::string& question, bool pager_check) {
     if (pager_check && preset_ != false) {
         if (force_) {
-            std::cerr << question << " [y/N] yes (--force)" << std::endl;
+            emit(question + " [y/N] yes (--force)");
             return true;
         }
         if (preset_) {
             // --yes is for files; overwriting a pager that fails its checks takes --force.
-            std::cerr << question << " [y/N] no (--force answers Yes)" << std::endl;
+            emit(question + " [y/N] no (--force answers Yes)");
             return false;
         }
     }
     if (preset_) {
         // -q: a Yes given on the command line needs no echo; a No ends something, so it shows.
         if (*preset_ && verbosity_ < 0) return true;
-        std::cerr << question << " [y/N] " << (*preset_ ? "yes" : "no") << std::endl;
+        emit(question + " [y/N] " + (*preset_ ? "yes" : "no"));
         return *preset_;
+    }
+    if (output_) {
+        // Several boards share one terminal: nobody could tell which board a reply is for.
+        emit(question + " [y/N] no (several boards: answer with --yes or --no)");
+        return false;
     }
     if (!::isatty(STDIN_FILENO)) {
         std::cerr << question << " [y/N] no (no terminal to ask)" << std::endl;

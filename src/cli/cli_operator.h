@@ -4,6 +4,7 @@
 // programming dialog's progress becomes a bar on standard error when that is a terminal.
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,6 +63,13 @@ public:
     // The file the command is working on: messages and questions that do not name it are
     // printed under its name ("site.tbl: This file is not exit!").  Empty for none.
     void set_subject(std::string file) { subject_ = std::move(file); }
+    // One board of several programming at once: every line starts with the board's name, no
+    // progress bar is drawn, and the lines of all boards go out one whole line at a time.
+    void set_board(std::string name, std::mutex* output) {
+        board_ = std::move(name);
+        output_ = output;
+        bar_ = false;
+    }
     // A message or question as printed: under the subject's name where it lacks it.
     std::string printed(const std::string& text) const;
 
@@ -81,6 +89,8 @@ public:
 
 private:
     void clear_bar();
+    // One whole line on standard error (with the board's name when there is one).
+    void emit(const std::string& text);
     // `shown`: the question as printed; `pager_check`: one of the checks on the pager.
     bool answer(const std::string& shown, bool pager_check);
 
@@ -93,6 +103,8 @@ private:
     bool echo_ = true;
     std::string subject_;
     std::string status_;
+    std::string board_;
+    std::mutex* output_ = nullptr;
     bool bar_ = false;
     bool bar_drawn_ = false;
     int bar_maximum_ = 0;

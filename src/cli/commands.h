@@ -1,10 +1,14 @@
 #pragma once
 // The commands of qrv47ctl.  Each returns the process's exit status.
 
+#include <functional>
+#include <string>
+
 #include "cli/args.h"
 #include "cli/cli_operator.h"
 #include "cli/cli_session.h"
 #include "editor/editor.h"
+#include "station/gang_batch.h"
 
 namespace qrv47::cli {
 
@@ -39,6 +43,17 @@ int cmd_fields(const Args& a);
 
 // batch, with the advanced capcodes saved into FILE after each good pager or not (a rehearsal).
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file);
+// batch with several --port: one board per port, each in a thread of its own.
+int run_gang(const Args& a, CliOperator& op, bool keep_in_file);
+// One board of a gang: the run's shared ledger, the board's name (its port), and where the
+// board adds up its pagers for the run's summary.
+struct GangBoard {
+    station::GangLedger& ledger;
+    std::string board;
+    std::function<void(int verified, int failed)> tally;
+};
+// One board's batch; `gang` null for a batch on one board alone.
+int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard* gang);
 
 // Shared by the Pager commands.
 station::LinkOptions link_options(const Args& a);

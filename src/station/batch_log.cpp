@@ -56,7 +56,12 @@ std::string station_host() {
 }
 
 std::string station_user() {
-    if (const passwd* pw = ::getpwuid(::geteuid())) return pw->pw_name;
+    // getpwuid_r: several boards' threads ask at once.
+    struct passwd entry {};
+    struct passwd* pw = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &pw) == 0 && pw)
+        return pw->pw_name;
     if (const char* user = std::getenv("USER")) return user;
     return std::to_string(::geteuid());
 }

@@ -31,6 +31,8 @@ struct LinkOptions {
     // This station's name in the register's records; empty for the host name.  Only from the
     // settings file: see settings_precedence.h.
     std::string station_name;
+    // One board of several on this station: its port, named in its backups.  Empty for one.
+    std::string board;
 };
 
 // Which of the shared options a word was.

@@ -101,7 +101,8 @@ bool LinkSession::back_up_pager() {
                     Icon::Error);
         return false;
     }
-    if (Status s = save_pager_backup(options_.backup_dir, pager, last_backup_); !s) {
+    if (Status s = save_pager_backup(options_.backup_dir, pager, last_backup_, options_.board);
+        !s) {
         op_.message("The pager could not be backed up (" + s.message() + "); nothing was written.",
                     Icon::Error);
         return false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,7 @@ constexpr int kMaxAttempts = 10000;
 }  // namespace
 
 std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& pager,
-                             int attempt) {
+                             int attempt, const std::string& board) {
     std::tm local{};
     localtime_r(&time, &local);
     char stamp[32];
@@ -30,8 +31,15 @@ std::string backup_file_name(const std::string& dir, std::time_t time, const Pag
     char capcode[16];
     std::snprintf(capcode, sizeof capcode, "%07u",
                   static_cast<unsigned>(read_capcode_value(pager, 0)));
-    const std::string stem =
-        (dir.empty() || dir.back() == '/' ? dir : dir + "/") + stamp + "-" + capcode;
+    std::string stem = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + stamp + "-" + capcode;
+    if (!board.empty()) {
+        // The device's own name, and only characters every file system takes.
+        std::string tag = board.substr(board.find_last_of('/') + 1);
+        for (char& c : tag)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+                c = '_';
+        stem += "-" + tag;
+    }
     return attempt > 1 ? stem + "-" + std::to_string(attempt) + ".tbl" : stem + ".tbl";
 }
 
@@ -50,7 +58,8 @@ Status check_backup_folder(const std::string& dir) {
     return Status::ok();
 }
 
-Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved) {
+Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved,
+                         const std::string& board) {
     if (Status s = check_backup_folder(dir); !s) return s;
     PagerImage table = pager;
     FromPagerCharset(table);
@@ -58,7 +67,7 @@ Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::s
     // Looking whether a name is free and then writing it would let two stations pick the same
     // one: the name is taken by creating it, and a taken name moves on to the next suffix.
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        const std::string name = backup_file_name(dir, now, pager, attempt);
+        const std::string name = backup_file_name(dir, now, pager, attempt, board);
         fileio::Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (!fd.valid()) {
             if (errno == EEXIST) continue;

@@ -16,9 +16,13 @@ bool absolute(const std::string& p) {
     return !p.empty() && p[0] == '/';
 }
 
+// getpwuid_r: several boards' threads may look the folder up at once.
 std::string passwd_home() {
-    const struct passwd* pw = ::getpwuid(::geteuid());
-    return pw && pw->pw_dir ? std::string(pw->pw_dir) : std::string();
+    struct passwd entry {};
+    struct passwd* pw = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &pw) != 0 || !pw) return {};
+    return pw->pw_dir ? std::string(pw->pw_dir) : std::string();
 }
 
 std::string env(const char* name) {

@@ -51,6 +51,11 @@ TEST(ParseArgs, CommandsWithTheirOptions) {
     p = parse({"set", "f.tbl", "--", "--odd=1"});
     ASSERT_TRUE(p.args) << p.error;
     EXPECT_EQ(p.args->operands[1], "--odd=1");
+    // One board per --port; simulated ones are named by theirs.
+    p = parse({"batch", "f.tbl", "--increase", "1", "--count", "8", "--link", "usb",
+               "--simulate=m.bin", "--port", "/dev/ttyUSB0", "--port", "/dev/ttyUSB1"});
+    ASSERT_TRUE(p.args) << p.error;
+    EXPECT_EQ(p.args->ports, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
     EXPECT_TRUE(parse({"--help"}).help);
 }
 
@@ -74,6 +79,13 @@ TEST(ParseArgs, UsageErrors) {
         {"batch", "f.tbl", "--increase", "3"},
         {"batch", "f.tbl", "--increase", "1", "--count", "0"},
         {"batch", "f.tbl", "--increase", "1", "--count", "two"},
+        // Several boards: USB only, counted, batch only, no rehearsal of several.
+        {"batch", "f.tbl", "--increase", "1", "--count", "4", "--link", "lpt", "--port", "A",
+         "--port", "B"},
+        {"batch", "f.tbl", "--increase", "1", "--link", "usb", "--port", "A", "--port", "B"},
+        {"write", "f.tbl", "--link", "usb", "--port", "A", "--port", "B"},
+        {"batch", "f.tbl", "--increase", "1", "--count", "4", "--link", "usb", "--port", "A",
+         "--port", "B", "-n"},
         {"ports", "extra"},
         {"read", "f.tbl", "--bogus"},
     };

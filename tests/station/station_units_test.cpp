@@ -204,6 +204,11 @@ TEST_F(StationFiles, BackupsAreNamedByTimeAndCapcodeAndNeverOverwrite) {
     pager[993] = 'Q', pager[994] = 'R', pager[995] = 'V', pager[996] = '4', pager[997] = '7';
     store_capcode(pager, 0, 42);
     EXPECT_EQ(backup_file_name(dir, 86400 + 61, pager), dir + "/19700102T000101-0000042.tbl");
+    // One board of several: the device's name, made safe for a file name.
+    EXPECT_EQ(backup_file_name(dir, 86400 + 61, pager, 2, "/dev/ttyUSB1"),
+              dir + "/19700102T000101-0000042-ttyUSB1-2.tbl");
+    EXPECT_EQ(backup_file_name(dir, 86400 + 61, pager, 1, "COM3:x"),
+              dir + "/19700102T000101-0000042-COM3_x.tbl");
 
     std::string first, second;
     ASSERT_TRUE(save_pager_backup(dir, pager, first));
