@@ -22,7 +22,8 @@ enum class Opt {
     Force,
     Verbosity,
     Register,
-    Query
+    Query,
+    Job
 };
 
 // Which option groups each command takes.
@@ -38,6 +39,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     static const std::set<Opt> batch{O::Answer, O::Link,   O::Batch,     O::DryRun,
                                      O::Force,  O::Backup, O::Verbosity, O::Register};
     static const std::set<Opt> reg{O::Answer, O::Json, O::Verbosity, O::Register, O::Query};
+    static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job};
     static const std::set<Opt> none{O::Verbosity};
     if (command == "new" || command == "get" || command == "set") return &file;
     if (command == "show") return &show;
@@ -47,6 +49,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     if (command == "verify") return &verify;
     if (command == "batch") return &batch;
     if (command == "register") return &reg;
+    if (command == "job") return &job;
     if (command == "ports" || command == "fields" || command == "help" || command == "config")
         return &none;
     return nullptr;
@@ -63,7 +66,8 @@ std::pair<int, int> operand_counts(const Args& a) {
     if (c == "config") return {1, 3};
     // register settle CAPCODE DECISION, register group add|remove RANGE, register group list
     if (c == "register") return {0, 3};
-    return {0, 0};  // ports
+    if (c == "job") return {1, 2};  // new NAME, list, show NAME
+    return {0, 0};                  // ports
 }
 
 bool parse_count(const std::string& text, int& out) {
@@ -229,6 +233,25 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(a.query.export_file) || a.query.export_file.empty())
                 return fail("--export needs a CSV file");
             used.emplace_back(Opt::Query, name);
+        } else if (name == "--customer") {
+            if (!value(a.job.customer) || a.job.customer.empty())
+                return fail("--customer needs the customer's name");
+            used.emplace_back(Opt::Job, name);
+        } else if (name == "--table") {
+            if (!value(a.job.table) || a.job.table.empty())
+                return fail("--table needs a table file");
+            used.emplace_back(Opt::Job, name);
+        } else if (name == "--block") {
+            std::string v;
+            int n = 0;
+            if (!value(v) || !parse_count(v, n)) return fail("--block needs a number of capcodes");
+            a.job.block = static_cast<std::uint32_t>(n);
+            used.emplace_back(Opt::Job, name);
+        } else if (name == "--labels") {
+            std::string v;
+            if (!value(v) || v != "ask") return fail("--labels needs ask");
+            a.job.labels_ask = true;
+            used.emplace_back(Opt::Job, name);
         } else {
             return fail("unknown option " + w);
         }
@@ -263,6 +286,19 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if ((action != "list" && action != "get" && action != "set" && action != "unset") ||
             a.operands.size() != wanted)
             return fail("config needs list, get KEY, set KEY VALUE or unset KEY");
+    }
+    if (a.command == "job") {
+        const std::string& action = a.operands[0];
+        const std::size_t wanted = action == "list" ? 1 : 2;
+        if ((action != "new" && action != "list" && action != "show") ||
+            a.operands.size() != wanted)
+            return fail("job needs new NAME, list or show NAME");
+        const bool options =
+            !a.job.customer.empty() || !a.job.table.empty() || a.job.block || a.job.labels_ask;
+        if (action == "new" && (a.job.table.empty() || !a.job.block))
+            return fail("job new needs --table FILE and --block N");
+        if (action != "new" && options)
+            return fail("--customer, --table, --block and --labels apply to job new only");
     }
     ParsedArgs p;
     p.args = std::move(a);

@@ -38,6 +38,13 @@ struct Args {
         bool in_doubt = false;    // --in-doubt: the capcodes a person must settle
         std::string reason;       // --reason TEXT: why, kept with a settlement
     } query;
+    // job new NAME: the order, its configuration and where its pagers' capcodes come from.
+    struct JobOptions {
+        std::string customer;
+        std::string table;        // --table FILE
+        std::uint32_t block = 0;  // --block N: capcodes held for the job
+        bool labels_ask = false;  // --labels ask
+    } job;
 };
 
 struct ParsedArgs {

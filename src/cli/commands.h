@@ -24,6 +24,7 @@ int cmd_batch(const Args& a, CliOperator& op);
 int cmd_ports(const Args& a, CliOperator& op);
 int cmd_register(const Args& a, CliOperator& op);
 int cmd_config(const Args& a, CliOperator& op);
+int cmd_job(const Args& a, CliOperator& op);
 
 // Fills the options a Pager command's command line left unset from the station's settings
 // file.  False, after saying why, when the file cannot be read or holds a value the command

@@ -103,6 +103,20 @@ const Verb kVerbs[] = {
      "  settle CAPCODE DECISION        a person's decision about an in-doubt capcode:\n"
      "                                 programmed (it stays taken) or not-programmed (free)\n"
      "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
+    {"job",
+     "job new NAME --table FILE --block N [--customer TEXT] [--labels ask]\n"
+     "       job list | job show NAME",
+     "production jobs: a customer's order of pagers with one configuration",
+     "A job is kept in the programming register, so every station sharing it sees the job.\n"
+     "job new holds N contiguous free capcodes for the job's pagers, the first free run at or\n"
+     "after the table's capcode 1 (clear of group capcodes); capcodes passed over are said and\n"
+     "counted.  The job's pagers take them in order, from any station.\n"
+     "  --table FILE                   the configuration every pager of the job gets\n"
+     "  --block N                      how many capcodes (pagers) the job holds\n"
+     "  --customer TEXT                who ordered the pagers\n"
+     "  --labels ask                   each pager's own label is asked for before it is written\n"
+     "  list                           every job: capcodes, done, failed and left\n"
+     "  show NAME                      one job and each of its pagers\n"},
     {"config", "config list | get KEY | set KEY VALUE | unset KEY",
      "the station's settings, set once for both programs",
      "Lists, shows, sets or removes a setting of the station, kept in the settings file of\n"
@@ -188,7 +202,8 @@ std::string verb_text(std::string_view verb) {
     if (verb == "write" || verb == "batch") s += kForceOption;
     if (verb == "read" || verb == "write" || verb == "batch") s += kDryRunOption;
     if (verb == "write" || verb == "batch") s += station::kBackupOptionHelp;
-    if (verb == "write" || verb == "batch" || verb == "register") s += station::kRegisterOptionHelp;
+    if (verb == "write" || verb == "batch" || verb == "register" || verb == "job")
+        s += station::kRegisterOptionHelp;
     if (verb != "help") s += kVerbosityOption;
     if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
     return s;

@@ -233,8 +233,8 @@ public:
     // A pager of the job takes the job's lowest free block capcode (reserved for the holder,
     // as reserve() would); nullopt when the block is used up.
     Status job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out);
-    // The block capcodes no pager took yet.
-    Status job_left(std::int64_t job, long long& left);
+    // The block capcodes no pager took yet, and the lowest of them (0 when none is left).
+    Status job_left(std::int64_t job, long long& left, std::uint32_t& next);
 
     // Where a SQL statement's failure came from: the connection was lost (the caller may open
     // the register again before the next pager).

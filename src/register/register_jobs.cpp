@@ -197,11 +197,12 @@ Status Register::job_take(std::int64_t job, const Holder& holder,
     return Status::error("the register (" + db_->describe() + ") stayed too busy to " + what);
 }
 
-Status Register::job_left(std::int64_t job, long long& left) {
-    const Result r =
-        db_->run("SELECT COUNT(*) FROM capcodes WHERE job = ? AND state = 'job'", {str(job)});
+Status Register::job_left(std::int64_t job, long long& left, std::uint32_t& next) {
+    const Result r = db_->run(
+        "SELECT COUNT(*), MIN(capcode) FROM capcodes WHERE job = ? AND state = 'job'", {str(job)});
     if (!r.ok() || r.rows.empty()) return fail("be read", r);
     left = number(r.rows[0][0]);
+    next = static_cast<std::uint32_t>(number(r.rows[0][1]));
     return Status::ok();
 }
 

@@ -124,8 +124,10 @@ TYPED_TEST(Jobs, ABlockIsTheFirstFreeRunClearOfGroups) {
         EXPECT_EQ(j.block_first, c.first);
         EXPECT_EQ(skipped_from, c.from);
         long long left = 0;
-        ASSERT_TRUE(this->reg->job_left(j.id, left).is_ok());
+        std::uint32_t next = 0;
+        ASSERT_TRUE(this->reg->job_left(j.id, left, next).is_ok());
         EXPECT_EQ(left, c.count);
+        EXPECT_EQ(next, c.first);
         for (std::uint32_t k = 0; k < c.count; ++k) EXPECT_EQ(this->state(c.first + k), kForJob);
     }
     // The blocks above are taken now: the next one lands past them all.
@@ -159,7 +161,8 @@ TYPED_TEST(Jobs, AJobIsKeptWithItsConfigurationAndANameIsUsedOnce) {
     EXPECT_NE(s.message().find("a job named ward-7 is in the register already"), std::string::npos)
         << s.message();
     long long left = 0;
-    ASSERT_TRUE(other->job_left(j.id, left).is_ok());
+    std::uint32_t next = 0;
+    ASSERT_TRUE(other->job_left(j.id, left, next).is_ok());
     EXPECT_EQ(left, 4);
     EXPECT_EQ(this->state(5000), "");  // nothing held for the refused job
     std::vector<Job> all;
