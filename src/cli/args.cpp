@@ -58,6 +58,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
 // Operand counts: {minimum, maximum}, -1 for no maximum.
 std::pair<int, int> operand_counts(const Args& a) {
     const std::string& c = a.command;
+    if (c == "batch" && !a.job_name.empty()) return {0, 0};  // the job names its table
     if (c == "new" || c == "show" || c == "read" || c == "write" || c == "verify" || c == "batch")
         return {1, 1};
     if (c == "get" || c == "set") return {2, -1};
@@ -233,6 +234,9 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(a.query.export_file) || a.query.export_file.empty())
                 return fail("--export needs a CSV file");
             used.emplace_back(Opt::Query, name);
+        } else if (name == "--job") {
+            if (!value(a.job_name) || a.job_name.empty()) return fail("--job needs a job's name");
+            used.emplace_back(Opt::Batch, name);
         } else if (name == "--customer") {
             if (!value(a.job.customer) || a.job.customer.empty())
                 return fail("--customer needs the customer's name");
@@ -273,7 +277,9 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
     if (std::string e = station::check_link_options(a.station); !e.empty()) return fail(e);
     if (a.json + a.query.csv + !a.query.export_file.empty() > 1)
         return fail("--json, --csv and --export together");
-    if (a.command == "batch" && !a.increase1 && !a.increase2)
+    if (a.command == "batch" && !a.job_name.empty() && (a.increase1 || a.increase2))
+        return fail("batch --job takes the job's capcodes; --increase does not apply");
+    if (a.command == "batch" && a.job_name.empty() && !a.increase1 && !a.increase2)
         return fail("batch needs --increase 1, 2 or 1,2");
     const auto [least, most] = operand_counts(a);
     const int n = static_cast<int>(a.operands.size());

@@ -22,6 +22,7 @@ struct Args {
     bool increase1 = false;
     bool increase2 = false;
     std::optional<int> count;
+    std::string job_name;  // batch --job NAME: the job's next pagers
     // read, write, batch: stop before the first byte moves and say what would have happened.
     bool dry_run = false;
     // write, batch: the checks on the pager (empty, not a QRV47, GP / Non GP) answered Yes.

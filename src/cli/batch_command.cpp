@@ -16,6 +16,7 @@
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
 #include "station/pager_outcome.h"
+#include "station/production_job.h"
 #include "station/register_location.h"
 #include "station/settings_precedence.h"
 
@@ -72,11 +73,35 @@ void print_summary(const editor::Editor& ed, const Tally& t, CliOperator& op) {
 
 }  // namespace
 
-int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
-    const std::string& file = a.operands[0];
+int run_batch(const Args& a_in, CliOperator& op, bool keep_in_file) {
     // A rehearsal reads the register, to show where the batch would continue, and never
     // writes it.
-    const bool rehearsal = !keep_in_file || a.dry_run;
+    const bool rehearsal = !keep_in_file || a_in.dry_run;
+    Args a = a_in;
+    std::unique_ptr<reg::Register> reg;
+    std::optional<reg::Job> job;
+    station::JobTable job_table;
+    std::string file;
+    if (!a.job_name.empty()) {
+        // A job's batch programs the job's table with capcode 1 from its block; there is no
+        // FILE of the operator's to save the advance into.
+        if (!open_cli_register(a, rehearsal, op, reg, /*lookup=*/true)) return kFailed;
+        if (Status s = reg->job_find(a.job_name, job); !s || !job) {
+            op.message(s ? "No job named " + a.job_name + " is in the register (qrv47ctl job list)."
+                         : s.message(),
+                       Icon::Error);
+            return kFailed;
+        }
+        if (Status s = job_table.write(*job); !s) {
+            op.message(s.message(), Icon::Error);
+            return kFailed;
+        }
+        file = job_table.path();
+        a.increase1 = true;
+        keep_in_file = false;
+    } else {
+        file = a.operands[0];
+    }
     auto ed = start_editor(op, link_of(a));
     // FILE is this run's from the first pager to the last: a second batch on the same table
     // is told it is in use instead of programming the same capcodes.
@@ -89,20 +114,21 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     // Opened before the first pager, so a run never programs pagers it cannot log.  A
     // rehearsal programs nothing and logs nothing.
     station::ProductionLog log;
-    station::LogContext context{file, session.link_name(), session.port_name(),
-                                station::station_name(a.station), station::station_user()};
+    station::LogContext context{job ? job->table_file : file, session.link_name(),
+                                session.port_name(), station::station_name(a.station),
+                                station::station_user()};
     if (!a.station.log.empty() && !a.dry_run) {
         if (Status s = log.open(a.station.log, context); !s) {
             op.message(s.message(), Icon::Error);
             return kFailed;
         }
     }
-    std::unique_ptr<reg::Register> reg;
-    if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
+    if (!reg && !open_cli_register(a, rehearsal, op, reg)) return kFailed;
     std::optional<station::BatchRegister> book;
     if (reg) {
         book.emplace(*reg, station::this_holder(), rehearsal,
                      std::array<bool, 2>{a.increase1, a.increase2});
+        if (job) book->set_job(*job);
         // Before each pager's first byte its capcodes are marked writing, committed.
         session.set_write_claim(
             [&book](const PagerImage& image) { return book->begin_writing(image); });
@@ -231,7 +257,7 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
     op.on_pump = [&session] { session.pump(); };
     const bool interrupted = BatchInterrupt::stop_requested();
     if (!interrupted) ed->programming_exit();
-    if (!keep_in_file && !a.dry_run)
+    if (!keep_in_file && !a.dry_run && !job)
         op.info("Simulated: " + file + " not changed; a real run would continue with capcode 1 " +
                 ed->txtAddr[0].text + ", capcode 2 " + ed->txtAddr[1].text);
     if (interrupted) print_summary(*ed, tally, op);

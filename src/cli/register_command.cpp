@@ -110,7 +110,8 @@ private:
             for (std::size_t c = 0; c < row.size(); ++c) {
                 std::string cell = terminal_safe(row[c]);
                 const std::size_t columns = station::text_columns(cell);
-                if (c + 1 < row.size()) cell.append(std::max(columns, width_[c]) + 2 - columns, ' ');
+                if (c + 1 < row.size())
+                    cell.append(std::max(columns, width_[c]) + 2 - columns, ' ');
                 line += cell;
             }
             std::cout << line << "\n";

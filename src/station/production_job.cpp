@@ -1,9 +1,36 @@
 #include "station/production_job.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "image/capcode.h"
 #include "tablefile/table_file.h"
 
 namespace qrv47::station {
+
+JobTable::~JobTable() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!dir_.empty()) ::rmdir(dir_.c_str());
+}
+
+Status JobTable::write(const reg::Job& job) {
+    if (job.table_data.size() != kImageSize)
+        return Status::error("job " + job.name + " holds no table of " +
+                             std::to_string(kImageSize) + " bytes");
+    std::string tmpl = "/tmp/qrv47-job-XXXXXX";
+    if (!::mkdtemp(tmpl.data()))
+        return Status::error("no scratch folder for job " + job.name +
+                             "'s table: " + std::strerror(errno));
+    dir_ = tmpl;
+    PagerImage image{};
+    std::copy(job.table_data.begin(), job.table_data.end(), image.begin());
+    path_ = dir_ + "/" + "job.tbl";
+    return write_table_file(path_, image);
+}
 
 std::string skipped_text(std::uint32_t from, std::uint32_t landed) {
     if (landed <= from) return {};

@@ -38,6 +38,22 @@ struct JobProgress {
 
 Status job_progress(reg::Register& reg, const reg::Job& job, JobProgress& out);
 
+// The job's configuration as a table file of its own, in a scratch folder removed when this
+// ends: the batch programs it as it programs any table, and never saves into it.
+class JobTable {
+public:
+    JobTable() = default;
+    JobTable(const JobTable&) = delete;
+    JobTable& operator=(const JobTable&) = delete;
+    ~JobTable();
+    Status write(const reg::Job& job);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string dir_;
+    std::string path_;
+};
+
 // "Passed over capcodes 1000 to 1003 (4 taken)."; empty when nothing was passed over.
 std::string skipped_text(std::uint32_t from, std::uint32_t landed);
 
