@@ -23,7 +23,8 @@ enum class Opt {
     Verbosity,
     Register,
     Query,
-    Job
+    Job,
+    JobName
 };
 
 // Which option groups each command takes.
@@ -36,9 +37,10 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     static const std::set<Opt> write{O::Answer, O::Link,      O::DryRun,  O::Force,
                                      O::Backup, O::Verbosity, O::Register};
     static const std::set<Opt> verify{O::Answer, O::Link, O::Verbosity};
-    static const std::set<Opt> batch{O::Answer, O::Link,   O::Batch,     O::DryRun,
-                                     O::Force,  O::Backup, O::Verbosity, O::Register};
-    static const std::set<Opt> reg{O::Answer, O::Json, O::Verbosity, O::Register, O::Query};
+    static const std::set<Opt> batch{O::Answer, O::Link,      O::Batch,    O::DryRun, O::Force,
+                                     O::Backup, O::Verbosity, O::Register, O::JobName};
+    static const std::set<Opt> reg{O::Answer,   O::Json,  O::Verbosity,
+                                   O::Register, O::Query, O::JobName};
     static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job};
     static const std::set<Opt> none{O::Verbosity};
     if (command == "new" || command == "get" || command == "set") return &file;
@@ -236,7 +238,11 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             used.emplace_back(Opt::Query, name);
         } else if (name == "--job") {
             if (!value(a.job_name) || a.job_name.empty()) return fail("--job needs a job's name");
-            used.emplace_back(Opt::Batch, name);
+            used.emplace_back(Opt::JobName, name);
+        } else if (name == "--label") {
+            if (!value(a.query.label) || a.query.label.empty())
+                return fail("--label needs a pager's label");
+            used.emplace_back(Opt::Query, name);
         } else if (name == "--customer") {
             if (!value(a.job.customer) || a.job.customer.empty())
                 return fail("--customer needs the customer's name");

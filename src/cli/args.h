@@ -22,7 +22,7 @@ struct Args {
     bool increase1 = false;
     bool increase2 = false;
     std::optional<int> count;
-    std::string job_name;  // batch --job NAME: the job's next pagers
+    std::string job_name;  // batch --job NAME: the job's next pagers; register: its pagers
     // read, write, batch: stop before the first byte moves and say what would have happened.
     bool dry_run = false;
     // write, batch: the checks on the pager (empty, not a QRV47, GP / Non GP) answered Yes.
@@ -38,6 +38,7 @@ struct Args {
         std::string export_file;  // --export CSV: the production log's columns
         bool in_doubt = false;    // --in-doubt: the capcodes a person must settle
         std::string reason;       // --reason TEXT: why, kept with a settlement
+        std::string label;        // --label X: the pager with that label
     } query;
     // job new NAME: the order, its configuration and where its pagers' capcodes come from.
     struct JobOptions {

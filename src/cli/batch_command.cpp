@@ -49,6 +49,17 @@ bool next_pager_seated(CliOperator& op) {
     return reply != "q" && reply != "Q";
 }
 
+// The next pager's label from standard input: an empty line is asked again; false at the end
+// of the input (the batch ends before this pager).
+bool read_label(CliOperator& op, std::string& label) {
+    for (;;) {
+        op.line("Label of the next pager (scan or type it, then Enter)");
+        if (!std::getline(std::cin, label)) return false;
+        if (!label.empty() && label.back() == '\r') label.pop_back();
+        if (!label.empty()) return true;
+    }
+}
+
 }  // namespace
 
 int cmd_batch(const Args& a, CliOperator& op) {
@@ -164,6 +175,13 @@ int run_batch(const Args& a_in, CliOperator& op, bool keep_in_file) {
     bool all_ok = true;
     Tally tally;
     for (int n = 1;; ++n) {
+        // The unit's own label, read before anything is taken for the pager: the operator
+        // (or a barcode scanner typing a line) may take a while.
+        if (job && job->labels_ask) {
+            std::string label;
+            if (!read_label(op, label)) break;
+            if (book) book->set_label(label);
+        }
         // The capcodes this pager gets: the first ones the register does not hold.
         if (book) {
             std::vector<std::string> notes;

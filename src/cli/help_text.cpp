@@ -70,7 +70,9 @@ const Verb kVerbs[] = {
     {"verify", "verify FILE [LINK OPTIONS]", "compare the pager with a table file",
      "Compares the pager with FILE; after \"Verify Error!\" names the field of every differing\n"
      "byte (up to 16, then how many more).\n"},
-    {"batch", "batch FILE --increase 1|2|1,2 [--count N] [--log CSV] [LINK OPTIONS]",
+    {"batch",
+     "batch FILE --increase 1|2|1,2 [--count N] [--log CSV] [LINK OPTIONS]\n"
+     "       batch --job NAME [--count N] [--log CSV] [LINK OPTIONS]",
      "write pager after pager, increasing capcode 1 and/or 2",
      "Writes and verifies one pager per round, increasing the chosen capcodes after each good\n"
      "pager and saving them back into FILE before the log line (with --simulate or -n FILE\n"
@@ -78,12 +80,16 @@ const Verb kVerbs[] = {
      "whole run.  Each increased capcode is reserved in the register before its pager; one\n"
      "that another pager already holds is passed over, and the run says so.  The first\n"
      "Ctrl+C lets the pager in progress finish, the second aborts it (exit status 130).\n"
+     "  --job NAME                     the job's next pagers: its table, capcode 1 from its\n"
+     "                                 block in order (a job made with --labels ask reads each\n"
+     "                                 pager's label from standard input first)\n"
      "  --increase 1|2|1,2             the capcodes to increase\n"
      "  --count N                      stop after N pagers\n"
      "  --log CSV                      append one line per pager to CSV (header row when created,\n"
      "                                 pager numbers continued across runs)\n"},
     {"register",
      "register [--capcode N] [--since DATE] [--station NAME] [--outcome OUTCOME]\n"
+     "                [--job NAME] [--label X]\n"
      "                [--csv | --json | --export CSV]\n"
      "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
      "       register group add|remove FROM[-TO] | group list",
@@ -96,6 +102,8 @@ const Verb kVerbs[] = {
      "  --since DATE                   programmed on or after DATE (YYYY-MM-DD, UTC)\n"
      "  --station NAME                 programmed on the station with host name NAME\n"
      "  --outcome OUTCOME              verified, failed or interrupted\n"
+     "  --job NAME                     the pagers of job NAME\n"
+     "  --label X                      the pager with its own label X\n"
      "  --csv                          every column, comma-separated, header row first\n"
      "  --json                         every column, one JSON object per pager\n"
      "  --export CSV                   write the records to CSV in the columns of --log\n"

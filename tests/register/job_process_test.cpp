@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "image/capcode.h"
@@ -152,6 +153,62 @@ TYPED_TEST(JobProcess, TwoStationsWorkOneBlockWithoutADuplicate) {
     ASSERT_FALSE(capcodes.empty());
     EXPECT_EQ(*capcodes.begin(), kFrom);
     EXPECT_EQ(*capcodes.rbegin(), kFrom + 15);
+}
+
+// Each pager's own label, read before it is taken (an empty line is asked again), kept in its
+// record and found by it; the end of the input ends the batch before a pager.
+TYPED_TEST(JobProcess, LabelsAreReadPerPagerAndFound) {
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "4", "--labels",
+                         "ask"},
+                        said),
+              0)
+        << slurp(said);
+    const std::string labels = this->dir + "/labels.txt";
+    std::ofstream(labels) << "SN-1\n\nSN-2\r\n";
+    Board board;
+    ASSERT_TRUE(board.opened.is_ok());
+    const std::string out = this->dir + "/batch.txt";
+    const pid_t p = spawn({"/bin/sh", "-c",
+                           "exec \"$0\" batch --job ward-7 --count 3 --link usb --port \"$1\" "
+                           "--register \"$2\" < \"$3\"",
+                           QRV47CTL, board.sim->device_path(), this->location, labels},
+                          out);
+    EXPECT_EQ(wait_exit(p), 0) << slurp(out);
+    const std::vector<PagerRecord> pagers = this->of_job("ward-7");
+    ASSERT_EQ(pagers.size(), 2u) << slurp(out);
+    EXPECT_EQ(pagers[0].label, "SN-1");
+    EXPECT_EQ(pagers[1].label, "SN-2");
+    EXPECT_EQ(pagers[1].capcodes[0].value, kFrom + 1);
+    std::vector<Reservation> left;
+    ASSERT_TRUE(this->reg->reservations(left).is_ok());
+    EXPECT_TRUE(left.empty());
+
+    struct Case {
+        std::vector<std::string> query;
+        std::vector<std::string> capcodes;  // in the listing, in order
+    } cases[] = {
+        {{"--label", "SN-2"}, {"1500001"}},
+        {{"--job", "ward-7"}, {"1500000", "1500001"}},
+        {{"--job", "ward-7", "--label", "SN-1"}, {"1500000"}},
+        {{"--label", "SN-9"}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string listing = this->dir + "/list.txt";
+        std::filesystem::remove(listing);
+        std::vector<std::string> args = {"register", "--csv"};
+        args.insert(args.end(), c.query.begin(), c.query.end());
+        ASSERT_EQ(this->run(args, listing), 0) << slurp(listing);
+        const std::string text = slurp(listing);
+        std::size_t lines = 0, at = 0;
+        for (std::size_t n; (n = text.find('\n', at)) != std::string::npos; at = n + 1) ++lines;
+        EXPECT_EQ(lines, c.capcodes.size() + 1) << text;  // the header, then one per pager
+        for (const std::string& capcode : c.capcodes)
+            EXPECT_NE(text.find(capcode), std::string::npos) << text;
+    }
+    const std::string unknown = this->dir + "/unknown.txt";
+    EXPECT_EQ(this->run({"register", "--job", "ward-9"}, unknown), 1);
+    EXPECT_NE(slurp(unknown).find("No job named ward-9"), std::string::npos) << slurp(unknown);
 }
 
 }  // namespace
