@@ -103,6 +103,16 @@ int run_batch(const Args& a_in, CliOperator& op, bool keep_in_file) {
                        Icon::Error);
             return kFailed;
         }
+        // A list's rows carry edits of their own (a name as the logo text): until the batch
+        // applies them, programming the list would write pagers without their typed values.
+        std::vector<reg::JobRow> rows;
+        if (Status s = reg->job_rows(job->id, rows); !s || !rows.empty()) {
+            op.message(s ? "Job " + a.job_name +
+                               " is a list of rows; this qrv47ctl programs a job's block only."
+                         : s.message(),
+                       Icon::Error);
+            return kFailed;
+        }
         if (Status s = job_table.write(*job); !s) {
             op.message(s.message(), Icon::Error);
             return kFailed;

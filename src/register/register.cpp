@@ -103,6 +103,8 @@ std::vector<std::string> version_3_statements(const std::string& key) {
         "CREATE INDEX IF NOT EXISTS pagers_label ON pagers (label)",
         // A job's pager takes the lowest capcode its block has left.
         "CREATE INDEX IF NOT EXISTS capcodes_job ON capcodes (job, state, capcode)",
+        "CREATE TABLE IF NOT EXISTS job_rows (job BIGINT NOT NULL, row_no INTEGER NOT NULL, "
+        "capcode BIGINT NOT NULL, edits TEXT NOT NULL, PRIMARY KEY (job, row_no))",
         "INSERT INTO schema_version (version) VALUES (3)",
     };
 }

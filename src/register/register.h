@@ -152,6 +152,14 @@ struct Filter {
     std::string label;
 };
 
+// One row of a job's list: the pager's own capcode 1 and the edits made over the job's table
+// for it ("name=value" lines, as `qrv47ctl set` takes them).
+struct JobRow {
+    int row = 0;  // from 1, in the list's order
+    std::uint32_t capcode = 0;
+    std::string edits;
+};
+
 // What reserve() gave, and what it passed over on the way.
 struct Taken {
     std::uint32_t capcode = 0;
@@ -227,12 +235,18 @@ public:
     // free capcodes for it in the same transaction: the first free run at or above
     // `block_first` clear of group capcodes (`job.block_first` is set to where it landed;
     // `skipped_from` as reserve() says).  A name already used is refused.
-    Status job_new(Job& job, std::uint32_t& skipped_from);
+    // A job of `rows` (block_count 0) holds each row's capcode for the job instead; a list
+    // that repeats a capcode, or names one the register holds (programmed, in doubt, being
+    // written, another job's) or a group capcode, is refused whole, naming the row.
+    Status job_new(Job& job, std::uint32_t& skipped_from, const std::vector<JobRow>& rows = {});
+    Status job_rows(std::int64_t job, std::vector<JobRow>& out);
     Status job_find(const std::string& name, std::optional<Job>& out);
     Status jobs(std::vector<Job>& out);
     // A pager of the job takes the job's lowest free block capcode (reserved for the holder,
     // as reserve() would); nullopt when the block is used up.
-    Status job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out);
+    // A job of rows takes its rows in order; `row` gets the row's number (0 for a block).
+    Status job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out,
+                    int* row = nullptr);
     // The block capcodes no pager took yet, and the lowest of them (0 when none is left).
     Status job_left(std::int64_t job, long long& left, std::uint32_t& next);
 

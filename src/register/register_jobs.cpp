@@ -1,6 +1,7 @@
 // Jobs: a customer's order kept in the register, and the block of capcodes held for it, so
 // every station of the shop programs the same configuration and takes the block in order.
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "register/database.h"
@@ -68,11 +69,23 @@ Job job_of(const Row& r) {
 
 }  // namespace
 
-Status Register::job_new(Job& job, std::uint32_t& skipped_from) {
+Status Register::job_new(Job& job, std::uint32_t& skipped_from, const std::vector<JobRow>& rows) {
     const std::string what = "store job " + job.name;
     if (job.block_count > kHighestCapcode)
         return Status::error("a block of " + str(job.block_count) + " capcodes is larger than " +
                              "a pager's capcodes");
+    if (!rows.empty() && job.block_count)
+        return Status::error("a job takes its capcodes from a block or from a list, not both");
+    // A list that repeats a capcode would make two pagers answer one address.
+    std::map<std::uint32_t, int> first_row;
+    for (const JobRow& r : rows) {
+        if (r.capcode > kHighestCapcode)
+            return Status::error("row " + str(r.row) + ": capcode " + str(r.capcode) +
+                                 " is larger than 2097151");
+        if (auto [at, fresh] = first_row.emplace(r.capcode, r.row); !fresh)
+            return Status::error("row " + str(r.row) + " repeats capcode " + str(r.capcode) +
+                                 " of row " + str(at->second) + "; no pager of the list is made");
+    }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
         const Result same = db_->run("SELECT 1 FROM jobs WHERE name = ?", {job.name});
@@ -109,6 +122,24 @@ Status Register::job_new(Job& job, std::uint32_t& skipped_from) {
                 first = number(g.rows[0][0]) + 1;
             }
         }
+        for (const JobRow& r : rows) {
+            const Result held = db_->run(
+                "SELECT state FROM capcodes WHERE capcode = ? UNION ALL SELECT 'group' FROM "
+                "capcode_groups WHERE first_capcode <= ? AND last_capcode >= ?",
+                {str(r.capcode), str(r.capcode), str(r.capcode)});
+            if (!held.ok()) return fail(what, held);
+            if (held.rows.empty()) continue;
+            db_->run("ROLLBACK");
+            const std::string state = text(held.rows[0][0]);
+            return Status::error("row " + str(r.row) + ": capcode " + str(r.capcode) + " is " +
+                                 (state == kProgrammed ? "already programmed into a pager"
+                                  : state == "group"   ? "a group capcode"
+                                  : state == kForJob   ? "held for another job"
+                                  : state == kInDoubt
+                                      ? "in doubt (a write of it may have reached a pager)"
+                                      : "being programmed at another station") +
+                                 " in the register; no pager of the list is made");
+        }
         const Result ins = db_->run(
             "INSERT INTO jobs (name, customer, table_file, table_data, block_first, block_count, "
             "labels_ask, created_utc) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
@@ -127,6 +158,25 @@ Status Register::job_new(Job& job, std::uint32_t& skipped_from) {
             if (r.failure != Failure::Duplicate && !r.serialization) return fail(what, r);
             lost_race = true;  // another station took one of the run meanwhile: look again
             break;
+        }
+        for (const JobRow& r : rows) {
+            if (lost_race) break;
+            Result h = db_->run(
+                "INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until, "
+                "job) VALUES (?, 'job', '', 0, " +
+                    now() + ", '', 0, ?)",
+                {str(r.capcode), str(id)});
+            if (!h.ok() && (h.failure == Failure::Duplicate || h.serialization)) {
+                db_->run("ROLLBACK");
+                return Status::error("row " + str(r.row) + ": capcode " + str(r.capcode) +
+                                     " was taken by another station meanwhile; no pager of the "
+                                     "list is made");
+            }
+            if (h.ok())
+                h = db_->run(
+                    "INSERT INTO job_rows (job, row_no, capcode, edits) VALUES (?, ?, ?, ?)",
+                    {str(id), str(r.row), str(r.capcode), r.edits});
+            if (!h.ok()) return fail(what, h);
         }
         if (lost_race) {
             db_->run("ROLLBACK");
@@ -162,16 +212,22 @@ Status Register::jobs(std::vector<Job>& out) {
     return r.ok() ? Status::ok() : fail("be read", r);
 }
 
-Status Register::job_take(std::int64_t job, const Holder& holder,
-                          std::optional<std::uint32_t>& out) {
+Status Register::job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out,
+                          int* row) {
     out.reset();
     const std::string what = "take a capcode of the job";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (Result r = db_->begin_write(false); !r.ok()) return fail(what, r);
         int released = 0, doubted = 0;
         if (Status s = sweep(released, doubted); !s) return s;
-        const Result t = db_->run(
-            "SELECT MIN(capcode) FROM capcodes WHERE job = ? AND state = 'job'", {str(job)});
+        // A list's rows in their order; a block's capcodes lowest first.
+        Result t = db_->run(
+            "SELECT r.capcode, r.row_no FROM job_rows r JOIN capcodes c ON c.capcode = r.capcode "
+            "WHERE r.job = ? AND c.job = ? AND c.state = 'job' ORDER BY r.row_no LIMIT 1",
+            {str(job), str(job)});
+        if (t.ok() && t.rows.empty())
+            t = db_->run("SELECT MIN(capcode), 0 FROM capcodes WHERE job = ? AND state = 'job'",
+                         {str(job)});
         if (!t.ok() || t.rows.empty()) return fail(what, t);
         if (!t.rows[0][0]) {
             db_->run("ROLLBACK");
@@ -192,9 +248,22 @@ Status Register::job_take(std::int64_t job, const Holder& holder,
         }
         if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
         out = static_cast<std::uint32_t>(number(t.rows[0][0]));
+        if (row) *row = static_cast<int>(number(t.rows[0][1]));
         return Status::ok();
     }
     return Status::error("the register (" + db_->describe() + ") stayed too busy to " + what);
+}
+
+Status Register::job_rows(std::int64_t job, std::vector<JobRow>& out) {
+    out.clear();
+    const Result r =
+        db_->each("SELECT row_no, capcode, edits FROM job_rows WHERE job = ? ORDER BY row_no",
+                  {str(job)}, [&out](const Row& row) {
+                      out.push_back({static_cast<int>(number(row[0])),
+                                     static_cast<std::uint32_t>(number(row[1])), text(row[2])});
+                      return true;
+                  });
+    return r.ok() ? Status::ok() : fail("be read", r);
 }
 
 Status Register::job_left(std::int64_t job, long long& left, std::uint32_t& next) {

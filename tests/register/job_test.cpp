@@ -221,6 +221,69 @@ TYPED_TEST(Jobs, PagersTakeTheBlockInOrderAndGiveBackOnlyWhatNoByteReached) {
     EXPECT_EQ(labelled[0].outcome, kVerified);
 }
 
+// A list's capcodes: refused whole before any pager when one repeats or is held; taken in the
+// list's order (not the capcodes'), each pager told its row.
+TYPED_TEST(Jobs, AListIsRefusedWholeOrTakenInItsOrder) {
+    ASSERT_TRUE(this->reg->group_add({9000, 9000}).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({8100}, kBench2).is_ok());
+    PagerRecord done;
+    done.capcodes[0] = {8100, true, true};
+    done.outcome = kVerified;
+    done.image_sha256 = std::string(64, 'a');
+    ASSERT_TRUE(this->reg->record(done, kBench2).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({8200}, kBench2).is_ok());
+    struct Case {
+        const char* name;
+        std::vector<JobRow> rows;
+        const char* refusal;
+    } cases[] = {
+        {"repeated",
+         {{1, 8001, ""}, {2, 8002, ""}, {3, 8001, ""}},
+         "row 3 repeats capcode 8001 of row 1"},
+        {"programmed",
+         {{1, 8001, ""}, {2, 8100, ""}},
+         "row 2: capcode 8100 is already programmed into a pager"},
+        {"being written", {{1, 8200, ""}}, "row 1: capcode 8200 is being programmed"},
+        {"group", {{1, 8001, ""}, {2, 9000, ""}}, "row 2: capcode 9000 is a group capcode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job j = this->job(c.name, 0, 0);
+        std::uint32_t skipped_from = 0;
+        const Status s = this->reg->job_new(j, skipped_from, c.rows);
+        ASSERT_FALSE(s.is_ok());
+        EXPECT_NE(s.message().find(c.refusal), std::string::npos) << s.message();
+        std::optional<Job> none;
+        ASSERT_TRUE(this->reg->job_find(c.name, none).is_ok());
+        EXPECT_FALSE(none);
+        EXPECT_EQ(this->state(8001), "");  // nothing held for a refused list
+    }
+    Job j = this->job("names", 0, 0);
+    const std::vector<JobRow> rows = {
+        {1, 8003, "capcode1=8003\npowerup-text=DR SMITH"},
+        {2, 8001, "capcode1=8001\npowerup-text=DR JONES"},
+        {3, 8002, "capcode1=8002"},
+    };
+    std::uint32_t skipped_from = 0;
+    ASSERT_TRUE(this->reg->job_new(j, skipped_from, rows).is_ok());
+    std::vector<JobRow> kept;
+    ASSERT_TRUE(this->reg->job_rows(j.id, kept).is_ok());
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].edits, rows[0].edits);
+    EXPECT_EQ(kept[1].capcode, 8001u);
+    // The list's capcodes are the job's: another list naming one is refused.
+    Job other = this->job("other", 0, 0);
+    EXPECT_FALSE(this->reg->job_new(other, skipped_from, {{1, 8002, ""}}).is_ok());
+    std::vector<std::pair<std::uint32_t, int>> taken;
+    for (const Holder& who : {kBench1, kBench2, kBench1, kBench2}) {
+        std::optional<std::uint32_t> c;
+        int row = -1;
+        ASSERT_TRUE(this->reg->job_take(j.id, who, c, &row).is_ok());
+        if (c) taken.emplace_back(*c, row);
+    }
+    EXPECT_EQ(taken, (std::vector<std::pair<std::uint32_t, int>>{{8003, 1}, {8001, 2}, {8002, 3}}));
+}
+
 // Two stations working one block at once: every capcode once, the block used up exactly.
 TYPED_TEST(Jobs, TwoStationsShareABlockWithoutADuplicate) {
     Job j = this->job("ward-7", 6000, 40);
