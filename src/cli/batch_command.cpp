@@ -87,7 +87,7 @@ void print_summary(const editor::Editor& ed, const Tally& t, CliOperator& op) {
 int run_batch(const Args& a_in, CliOperator& op, bool keep_in_file) {
     // A rehearsal reads the register, to show where the batch would continue, and never
     // writes it.
-    const bool rehearsal = !keep_in_file || a_in.dry_run;
+    const bool rehearsal = register_rehearsal(a_in);
     Args a = a_in;
     std::unique_ptr<reg::Register> reg;
     std::optional<reg::Job> job;

@@ -38,6 +38,11 @@ int cmd_fields(const Args& a);
 // batch, with the advanced capcodes saved into FILE after each good pager or not (a rehearsal).
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file);
 
+// Whether a Pager command only reads the register: --dry-run, or --simulate unless a
+// register is named with --register (practice: a shop rehearses jobs, lookups and sheets
+// against a register of its own, without pagers).
+bool register_rehearsal(const Args& a);
+
 // Shared by the Pager commands.
 station::LinkOptions link_options(const Args& a);
 LinkType link_of(const Args& a);

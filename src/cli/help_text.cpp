@@ -96,8 +96,9 @@ const Verb kVerbs[] = {
      "the pagers programmed, from the programming register",
      "Lists the pagers the programming register holds, oldest first: an aligned table, or\n"
      "every column as CSV or JSON.  write and batch record every pager they program (not\n"
-     "with --simulate or -n); batch reserves each capcode it increases there first, so no\n"
-     "two pagers, on this station or any other sharing the register, get the same one.\n"
+     "with -n, nor with --simulate unless --register names the register to practise in);\n"
+     "batch reserves each capcode it increases there first, so no two pagers, on this\n"
+     "station or any other sharing the register, get the same one.\n"
      "  --capcode N                    pagers that received capcode N in any slot\n"
      "  --since DATE                   programmed on or after DATE (YYYY-MM-DD, UTC)\n"
      "  --station NAME                 programmed on the station with host name NAME\n"
