@@ -17,7 +17,7 @@ constexpr std::size_t kListingPage = 1000;
 const char* const kPagerColumns =
     "id, time_utc, station, user_name, program, version, link, port, table_file, image_sha256, "
     "capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, enabled, increased, identity, "
-    "outcome, detail, message, backup, job, job_row, label";
+    "outcome, detail, message, backup, job, job_row, label, replaces, replaced_by, replace_reason";
 
 PagerRecord record_of(const Row& r) {
     PagerRecord p;
@@ -46,6 +46,9 @@ PagerRecord record_of(const Row& r) {
     p.job = number(r[23]);
     p.job_row = static_cast<int>(number(r[24]));
     p.label = text(r[25]);
+    p.replaces = number(r[26]);
+    p.replaced_by = number(r[27]);
+    p.replace_reason = text(r[28]);
     return p;
 }
 
@@ -98,6 +101,9 @@ std::vector<std::string> version_3_statements(const std::string& key) {
         "ALTER TABLE pagers ADD COLUMN job BIGINT",
         "ALTER TABLE pagers ADD COLUMN job_row INTEGER",
         "ALTER TABLE pagers ADD COLUMN label TEXT",
+        "ALTER TABLE pagers ADD COLUMN replaces BIGINT",
+        "ALTER TABLE pagers ADD COLUMN replaced_by BIGINT",
+        "ALTER TABLE pagers ADD COLUMN replace_reason TEXT",
         "ALTER TABLE capcodes ADD COLUMN job BIGINT",
         "CREATE INDEX IF NOT EXISTS pagers_job ON pagers (job)",
         "CREATE INDEX IF NOT EXISTS pagers_label ON pagers (label)",
@@ -348,6 +354,31 @@ Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& ou
                               {str(capcode)});
     if (!r.ok()) return fail("be read", r);
     if (!r.rows.empty()) out = record_of(r.rows[0]);
+    return Status::ok();
+}
+
+Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason) {
+    const std::string what = "mark pager " + str(old) + " replaced";
+    if (old == by) return Status::error("a pager cannot replace itself");
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const Result o = db_->run(
+        "UPDATE pagers SET replaced_by = ?, replace_reason = ? WHERE id = ? AND replaced_by IS "
+        "NULL RETURNING id",
+        {str(by), reason, str(old)});
+    if (!o.ok()) return fail(what, o);
+    if (o.rows.empty()) {
+        db_->run("ROLLBACK");
+        return Status::error("pager " + str(old) +
+                             " is not in the register, or was replaced already");
+    }
+    const Result n =
+        db_->run("UPDATE pagers SET replaces = ? WHERE id = ? RETURNING id", {str(old), str(by)});
+    if (!n.ok()) return fail(what, n);
+    if (n.rows.empty()) {
+        db_->run("ROLLBACK");
+        return Status::error("pager " + str(by) + " is not in the register");
+    }
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
     return Status::ok();
 }
 

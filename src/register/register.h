@@ -92,6 +92,11 @@ struct PagerRecord {
     std::int64_t job = 0;  // the job the pager was programmed for; 0: none
     int job_row = 0;       // the row of the job's list, from 1; 0: none (a block or no job)
     std::string label;     // the unit's own label (a barcode), if one was given
+    // A pager that took the capcodes of a lost or broken one: the record it replaces; on the
+    // old record, the one that replaced it and why.
+    std::int64_t replaces = 0;
+    std::int64_t replaced_by = 0;
+    std::string replace_reason;
 };
 
 // A production job: a customer's order of pagers with one configuration, each with its own
@@ -206,6 +211,11 @@ public:
     // unless the capcode is in `accepted` (then both records hold it).
     Status record(PagerRecord& record, const Holder& holder,
                   const std::vector<std::uint32_t>& accepted = {});
+
+    // The pager `by` (already recorded) took the capcodes of pager `old`, lost or broken: the
+    // old record is marked replaced, with the reason, and the new one points to it, in one
+    // transaction.  A record replaced already is refused (its capcodes went on to another).
+    Status mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason);
 
     // Streams the records oldest first; `each` returns false to stop.
     Status find(const Filter& filter, const std::function<bool(const PagerRecord&)>& each);

@@ -284,6 +284,46 @@ TYPED_TEST(Jobs, AListIsRefusedWholeOrTakenInItsOrder) {
     EXPECT_EQ(taken, (std::vector<std::pair<std::uint32_t, int>>{{8003, 1}, {8001, 2}, {8002, 3}}));
 }
 
+// A pager that took a lost one's capcodes: the old record says by which and why, the new one
+// points back; a record is replaced once.
+TYPED_TEST(Jobs, AReplacementLinksBothRecords) {
+    auto recorded = [&](std::uint32_t capcode, bool again = false) {
+        PagerRecord p;
+        p.capcodes[0] = {capcode, true, false};
+        p.outcome = kVerified;
+        const std::vector<std::uint32_t> accepted = {capcode};
+        EXPECT_TRUE(
+            this->reg->record(p, kBench1, again ? accepted : std::vector<std::uint32_t>{}).is_ok());
+        return p.id;
+    };
+    // The spare is written with the lost one's capcode after a Yes (both records hold it).
+    const std::int64_t lost = recorded(7000), spare = recorded(7000, true), other = recorded(7001);
+    ASSERT_TRUE(this->reg->mark_replaced(lost, spare, "dropped in the lift shaft").is_ok());
+    std::vector<PagerRecord> all;
+    ASSERT_TRUE(this->reg->find({}, all).is_ok());
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].replaced_by, spare);
+    EXPECT_EQ(all[0].replace_reason, "dropped in the lift shaft");
+    EXPECT_EQ(all[1].replaces, lost);
+    EXPECT_EQ(all[1].replaced_by, 0);
+    EXPECT_EQ(all[2].replaces, 0);
+    struct Case {
+        std::int64_t old, by;
+        const char* refusal;
+    } cases[] = {
+        {lost, other, "was replaced already"},
+        {other, other, "cannot replace itself"},
+        {other, 99999, "pager 99999 is not in the register"},
+    };
+    for (const Case& c : cases) {
+        const Status s = this->reg->mark_replaced(c.old, c.by, "why");
+        ASSERT_FALSE(s.is_ok()) << c.refusal;
+        EXPECT_NE(s.message().find(c.refusal), std::string::npos) << s.message();
+    }
+    ASSERT_TRUE(this->reg->find({}, all).is_ok());
+    EXPECT_EQ(all[2].replaced_by, 0);  // the refused ones changed nothing
+}
+
 // Two stations working one block at once: every capcode once, the block used up exactly.
 TYPED_TEST(Jobs, TwoStationsShareABlockWithoutADuplicate) {
     Job j = this->job("ward-7", 6000, 40);
