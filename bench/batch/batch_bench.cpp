@@ -175,7 +175,9 @@ int run_link(LinkType link, int pagers, double& transfer_ms) {
 // Reserves, marks writing and records `pagers` pagers in the register at `location`, as a
 // batch station does (three commits, each on the disk before it returns); the wall time per
 // pager in ms, or a negative number on failure.
-double register_ms_per_pager(const std::string& location, int pagers) {
+// With `job`, the pagers are a job's: the job and its block are made first (inside the
+// time), and each pager takes its capcode from the block.
+double register_ms_per_pager(const std::string& location, int pagers, bool job = false) {
     Status error;
     auto reg = reg::Register::open(location, error);
     if (!reg) return std::fprintf(stderr, "%s\n", error.message().c_str()), -1;
@@ -184,6 +186,17 @@ double register_ms_per_pager(const std::string& location, int pagers) {
     const station::RecordContext context{
         "batch_bench", "0", {"site.tbl", "usb", "/dev/ttyUSB0", "bench", "bench"}};
     const auto t0 = Wall::now();
+    if (job) {
+        reg::Job j;
+        j.name = "bench";
+        j.table_data.assign(image.begin(), image.end());
+        j.block_first = 100000;  // clear of the plain batch's capcodes above
+        j.block_count = static_cast<std::uint32_t>(pagers);
+        std::uint32_t from = 0;
+        if (Status s = reg->job_new(j, from); !s)
+            return std::fprintf(stderr, "%s\n", s.message().c_str()), -1;
+        batch.set_job(j);
+    }
     for (int i = 0; i < pagers; ++i) {
         std::vector<std::string> notes;
         if (Status s = batch.take(image, notes); !s)
@@ -207,8 +220,11 @@ double register_ms_per_pager(const std::string& location, int pagers) {
 }
 
 void print_register(const char* engine, double ms, double target_percent,
-                    const std::vector<std::pair<const char*, double>>& transfers) {
-    std::printf("%s register: %.3f ms per pager (reserve + mark writing + record, durable)\n",
+                    const std::vector<std::pair<const char*, double>>& transfers,
+                    bool job = false) {
+    std::printf(job ? "%s register, a job's pagers: %.3f ms per pager (job and block made, "
+                      "take from the block + mark writing + record, durable)\n"
+                    : "%s register: %.3f ms per pager (reserve + mark writing + record, durable)\n",
                 engine, ms);
     for (const auto& [link, transfer_ms] : transfers) {
         const double percent = 100.0 * ms / transfer_ms;
@@ -233,9 +249,11 @@ int main(int argc, char** argv) {
     char tmpl[] = "/tmp/qrv47-register-bench-XXXXXX";
     const std::string folder = mkdtemp(tmpl);
     const double sqlite_ms = register_ms_per_pager(folder + "/register.sqlite", pagers);
+    const double sqlite_job_ms = register_ms_per_pager(folder + "/jobs.sqlite", pagers, true);
     std::filesystem::remove_all(folder);
-    if (sqlite_ms < 0) return 1;
+    if (sqlite_ms < 0 || sqlite_job_ms < 0) return 1;
     print_register("SQLite", sqlite_ms, 1, transfers);
+    print_register("SQLite", sqlite_job_ms, 1, {transfers[1]}, true);
 
     const char* url = std::getenv("QRV47_TEST_POSTGRES");
     if (!url || !*url) {
@@ -251,12 +269,15 @@ int main(int argc, char** argv) {
     const std::string schema = "qrv47_bench" + std::to_string(::getpid());
     admin->run("CREATE SCHEMA " + schema);
     const std::string base = url;
-    const double pg_ms =
-        register_ms_per_pager(base + (base.find('?') == std::string::npos ? "?" : "&") +
-                                  "options=-csearch_path%3D" + schema,
-                              pagers);
+    const std::string in_schema = base + (base.find('?') == std::string::npos ? "?" : "&") +
+                                  "options=-csearch_path%3D" + schema;
+    const double pg_ms = register_ms_per_pager(in_schema, pagers);
     admin->run("DROP SCHEMA " + schema + " CASCADE");
-    if (pg_ms < 0) return 1;
+    admin->run("CREATE SCHEMA " + schema);
+    const double pg_job_ms = register_ms_per_pager(in_schema, pagers, true);
+    admin->run("DROP SCHEMA " + schema + " CASCADE");
+    if (pg_ms < 0 || pg_job_ms < 0) return 1;
     print_register("PostgreSQL", pg_ms, 3, transfers);
+    print_register("PostgreSQL", pg_job_ms, 3, {transfers[1]}, true);
     return 0;
 }

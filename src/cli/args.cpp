@@ -24,7 +24,9 @@ enum class Opt {
     Verbosity,
     Register,
     Query,
-    Output
+    Output,
+    Job,
+    JobName
 };
 
 // Which option groups each command takes.
@@ -37,9 +39,11 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     static const std::set<Opt> write{O::Answer, O::Link,      O::DryRun,  O::Force,
                                      O::Backup, O::Verbosity, O::Register};
     static const std::set<Opt> verify{O::Answer, O::Link, O::Verbosity};
-    static const std::set<Opt> batch{O::Answer, O::Link,   O::Batch,     O::DryRun,
-                                     O::Force,  O::Backup, O::Verbosity, O::Register};
-    static const std::set<Opt> reg{O::Answer, O::Json, O::Verbosity, O::Register, O::Query};
+    static const std::set<Opt> batch{O::Answer, O::Link,      O::Batch,    O::DryRun, O::Force,
+                                     O::Backup, O::Verbosity, O::Register, O::JobName};
+    static const std::set<Opt> reg{O::Answer,   O::Json,  O::Verbosity,
+                                   O::Register, O::Query, O::JobName};
+    static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job};
     static const std::set<Opt> none{O::Verbosity};
     static const std::set<Opt> exporting{O::Verbosity, O::Output};
     if (command == "new" || command == "get" || command == "set" || command == "apply")
@@ -52,6 +56,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     if (command == "verify") return &verify;
     if (command == "batch") return &batch;
     if (command == "register") return &reg;
+    if (command == "job") return &job;
     if (command == "ports" || command == "fields" || command == "help" || command == "config")
         return &none;
     return nullptr;
@@ -60,6 +65,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
 // Operand counts: {minimum, maximum}, -1 for no maximum.
 std::pair<int, int> operand_counts(const Args& a) {
     const std::string& c = a.command;
+    if (c == "batch" && !a.job_name.empty()) return {0, 0};  // the job names its table
     if (c == "new" || c == "show" || c == "read" || c == "write" || c == "verify" || c == "batch" ||
         c == "export")
         return {1, 1};
@@ -70,7 +76,8 @@ std::pair<int, int> operand_counts(const Args& a) {
     if (c == "config") return {1, 3};
     // register settle CAPCODE DECISION, register group add|remove RANGE, register group list
     if (c == "register") return {0, 3};
-    return {0, 0};  // ports
+    if (c == "job") return {1, 2};  // new NAME, list, show NAME
+    return {0, 0};                  // ports
 }
 
 bool parse_count(const std::string& text, int& out) {
@@ -240,6 +247,32 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(a.query.export_file) || a.query.export_file.empty())
                 return fail("--export needs a CSV file");
             used.emplace_back(Opt::Query, name);
+        } else if (name == "--job") {
+            if (!value(a.job_name) || a.job_name.empty()) return fail("--job needs a job's name");
+            used.emplace_back(Opt::JobName, name);
+        } else if (name == "--label") {
+            if (!value(a.query.label) || a.query.label.empty())
+                return fail("--label needs a pager's label");
+            used.emplace_back(Opt::Query, name);
+        } else if (name == "--customer") {
+            if (!value(a.job.customer) || a.job.customer.empty())
+                return fail("--customer needs the customer's name");
+            used.emplace_back(Opt::Job, name);
+        } else if (name == "--table") {
+            if (!value(a.job.table) || a.job.table.empty())
+                return fail("--table needs a table file");
+            used.emplace_back(Opt::Job, name);
+        } else if (name == "--block") {
+            std::string v;
+            int n = 0;
+            if (!value(v) || !parse_count(v, n)) return fail("--block needs a number of capcodes");
+            a.job.block = static_cast<std::uint32_t>(n);
+            used.emplace_back(Opt::Job, name);
+        } else if (name == "--labels") {
+            std::string v;
+            if (!value(v) || v != "ask") return fail("--labels needs ask");
+            a.job.labels_ask = true;
+            used.emplace_back(Opt::Job, name);
         } else {
             return fail("unknown option " + w);
         }
@@ -263,7 +296,9 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
     if (std::string e = station::check_link_options(a.station); !e.empty()) return fail(e);
     if (a.json + a.query.csv + !a.query.export_file.empty() > 1)
         return fail("--json, --csv and --export together");
-    if (a.command == "batch" && !a.increase1 && !a.increase2)
+    if (a.command == "batch" && !a.job_name.empty() && (a.increase1 || a.increase2))
+        return fail("batch --job takes the job's capcodes; --increase does not apply");
+    if (a.command == "batch" && a.job_name.empty() && !a.increase1 && !a.increase2)
         return fail("batch needs --increase 1, 2 or 1,2");
     if (a.ports.size() > 1) {
         if (a.command != "batch") return fail("several --port apply to batch only");
@@ -285,6 +320,19 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if ((action != "list" && action != "get" && action != "set" && action != "unset") ||
             a.operands.size() != wanted)
             return fail("config needs list, get KEY, set KEY VALUE or unset KEY");
+    }
+    if (a.command == "job") {
+        const std::string& action = a.operands[0];
+        const std::size_t wanted = action == "list" ? 1 : 2;
+        if ((action != "new" && action != "list" && action != "show") ||
+            a.operands.size() != wanted)
+            return fail("job needs new NAME, list or show NAME");
+        const bool options =
+            !a.job.customer.empty() || !a.job.table.empty() || a.job.block || a.job.labels_ask;
+        if (action == "new" && (a.job.table.empty() || !a.job.block))
+            return fail("job new needs --table FILE and --block N");
+        if (action != "new" && options)
+            return fail("--customer, --table, --block and --labels apply to job new only");
     }
     ParsedArgs p;
     p.args = std::move(a);

@@ -25,6 +25,7 @@ struct Args {
     bool increase1 = false;
     bool increase2 = false;
     std::optional<int> count;
+    std::string job_name;  // batch --job NAME: the job's next pagers; register: its pagers
     // read, write, batch: stop before the first byte moves and say what would have happened.
     bool dry_run = false;
     // write, batch: the checks on the pager (empty, not a QRV47, GP / Non GP) answered Yes.
@@ -40,7 +41,15 @@ struct Args {
         std::string export_file;  // --export CSV: the production log's columns
         bool in_doubt = false;    // --in-doubt: the capcodes a person must settle
         std::string reason;       // --reason TEXT: why, kept with a settlement
+        std::string label;        // --label X: the pager with that label
     } query;
+    // job new NAME: the order, its configuration and where its pagers' capcodes come from.
+    struct JobOptions {
+        std::string customer;
+        std::string table;        // --table FILE
+        std::uint32_t block = 0;  // --block N: capcodes held for the job
+        bool labels_ask = false;  // --labels ask
+    } job;
 };
 
 struct ParsedArgs {

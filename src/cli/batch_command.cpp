@@ -17,6 +17,7 @@
 #include "station/capcode_advance.h"
 #include "station/fault_point.h"
 #include "station/pager_outcome.h"
+#include "station/production_job.h"
 #include "station/register_location.h"
 #include "station/settings_precedence.h"
 
@@ -49,6 +50,17 @@ bool next_pager_seated(CliOperator& op) {
     return reply != "q" && reply != "Q";
 }
 
+// The next pager's label from standard input: an empty line is asked again; false at the end
+// of the input (the batch ends before this pager).
+bool read_label(CliOperator& op, std::string& label) {
+    for (;;) {
+        op.line("Label of the next pager (scan or type it, then Enter)");
+        if (!std::getline(std::cin, label)) return false;
+        if (!label.empty() && label.back() == '\r') label.pop_back();
+        if (!label.empty()) return true;
+    }
+}
+
 }  // namespace
 
 int cmd_batch(const Args& a, CliOperator& op) {
@@ -74,18 +86,58 @@ void print_summary(const editor::Editor& ed, const Tally& t, CliOperator& op) {
 }  // namespace
 
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
-    if (a.ports.size() > 1) return run_gang(a, op, keep_in_file);
+    if (a.ports.size() > 1) {
+        if (!a.job_name.empty()) {
+            op.message("A job's batch takes one board (--port) for now.", Icon::Error);
+            return kUsage;
+        }
+        return run_gang(a, op, keep_in_file);
+    }
     // The first Ctrl+C ends the run after the pager in progress; the second aborts it, from
     // the link's next wait.
     BatchInterrupt interrupt;
     return run_board_batch(a, op, keep_in_file, nullptr);
 }
 
-int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard* gang) {
-    const std::string& file = a.operands[0];
+int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBoard* gang) {
     // A rehearsal reads the register, to show where the batch would continue, and never
     // writes it.
-    const bool rehearsal = !keep_in_file || a.dry_run;
+    const bool rehearsal = register_rehearsal(a_in);
+    Args a = a_in;
+    std::unique_ptr<reg::Register> reg;
+    std::optional<reg::Job> job;
+    station::JobTable job_table;
+    std::string file;
+    if (!a.job_name.empty()) {
+        // A job's batch programs the job's table with capcode 1 from its block; there is no
+        // FILE of the operator's to save the advance into.
+        if (!open_cli_register(a, rehearsal, op, reg, /*lookup=*/true)) return kFailed;
+        if (Status s = reg->job_find(a.job_name, job); !s || !job) {
+            op.message(s ? "No job named " + a.job_name + " is in the register (qrv47ctl job list)."
+                         : s.message(),
+                       Icon::Error);
+            return kFailed;
+        }
+        // A list's rows carry edits of their own (a name as the logo text): until the batch
+        // applies them, programming the list would write pagers without their typed values.
+        std::vector<reg::JobRow> rows;
+        if (Status s = reg->job_rows(job->id, rows); !s || !rows.empty()) {
+            op.message(s ? "Job " + a.job_name +
+                               " is a list of rows; this qrv47ctl programs a job's block only."
+                         : s.message(),
+                       Icon::Error);
+            return kFailed;
+        }
+        if (Status s = job_table.write(*job); !s) {
+            op.message(s.message(), Icon::Error);
+            return kFailed;
+        }
+        file = job_table.path();
+        a.increase1 = true;
+        keep_in_file = false;
+    } else {
+        file = a.operands[0];
+    }
     auto ed = start_editor(op, link_of(a));
     // FILE is this run's from the first pager to the last: a second batch on the same table
     // is told it is in use instead of programming the same capcodes.
@@ -99,8 +151,9 @@ int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard
     // Opened before the first pager, so a run never programs pagers it cannot log.  A
     // rehearsal programs nothing and logs nothing.
     station::ProductionLog log;
-    station::LogContext context{file, session.link_name(), session.port_name(),
-                                station::station_name(a.station), station::station_user()};
+    station::LogContext context{job ? job->table_file : file, session.link_name(),
+                                session.port_name(), station::station_name(a.station),
+                                station::station_user()};
     if (gang) context.port = gang->board;  // the board as the operator named it
     if (!gang && !a.station.log.empty() && !a.dry_run) {
         if (Status s = log.open(a.station.log, context); !s) {
@@ -108,12 +161,12 @@ int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard
             return kFailed;
         }
     }
-    std::unique_ptr<reg::Register> reg;
-    if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
+    if (!reg && !open_cli_register(a, rehearsal, op, reg)) return kFailed;
     std::optional<station::BatchRegister> book;
     if (reg) {
         book.emplace(*reg, station::this_holder(), rehearsal,
                      std::array<bool, 2>{a.increase1, a.increase2});
+        if (job) book->set_job(*job);
         // Before each pager's first byte its capcodes are marked writing, committed.
         session.set_write_claim(
             [&book](const PagerImage& image) { return book->begin_writing(image); });
@@ -148,6 +201,13 @@ int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard
     bool retry = false;  // the board's last pager failed: the next is its retry
     for (int n = 1;; ++n) {
         if (gang && !gang->ledger.claim_pager()) break;
+        // The unit's own label, read before anything is taken for the pager: the operator
+        // (or a barcode scanner typing a line) may take a while.
+        if (job && job->labels_ask) {
+            std::string label;
+            if (!read_label(op, label)) break;
+            if (book) book->set_label(label);
+        }
         // The capcodes this pager gets: the first ones the register does not hold.
         if (gang) {
             std::vector<std::string> notes;
@@ -281,7 +341,7 @@ int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard
     op.on_pump = [&session] { session.pump(); };
     const bool interrupted = BatchInterrupt::stop_requested();
     if (!interrupted) ed->programming_exit();
-    if (!keep_in_file && !a.dry_run && !gang)
+    if (!keep_in_file && !a.dry_run && !gang && !job)
         op.info("Simulated: " + file + " not changed; a real run would continue with capcode 1 " +
                 ed->txtAddr[0].text + ", capcode 2 " + ed->txtAddr[1].text);
     if (interrupted && !gang) print_summary(*ed, tally, op);

@@ -31,6 +31,7 @@ int cmd_batch(const Args& a, CliOperator& op);
 int cmd_ports(const Args& a, CliOperator& op);
 int cmd_register(const Args& a, CliOperator& op);
 int cmd_config(const Args& a, CliOperator& op);
+int cmd_job(const Args& a, CliOperator& op);
 
 // Fills the options a Pager command's command line left unset from the station's settings
 // file.  False, after saying why, when the file cannot be read or holds a value the command
@@ -54,6 +55,11 @@ struct GangBoard {
 };
 // One board's batch; `gang` null for a batch on one board alone.
 int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard* gang);
+
+// Whether a Pager command only reads the register: --dry-run, or --simulate unless a
+// register is named with --register (practice: a shop rehearses jobs, lookups and sheets
+// against a register of its own, without pagers).
+bool register_rehearsal(const Args& a);
 
 // Shared by the Pager commands.
 station::LinkOptions link_options(const Args& a);

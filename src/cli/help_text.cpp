@@ -86,7 +86,9 @@ const Verb kVerbs[] = {
     {"verify", "verify FILE [LINK OPTIONS]", "compare the pager with a table file",
      "Compares the pager with FILE; after \"Verify Error!\" names the field of every differing\n"
      "byte (up to 16, then how many more).\n"},
-    {"batch", "batch FILE --increase 1|2|1,2 [--count N] [--log CSV] [LINK OPTIONS]",
+    {"batch",
+     "batch FILE --increase 1|2|1,2 [--count N] [--log CSV] [LINK OPTIONS]\n"
+     "       batch --job NAME [--count N] [--log CSV] [LINK OPTIONS]",
      "write pager after pager, increasing capcode 1 and/or 2",
      "Writes and verifies one pager per round, increasing the chosen capcodes after each good\n"
      "pager and saving them back into FILE before the log line (with --simulate or -n FILE\n"
@@ -94,6 +96,9 @@ const Verb kVerbs[] = {
      "whole run.  Each increased capcode is reserved in the register before its pager; one\n"
      "that another pager already holds is passed over, and the run says so.  The first\n"
      "Ctrl+C lets the pager in progress finish, the second aborts it (exit status 130).\n"
+     "  --job NAME                     the job's next pagers: its table, capcode 1 from its\n"
+     "                                 block in order (a job made with --labels ask reads each\n"
+     "                                 pager's label from standard input first)\n"
      "Several --port (USB): one board per port at once, --count N pagers in all; each\n"
      "pager's line names its board, and a failed board stops while the others go on.\n"
      "--simulate=MEMFILE then keeps board k's pager in MEMFILE.k.\n"
@@ -103,18 +108,22 @@ const Verb kVerbs[] = {
      "                                 pager numbers continued across runs)\n"},
     {"register",
      "register [--capcode N] [--since DATE] [--station NAME] [--outcome OUTCOME]\n"
+     "                [--job NAME] [--label X]\n"
      "                [--csv | --json | --export CSV]\n"
      "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
      "       register group add|remove FROM[-TO] | group list",
      "the pagers programmed, from the programming register",
      "Lists the pagers the programming register holds, oldest first: an aligned table, or\n"
      "every column as CSV or JSON.  write and batch record every pager they program (not\n"
-     "with --simulate or -n); batch reserves each capcode it increases there first, so no\n"
-     "two pagers, on this station or any other sharing the register, get the same one.\n"
+     "with -n, nor with --simulate unless --register names the register to practise in);\n"
+     "batch reserves each capcode it increases there first, so no two pagers, on this\n"
+     "station or any other sharing the register, get the same one.\n"
      "  --capcode N                    pagers that received capcode N in any slot\n"
      "  --since DATE                   programmed on or after DATE (YYYY-MM-DD, UTC)\n"
      "  --station NAME                 programmed on the station with host name NAME\n"
      "  --outcome OUTCOME              verified, failed or interrupted\n"
+     "  --job NAME                     the pagers of job NAME\n"
+     "  --label X                      the pager with its own label X\n"
      "  --csv                          every column, comma-separated, header row first\n"
      "  --json                         every column, one JSON object per pager\n"
      "  --export CSV                   write the records to CSV in the columns of --log\n"
@@ -122,6 +131,20 @@ const Verb kVerbs[] = {
      "  settle CAPCODE DECISION        a person's decision about an in-doubt capcode:\n"
      "                                 programmed (it stays taken) or not-programmed (free)\n"
      "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
+    {"job",
+     "job new NAME --table FILE --block N [--customer TEXT] [--labels ask]\n"
+     "       job list | job show NAME",
+     "production jobs: a customer's order of pagers with one configuration",
+     "A job is kept in the programming register, so every station sharing it sees the job.\n"
+     "job new holds N contiguous free capcodes for the job's pagers, the first free run at or\n"
+     "after the table's capcode 1 (clear of group capcodes); capcodes passed over are said and\n"
+     "counted.  The job's pagers take them in order, from any station.\n"
+     "  --table FILE                   the configuration every pager of the job gets\n"
+     "  --block N                      how many capcodes (pagers) the job holds\n"
+     "  --customer TEXT                who ordered the pagers\n"
+     "  --labels ask                   each pager's own label is asked for before it is written\n"
+     "  list                           every job: capcodes, done, failed and left\n"
+     "  show NAME                      one job and each of its pagers\n"},
     {"config", "config list | get KEY | set KEY VALUE | unset KEY",
      "the station's settings, set once for both programs",
      "Lists, shows, sets or removes a setting of the station, kept in the settings file of\n"
@@ -207,7 +230,8 @@ std::string verb_text(std::string_view verb) {
     if (verb == "write" || verb == "batch") s += kForceOption;
     if (verb == "read" || verb == "write" || verb == "batch") s += kDryRunOption;
     if (verb == "write" || verb == "batch") s += station::kBackupOptionHelp;
-    if (verb == "write" || verb == "batch" || verb == "register") s += station::kRegisterOptionHelp;
+    if (verb == "write" || verb == "batch" || verb == "register" || verb == "job")
+        s += station::kRegisterOptionHelp;
     if (verb != "help") s += kVerbosityOption;
     if (takes_link_options(verb)) s += std::string("link options:\n") + station::kLinkOptionsHelp;
     return s;

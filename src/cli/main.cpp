@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     if (a.command == "batch") return cmd_batch(a, op);
     if (a.command == "ports") return cmd_ports(a, op);
     if (a.command == "register") return cmd_register(a, op);
+    if (a.command == "job") return cmd_job(a, op);
     std::cerr << usage_error_text("unknown verb " + a.command, a.command);
     return kUsage;
 }

@@ -93,14 +93,17 @@ int cmd_read(const Args& a, CliOperator& op) {
     return save_table_as(*ed, file) ? kOk : kFailed;
 }
 
+bool register_rehearsal(const Args& a) {
+    return a.dry_run || (a.station.simulate && a.station.register_location.empty());
+}
+
 namespace {
 // Write and Verify differ only in the Pager command they run on the opened table, and in that
 // a write is checked against the register and recorded in it.
 int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)(), bool writes) {
     auto ed = start_editor(op, link_of(a));
     if (!open_table(*ed, a.operands[0])) return kFailed;
-    // A rehearsal (--dry-run, --simulate) reads the register and never writes it.
-    const bool rehearsal = a.dry_run || a.station.simulate;
+    const bool rehearsal = register_rehearsal(a);
     if (writes && !backup_folder_ready(a, op)) return kFailed;
     std::unique_ptr<reg::Register> reg;
     std::vector<std::uint32_t> accepted;

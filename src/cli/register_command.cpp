@@ -41,11 +41,15 @@ std::vector<NamedValue> columns(const reg::PagerRecord& r) {
         v.push_back({"capcode" + std::to_string(i + 1), format_capcode(r.capcodes[i].value)});
     v.push_back({"enabled", slots(r, &reg::CapcodeSlot::enabled)});
     v.push_back({"increased", slots(r, &reg::CapcodeSlot::increased)});
-    for (const NamedValue& c : std::vector<NamedValue>{{"identity", r.identity},
-                                                       {"outcome", r.outcome},
-                                                       {"detail", r.detail},
-                                                       {"message", r.message},
-                                                       {"backup", r.backup}})
+    for (const NamedValue& c :
+         std::vector<NamedValue>{{"identity", r.identity},
+                                 {"outcome", r.outcome},
+                                 {"detail", r.detail},
+                                 {"message", r.message},
+                                 {"backup", r.backup},
+                                 {"job", r.job ? std::to_string(r.job) : ""},
+                                 {"job_row", r.job_row ? std::to_string(r.job_row) : ""},
+                                 {"label", r.label}})
         v.push_back(c);
     return v;
 }
@@ -110,7 +114,8 @@ private:
             for (std::size_t c = 0; c < row.size(); ++c) {
                 std::string cell = terminal_safe(row[c]);
                 const std::size_t columns = station::text_columns(cell);
-                if (c + 1 < row.size()) cell.append(std::max(columns, width_[c]) + 2 - columns, ' ');
+                if (c + 1 < row.size())
+                    cell.append(std::max(columns, width_[c]) + 2 - columns, ' ');
                 line += cell;
             }
             std::cout << line << "\n";
@@ -170,6 +175,21 @@ int cmd_register(const Args& a, CliOperator& op) {
     f.since = a.query.since;
     f.station = a.query.station;
     f.outcome = a.query.outcome;
+    f.label = a.query.label;
+    if (!a.job_name.empty()) {
+        std::optional<reg::Job> job;
+        if (reg)
+            if (Status s = reg->job_find(a.job_name, job); !s) {
+                op.message(s.message(), Icon::Error);
+                return kFailed;
+            }
+        if (!job) {
+            op.message("No job named " + a.job_name + " is in the register (qrv47ctl job list).",
+                       Icon::Error);
+            return kFailed;
+        }
+        f.job = job->id;
+    }
     if (!a.query.export_file.empty())
         return export_log(a.query.export_file, reg.get(), f, op) ? kOk : kFailed;
     TablePrinter table;

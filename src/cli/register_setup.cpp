@@ -55,8 +55,7 @@ bool open_cli_register(const Args& a, bool rehearsal, CliOperator& op,
 
 void settle_by_reading(const Args& a, const PagerImage& image, CliOperator& op) {
     std::unique_ptr<reg::Register> reg;
-    if (!open_register(a, /*rehearsal=*/true, op, reg, false, /*stand_in=*/false) || !reg)
-        return;
+    if (!open_register(a, /*rehearsal=*/true, op, reg, false, /*stand_in=*/false) || !reg) return;
     for (const reg::CapcodeSlot& slot : station::capcode_slots(image, {false, false})) {
         if (!slot.enabled) continue;
         std::optional<reg::Reservation> row;

@@ -278,8 +278,8 @@ std::unique_ptr<Database> open_postgres(const std::string& location, Status& err
         if (keywords)
             conninfo += std::string(" ") + d.name + "=" + d.value;
         else
-            conninfo += std::string(conninfo.find('?') == std::string::npos ? "?" : "&") +
-                        d.name + "=" + d.value;
+            conninfo += std::string(conninfo.find('?') == std::string::npos ? "?" : "&") + d.name +
+                        "=" + d.value;
     }
     auto d = std::make_unique<PostgresDatabase>(conninfo, location);
     if (std::string why = d->connect(); !why.empty()) {

@@ -17,7 +17,7 @@ constexpr std::size_t kListingPage = 1000;
 const char* const kPagerColumns =
     "id, time_utc, station, user_name, program, version, link, port, table_file, image_sha256, "
     "capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, enabled, increased, identity, "
-    "outcome, detail, message, backup";
+    "outcome, detail, message, backup, job, job_row, label, replaces, replaced_by, replace_reason";
 
 PagerRecord record_of(const Row& r) {
     PagerRecord p;
@@ -43,6 +43,12 @@ PagerRecord record_of(const Row& r) {
     p.detail = text(r[20]);
     p.message = text(r[21]);
     p.backup = text(r[22]);
+    p.job = number(r[23]);
+    p.job_row = static_cast<int>(number(r[24]));
+    p.label = text(r[25]);
+    p.replaces = number(r[26]);
+    p.replaced_by = number(r[27]);
+    p.replace_reason = text(r[28]);
     return p;
 }
 
@@ -82,6 +88,35 @@ std::vector<std::string> version_2_statements(const std::string& key) {
         "CREATE INDEX IF NOT EXISTS settlements_capcode ON settlements (capcode)",
         "INSERT INTO schema_version (version) VALUES (2)",
     };
+}
+
+// What version 3 adds: jobs, and the job, row and label of a pager.  The new columns are
+// nullable: pagers programmed before jobs belong to none.
+std::vector<std::string> version_3_statements(const std::string& key) {
+    return {
+        "CREATE TABLE IF NOT EXISTS jobs (id " + key +
+            ", name TEXT NOT NULL UNIQUE, customer TEXT NOT NULL, table_file TEXT NOT NULL, "
+            "table_data TEXT NOT NULL, block_first BIGINT NOT NULL, block_count BIGINT NOT NULL, "
+            "labels_ask INTEGER NOT NULL, created_utc TEXT NOT NULL)",
+        "ALTER TABLE pagers ADD COLUMN job BIGINT",
+        "ALTER TABLE pagers ADD COLUMN job_row INTEGER",
+        "ALTER TABLE pagers ADD COLUMN label TEXT",
+        "ALTER TABLE pagers ADD COLUMN replaces BIGINT",
+        "ALTER TABLE pagers ADD COLUMN replaced_by BIGINT",
+        "ALTER TABLE pagers ADD COLUMN replace_reason TEXT",
+        "ALTER TABLE capcodes ADD COLUMN job BIGINT",
+        "CREATE INDEX IF NOT EXISTS pagers_job ON pagers (job)",
+        "CREATE INDEX IF NOT EXISTS pagers_label ON pagers (label)",
+        // A job's pager takes the lowest capcode its block has left.
+        "CREATE INDEX IF NOT EXISTS capcodes_job ON capcodes (job, state, capcode)",
+        "CREATE TABLE IF NOT EXISTS job_rows (job BIGINT NOT NULL, row_no INTEGER NOT NULL, "
+        "capcode BIGINT NOT NULL, edits TEXT NOT NULL, PRIMARY KEY (job, row_no))",
+        "INSERT INTO schema_version (version) VALUES (3)",
+    };
+}
+
+Value nullable(std::int64_t n) {
+    return n ? Value(str(n)) : std::nullopt;
 }
 
 }  // namespace
@@ -231,6 +266,11 @@ Status Register::set_up() {
             if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 2", r);
         version = 2;
     }
+    if (version == 2) {
+        for (const std::string& sql : version_3_statements(key))
+            if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 3", r);
+        version = 3;
+    }
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail("be set up", r);
     return check_version(version);
 }
@@ -268,6 +308,14 @@ Status Register::find(const Filter& f, const std::function<bool(const PagerRecor
     if (!f.outcome.empty()) {
         sql += " AND outcome = ?";
         values.push_back(f.outcome);
+    }
+    if (f.job) {
+        sql += " AND job = ?";
+        values.push_back(str(f.job));
+    }
+    if (!f.label.empty()) {
+        sql += " AND label = ?";
+        values.push_back(f.label);
     }
     // Page after page, each a short statement of its own: memory stays flat, no statement
     // time-out ends a long listing, and a reader that stops to look (a pager program on the
@@ -309,6 +357,31 @@ Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& ou
     return Status::ok();
 }
 
+Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason) {
+    const std::string what = "mark pager " + str(old) + " replaced";
+    if (old == by) return Status::error("a pager cannot replace itself");
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const Result o = db_->run(
+        "UPDATE pagers SET replaced_by = ?, replace_reason = ? WHERE id = ? AND replaced_by IS "
+        "NULL RETURNING id",
+        {str(by), reason, str(old)});
+    if (!o.ok()) return fail(what, o);
+    if (o.rows.empty()) {
+        db_->run("ROLLBACK");
+        return Status::error("pager " + str(old) +
+                             " is not in the register, or was replaced already");
+    }
+    const Result n =
+        db_->run("UPDATE pagers SET replaces = ? WHERE id = ? RETURNING id", {str(old), str(by)});
+    if (!n.ok()) return fail(what, n);
+    if (n.rows.empty()) {
+        db_->run("ROLLBACK");
+        return Status::error("pager " + str(by) + " is not in the register");
+    }
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
 Status Register::record(PagerRecord& p, const Holder& holder,
                         const std::vector<std::uint32_t>& accepted) {
     if (Result r = db_->begin_write(); !r.ok()) return fail("record the pager", r);
@@ -323,11 +396,15 @@ Status Register::record(PagerRecord& p, const Holder& holder,
     for (const std::string& v :
          {str(enabled), str(increased), p.identity, p.outcome, p.detail, p.message, p.backup})
         values.push_back(v);
+    values.push_back(nullable(p.job));
+    values.push_back(nullable(p.job_row));
+    values.push_back(p.label.empty() ? Value() : Value(p.label));
     const Result ins = db_->run(
         "INSERT INTO pagers (time_utc, station, user_name, program, version, link, port, "
         "table_file, image_sha256, capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, "
-        "enabled, increased, identity, outcome, detail, message, backup) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        "enabled, increased, identity, outcome, detail, message, backup, job, job_row, label) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "RETURNING id",
         values);
     if (!ins.ok() || ins.rows.empty()) return fail("record the pager", ins);
     const std::int64_t id = number(ins.rows[0][0]);

@@ -43,8 +43,8 @@ class Database;
 struct Result;
 
 // The schema this program creates and understands (1: before the write state, leases and
-// groups; migrated in place).
-inline constexpr int kSchemaVersion = 2;
+// groups; 2: before jobs; both migrated in place).
+inline constexpr int kSchemaVersion = 3;
 // How long a row is held for its process.  A lease is set when the row is reserved and again
 // when its write begins; a reservation that runs out costs no safety (begin_writing() takes
 // the capcode again, or refuses when another holder has it), so nothing renews leases and the
@@ -57,6 +57,9 @@ inline constexpr const char* kReserved = "reserved";
 inline constexpr const char* kWriting = "writing";
 inline constexpr const char* kProgrammed = "programmed";
 inline constexpr const char* kInDoubt = "in_doubt";
+// A capcode of a job's block: taken for the job, no pager yet.  A pager of the job takes it
+// (reserved), and a pager that was never sent a byte gives it back to the job, not to all.
+inline constexpr const char* kForJob = "job";
 
 struct CapcodeSlot {
     std::uint32_t value = 0;
@@ -86,6 +89,28 @@ struct PagerRecord {
     std::string detail;    // as the production log says it: ok, declined, write-error ...
     std::string message;   // what the operator was shown about that pager
     std::string backup;    // the backup file of the pager, if one was taken
+    std::int64_t job = 0;  // the job the pager was programmed for; 0: none
+    int job_row = 0;       // the row of the job's list, from 1; 0: none (a block or no job)
+    std::string label;     // the unit's own label (a barcode), if one was given
+    // A pager that took the capcodes of a lost or broken one: the record it replaces; on the
+    // old record, the one that replaced it and why.
+    std::int64_t replaces = 0;
+    std::int64_t replaced_by = 0;
+    std::string replace_reason;
+};
+
+// A production job: a customer's order of pagers with one configuration, each with its own
+// capcodes from a block the register holds for the job, or from a list of rows.
+struct Job {
+    std::int64_t id = 0;  // given by the register
+    std::string name;     // unique in the register
+    std::string customer;
+    std::string table_file;         // where the configuration came from, for people
+    std::string table_data;         // the configuration itself, so every station programs the same
+    std::uint32_t block_first = 0;  // the block: block_first .. block_first + block_count - 1
+    std::uint32_t block_count = 0;  // 0: the job's capcodes come from its rows
+    bool labels_ask = false;        // each pager's label is asked for before it is written
+    std::string created;            // UTC
 };
 
 // A capcode row as listed (reservations, --in-doubt).
@@ -128,6 +153,16 @@ struct Filter {
     std::string since;                     // UTC time text or date, inclusive
     std::string station;
     std::string outcome;
+    std::int64_t job = 0;  // 0: any
+    std::string label;
+};
+
+// One row of a job's list: the pager's own capcode 1 and the edits made over the job's table
+// for it ("name=value" lines, as `qrv47ctl set` takes them).
+struct JobRow {
+    int row = 0;  // from 1, in the list's order
+    std::uint32_t capcode = 0;
+    std::string edits;
 };
 
 // What reserve() gave, and what it passed over on the way.
@@ -177,6 +212,11 @@ public:
     Status record(PagerRecord& record, const Holder& holder,
                   const std::vector<std::uint32_t>& accepted = {});
 
+    // The pager `by` (already recorded) took the capcodes of pager `old`, lost or broken: the
+    // old record is marked replaced, with the reason, and the new one points to it, in one
+    // transaction.  A record replaced already is refused (its capcodes went on to another).
+    Status mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason);
+
     // Streams the records oldest first; `each` returns false to stop.
     Status find(const Filter& filter, const std::function<bool(const PagerRecord&)>& each);
     Status find(const Filter& filter, std::vector<PagerRecord>& out);
@@ -200,6 +240,25 @@ public:
     Status is_group(std::uint32_t capcode, bool& group);
     // The capcodes of `slots` that are individual (enabled and not a group capcode), once each.
     Status individual(const std::array<CapcodeSlot, 6>& slots, std::vector<std::uint32_t>& out);
+
+    // Jobs.  job_new() stores the job and, when it has a block, takes block_count contiguous
+    // free capcodes for it in the same transaction: the first free run at or above
+    // `block_first` clear of group capcodes (`job.block_first` is set to where it landed;
+    // `skipped_from` as reserve() says).  A name already used is refused.
+    // A job of `rows` (block_count 0) holds each row's capcode for the job instead; a list
+    // that repeats a capcode, or names one the register holds (programmed, in doubt, being
+    // written, another job's) or a group capcode, is refused whole, naming the row.
+    Status job_new(Job& job, std::uint32_t& skipped_from, const std::vector<JobRow>& rows = {});
+    Status job_rows(std::int64_t job, std::vector<JobRow>& out);
+    Status job_find(const std::string& name, std::optional<Job>& out);
+    Status jobs(std::vector<Job>& out);
+    // A pager of the job takes the job's lowest free block capcode (reserved for the holder,
+    // as reserve() would); nullopt when the block is used up.
+    // A job of rows takes its rows in order; `row` gets the row's number (0 for a block).
+    Status job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out,
+                    int* row = nullptr);
+    // The block capcodes no pager took yet, and the lowest of them (0 when none is left).
+    Status job_left(std::int64_t job, long long& left, std::uint32_t& next);
 
     // Where a SQL statement's failure came from: the connection was lost (the caller may open
     // the register again before the next pager).

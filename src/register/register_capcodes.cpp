@@ -14,17 +14,13 @@ namespace {
 
 using sql::kHighestCapcode;
 using sql::number;
+using sql::owner_of;
 using sql::str;
 using sql::text;
 
 // A reservation that loses a race is tried again with the next free value; this many losses
 // in a row means something else is wrong.
 constexpr int kAttempts = 200;
-
-// The row's holder: this station's id and process.
-std::string owner_of(const Holder& h) {
-    return h.station + "/" + str(h.pid);
-}
 
 bool contains(const std::vector<std::uint32_t>& v, std::uint32_t c) {
     return std::find(v.begin(), v.end(), c) != v.end();
@@ -54,12 +50,19 @@ std::string state_words(const std::string& state) {
     if (state == kReserved) return "reserved for a pager being programmed";
     if (state == kWriting) return "being written into a pager";
     if (state == kInDoubt) return "in doubt (a write of it may have reached a pager)";
+    if (state == kForJob) return "held for a job's pagers";
     return "programmed into a pager";
 }
 
 }  // namespace
 
 Status Register::sweep(int& released, int& doubted) {
+    // A job's capcode goes back to its job, any other is free again.
+    const Result j = db_->run(
+        "UPDATE capcodes SET state = 'job', owner = '' WHERE state = 'reserved' AND job IS NOT "
+        "NULL AND lease_until < " +
+        now() + " RETURNING capcode");
+    if (!j.ok()) return fail("end old reservations", j);
     const Result d = db_->run("DELETE FROM capcodes WHERE state = 'reserved' AND lease_until < " +
                               now() + " RETURNING capcode");
     if (!d.ok()) return fail("end old reservations", d);
@@ -68,7 +71,7 @@ Status Register::sweep(int& released, int& doubted) {
         "lease_until < " +
         now() + " RETURNING capcode");
     if (!u.ok()) return fail("end old reservations", u);
-    released = static_cast<int>(d.rows.size());
+    released = static_cast<int>(d.rows.size() + j.rows.size());
     doubted = static_cast<int>(u.rows.size());
     return Status::ok();
 }
@@ -139,6 +142,11 @@ Status Register::first_free(std::uint32_t wanted, Taken& taken) {
 }
 
 Status Register::release(std::uint32_t capcode, const Holder& holder) {
+    const Result j = db_->run(
+        "UPDATE capcodes SET state = 'job', owner = '' WHERE capcode = ? AND state = 'reserved' "
+        "AND owner = ? AND job IS NOT NULL",
+        {str(capcode), owner_of(holder)});
+    if (!j.ok()) return fail("release capcode " + str(capcode), j);
     const Result d =
         db_->run("DELETE FROM capcodes WHERE capcode = ? AND state = 'reserved' AND owner = ?",
                  {str(capcode), owner_of(holder)});
@@ -245,7 +253,11 @@ Status Register::settle_rows(const PagerRecord& p, const Holder& holder,
             else if (!(state == kProgrammed && contains(accepted, s.value)))
                 clash += (clash.empty() ? "" : ", ") + c;
         } else if (mine && !sent && state == kReserved) {
-            r = db_->run("DELETE FROM capcodes WHERE capcode = ?", {c});
+            r = db_->run(
+                "UPDATE capcodes SET state = 'job', owner = '' WHERE capcode = ? AND job IS NOT "
+                "NULL",
+                {c});
+            if (r.ok()) r = db_->run("DELETE FROM capcodes WHERE capcode = ? AND job IS NULL", {c});
         } else if (mine) {
             // Its write began: the pager may hold it.  Only the same batch's retry of this
             // pager takes it back; otherwise a person settles it.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "register/database.h"
+#include "register/register.h"
 
 namespace qrv47::reg::sql {
 
@@ -22,6 +23,11 @@ inline long long number(const Value& v) {
 
 inline std::string str(long long n) {
     return std::to_string(n);
+}
+
+// A row's holder as stored: this station's id and process.
+inline std::string owner_of(const Holder& h) {
+    return h.station + "/" + str(h.pid);
 }
 
 }  // namespace qrv47::reg::sql

@@ -144,7 +144,14 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
             else if (Status s = reg_.reclaim(wanted, holder_, reclaimed); !s)
                 return s;
         }
-        if (!reclaimed) {
+        if (!reclaimed && job_ && slot == 0) {
+            std::uint32_t c = 0;
+            if (Status s = take_for_job(c); !s) return s;
+            if (!c)
+                return Status::error("every capcode of job " + job_->name +
+                                     "'s block has gone to a pager");
+            t = {c, c};
+        } else if (!reclaimed) {
             if (rehearsal_) {
                 // The real run would find its own earlier pagers' capcodes taken.
                 std::uint32_t from = wanted;
@@ -165,10 +172,33 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
         } else {
             held_.push_back(t.capcode);
         }
-        if (t.capcode != wanted) notes.push_back(skip_note(t));
+        // A job's pager takes its block in order: nothing is passed over there.
+        if (t.capcode != wanted && !(job_ && slot == 0)) notes.push_back(skip_note(t));
         store_capcode(image, slot, t.capcode);
     }
     if (!rehearsal_) fault_point("after-reserve");
+    return Status::ok();
+}
+
+Status BatchRegister::take_for_job(std::uint32_t& capcode) {
+    capcode = 0;
+    if (!rehearsal_) {
+        std::optional<std::uint32_t> c;
+        if (Status s = reg_.job_take(job_->id, holder_, c); !s) return s;
+        capcode = c.value_or(0);
+        return Status::ok();
+    }
+    // A rehearsal takes nothing: the lowest block capcode still the job's that its own
+    // earlier pagers would not have taken.
+    for (std::uint32_t c = job_->block_first; c < job_->block_first + job_->block_count; ++c) {
+        if (has(rehearsed_, c)) continue;
+        std::optional<reg::Reservation> row;
+        if (Status s = reg_.row_of(c, row); !s) return s;
+        if (row && row->state == reg::kForJob) {
+            capcode = c;
+            return Status::ok();
+        }
+    }
     return Status::ok();
 }
 
@@ -188,6 +218,10 @@ Status BatchRegister::settle(reg::PagerRecord& record) {
     for (const reg::CapcodeSlot& c : record.capcodes)
         if (c.increased) increased.push_back(c.value);
     if (!verified && sent) retry_ = increased;
+    if (job_) {
+        record.job = job_->id;
+        record.label = label_;
+    }
     if (rehearsal_) {
         if (!verified && !sent)
             for (std::uint32_t c : increased)

@@ -105,6 +105,10 @@ public:
     // Releases reservations not settled (the pager was never written).
     Status release();
     bool holding() const { return !held_.empty(); }
+    // The batch programs the job's pagers: capcode 1 of each is the job's next block capcode
+    // (whatever the image holds), and each record names the job and the pager's label.
+    void set_job(const reg::Job& job) { job_ = job; }
+    void set_label(std::string label) { label_ = std::move(label); }
     bool rehearsal() const { return rehearsal_; }
 
 private:
@@ -115,6 +119,11 @@ private:
     std::vector<std::uint32_t> held_;
     std::vector<std::uint32_t> retry_;      // in doubt after a failed write: the retry's own
     std::vector<std::uint32_t> rehearsed_;  // what a rehearsal's pagers would have taken
+    std::optional<reg::Job> job_;
+    std::string label_;
+
+    // The job's next block capcode for slot 0 (0: the block is used up).
+    Status take_for_job(std::uint32_t& capcode);
 };
 
 }  // namespace qrv47::station

@@ -73,6 +73,43 @@ TEST_F(RegisterCommandsTest, ARehearsalSaysWhereTheBatchWouldContinueAndWritesNo
     EXPECT_TRUE(left.empty());
 }
 
+// --simulate with a register named on the command line is practice: its pagers are recorded
+// there (as simulated), a job's block is taken, and the table stays as it is.  The same run
+// without --register still writes nothing.
+TEST_F(RegisterCommandsTest, PracticeRecordsIntoTheRegisterItNames) {
+    const std::string file = new_table("t.tbl");
+    const std::string practice = path("practice.sqlite");
+    const std::string named = " --register " + practice;
+    struct Case {
+        std::string command;
+        std::size_t practice_records;  // in practice.sqlite afterwards
+    } cases[] = {
+        {"batch " + file + " --increase 1 --count 2 --link usb --simulate" + named, 2},
+        {"write " + file + " --link usb --simulate --yes" + named, 3},
+        {"job new ward-7 --table " + file + " --block 2" + named, 3},
+        {"batch --job ward-7 --count 2 --link usb --simulate" + named, 5},
+        {"batch " + file + " --increase 1 --count 1 --link usb --simulate --dry-run" + named, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome o = run(c.command);
+        EXPECT_EQ(o.status, 0) << o.all();
+        Status error;
+        auto reg = reg::Register::open(practice, error);
+        ASSERT_TRUE(reg) << error.message();
+        std::vector<reg::PagerRecord> all;
+        ASSERT_TRUE(reg->find({}, all).is_ok());
+        EXPECT_EQ(all.size(), c.practice_records);
+        for (const reg::PagerRecord& p : all) EXPECT_EQ(p.link, "usb-simulated");
+    }
+    EXPECT_EQ(run("batch " + file + " --increase 1 --count 1 --link usb --simulate").status, 0);
+    EXPECT_EQ(record_count(), 0u);  // the station's own register: a rehearsal writes nothing
+    const Outcome shown = run("job show ward-7" + named);
+    EXPECT_NE(shown.out.find("done: 2\nfailed: 0\nleft: 0\n"), std::string::npos) << shown.all();
+    const Outcome table = run("get " + file + " capcode1");
+    EXPECT_NE(table.out.find("1234567"), std::string::npos) << table.all();
+}
+
 TEST_F(RegisterCommandsTest, AWriteOfAnotherPagersCapcodeAsksFirst) {
     const std::string file = new_table("t.tbl");
     programmed(kTableCapcode, "bench7");

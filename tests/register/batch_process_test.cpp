@@ -162,7 +162,14 @@ TEST_F(BatchInterruptTest, TheSimulatedPagersMemoryIsKeptEitherWay) {
         pid = -1;
         EXPECT_EQ(std::filesystem::file_size(mem), 2048u);
     }
-    EXPECT_TRUE(records().empty());  // a rehearsal records nothing
+    // The register is named on the command line: practice, so the simulated pagers are
+    // recorded there, as simulated, and none is left reserved.
+    const std::vector<PagerRecord> all = records();
+    EXPECT_FALSE(all.empty());
+    for (const PagerRecord& r : all) EXPECT_EQ(r.link, "usb-simulated");
+    std::vector<Reservation> left;
+    ASSERT_TRUE(reg->reservations(left).is_ok());
+    EXPECT_TRUE(left.empty());
 }
 
 }  // namespace

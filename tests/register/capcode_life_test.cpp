@@ -463,6 +463,8 @@ TYPED_TEST(CapcodeLife, AVersion1RegisterIsMigratedInPlace) {
     ASSERT_TRUE(this->reg->holder_of(12000, holder).is_ok());
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->station, "old");
+    EXPECT_EQ(holder->job, 0);  // programmed before jobs: none
+    EXPECT_EQ(holder->label, "");
     Taken t;
     ASSERT_TRUE(this->reg->reserve(12000, kBench1, t).is_ok());
     EXPECT_EQ(t.capcode, 12002u);

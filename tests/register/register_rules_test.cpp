@@ -103,6 +103,9 @@ TYPED_TEST(RegisterRules, ARecordComesBackWithEveryField) {
     PagerRecord p = this->pager(1000);
     p.message = "quote \" and, comma";
     p.capcodes[5] = {2097151, false, false};
+    p.job = 7;
+    p.job_row = 12;
+    p.label = "SN 0042";
     ASSERT_TRUE(this->reg->record(p, {"bench1", 1}).is_ok());
     EXPECT_GT(p.id, 0);
     std::vector<PagerRecord> found;
@@ -114,8 +117,10 @@ TYPED_TEST(RegisterRules, ARecordComesBackWithEveryField) {
          {&PagerRecord::time, &PagerRecord::station, &PagerRecord::user, &PagerRecord::program,
           &PagerRecord::version, &PagerRecord::link, &PagerRecord::port, &PagerRecord::table,
           &PagerRecord::image_sha256, &PagerRecord::identity, &PagerRecord::outcome,
-          &PagerRecord::detail, &PagerRecord::message, &PagerRecord::backup})
+          &PagerRecord::detail, &PagerRecord::message, &PagerRecord::backup, &PagerRecord::label})
         EXPECT_EQ(f.*field, p.*field);
+    EXPECT_EQ(f.job, 7);
+    EXPECT_EQ(f.job_row, 12);
     for (int s = 0; s < 6; ++s) {
         EXPECT_EQ(f.capcodes[s].value, p.capcodes[s].value) << s;
         EXPECT_EQ(f.capcodes[s].enabled, p.capcodes[s].enabled) << s;

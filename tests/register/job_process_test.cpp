@@ -1,0 +1,215 @@
+// A job's pagers programmed by qrv47ctl processes over the simulated USB board: the job made by
+// `job new`, its block taken in order by one station or two at once, every pager recorded
+// under the job.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "image/capcode.h"
+#include "register/register.h"
+#include "register_engines.h"
+#include "station_process.h"
+#include "tablefile/table_file.h"
+
+namespace qrv47::reg {
+namespace {
+
+using namespace qrv47::testing;
+
+constexpr std::uint32_t kFrom = 1500000;
+
+template <typename Engine>
+class JobProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        location = engine.create(why);
+        if (location.empty()) QRV47_NEED_SERVER(why);
+        char tmpl[] = "/tmp/qrv47-job-XXXXXX";
+        dir = mkdtemp(tmpl);
+        table = dir + "/ward.tbl";
+        PagerImage image = assemble_default_image(default_tables());
+        store_capcode(image, 0, kFrom);
+        ASSERT_TRUE(write_table_file(table, image).is_ok());
+        Status error;
+        reg = Register::open(location, error);
+        ASSERT_TRUE(reg) << error.message();
+    }
+    void TearDown() override {
+        for (pid_t& p : pids)
+            if (p > 0) {
+                ::kill(p, SIGKILL);
+                wait_exit(p);
+            }
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+
+    int run(const std::vector<std::string>& args, const std::string& output) {
+        std::vector<std::string> all = {QRV47CTL};
+        all.insert(all.end(), args.begin(), args.end());
+        all.insert(all.end(), {"--register", location});
+        return wait_exit(spawn(all, output));
+    }
+
+    pid_t start_batch(const std::string& job, Board& board, int count, const std::string& out) {
+        const pid_t p =
+            spawn({QRV47CTL, "batch", "--job", job, "--count", std::to_string(count), "--link",
+                   "usb", "--port", board.sim->device_path(), "--register", location, "-q"},
+                  out);
+        pids.push_back(p);
+        return p;
+    }
+
+    std::vector<PagerRecord> of_job(const std::string& name) {
+        std::optional<Job> job;
+        EXPECT_TRUE(reg->job_find(name, job).is_ok());
+        std::vector<PagerRecord> found;
+        if (!job) return found;
+        Filter f;
+        f.job = job->id;
+        EXPECT_TRUE(reg->find(f, found).is_ok());
+        return found;
+    }
+
+    Engine engine;
+    std::string location, dir, table;
+    std::unique_ptr<Register> reg;
+    std::vector<pid_t> pids;
+};
+
+using Engines = ::testing::Types<SqliteEngine, PostgresEngine>;
+struct EngineNames {
+    template <typename T>
+    static std::string GetName(int) {
+        return T::kName;
+    }
+};
+TYPED_TEST_SUITE(JobProcess, Engines, EngineNames);
+
+// One station: the block starts past a capcode another pager holds, and the batch programs
+// it in order into the board, each pager recorded under the job; the block's end stops it.
+TYPED_TEST(JobProcess, ABatchProgramsTheJobsBlockInOrder) {
+    ASSERT_TRUE(this->reg->begin_writing({kFrom + 1}, {"other", 9, "other"}).is_ok());
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-7", "--customer", "St. Mary's", "--table", this->table,
+                         "--block", "6"},
+                        said),
+              0)
+        << slurp(said);
+    EXPECT_NE(slurp(said).find("Passed over capcodes 1500000 to 1500001 (2 taken)."),
+              std::string::npos)
+        << slurp(said);
+    Board board;
+    ASSERT_TRUE(board.opened.is_ok()) << board.opened.message();
+    const std::string out = this->dir + "/batch.txt";
+    EXPECT_EQ(wait_exit(this->start_batch("ward-7", board, 6, out)), 0) << slurp(out);
+    this->pids.clear();
+    const std::vector<PagerRecord> pagers = this->of_job("ward-7");
+    ASSERT_EQ(pagers.size(), 6u) << slurp(out);
+    for (std::size_t i = 0; i < pagers.size(); ++i) {
+        EXPECT_EQ(pagers[i].capcodes[0].value, kFrom + 2 + i);
+        EXPECT_EQ(pagers[i].outcome, kVerified);
+        EXPECT_EQ(pagers[i].table, this->table);
+    }
+    EXPECT_EQ(read_capcode_value(board.memory.image(), 0), kFrom + 7);
+    // The block is used up: the next pager is refused before a byte is written.
+    Board more;
+    const std::string again = this->dir + "/again.txt";
+    EXPECT_EQ(wait_exit(this->start_batch("ward-7", more, 1, again)), 1) << slurp(again);
+    this->pids.clear();
+    EXPECT_NE(slurp(again).find("every capcode of job ward-7's block has gone to a pager"),
+              std::string::npos)
+        << slurp(again);
+    EXPECT_EQ(this->of_job("ward-7").size(), 6u);
+    const std::string shown = this->dir + "/show.txt";
+    ASSERT_EQ(this->run({"job", "show", "ward-7"}, shown), 0) << slurp(shown);
+    for (const char* line : {"customer: St. Mary's\n", "capcodes: 1500002-1500007\n", "done: 6\n",
+                             "left: 0\n", "next: -\n"})
+        EXPECT_NE(slurp(shown).find(line), std::string::npos) << line << slurp(shown);
+}
+
+// Two stations working one job's block at once: contiguous, no duplicate.
+TYPED_TEST(JobProcess, TwoStationsWorkOneBlockWithoutADuplicate) {
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "16"}, said), 0)
+        << slurp(said);
+    Board a, b;
+    ASSERT_TRUE(a.opened.is_ok() && b.opened.is_ok());
+    const pid_t pa = this->start_batch("ward-7", a, 8, this->dir + "/a.txt");
+    const pid_t pb = this->start_batch("ward-7", b, 8, this->dir + "/b.txt");
+    EXPECT_EQ(wait_exit(pa), 0) << slurp(this->dir + "/a.txt");
+    EXPECT_EQ(wait_exit(pb), 0) << slurp(this->dir + "/b.txt");
+    this->pids.clear();
+    std::set<std::uint32_t> capcodes;
+    const std::vector<PagerRecord> pagers = this->of_job("ward-7");
+    for (const PagerRecord& p : pagers) {
+        EXPECT_EQ(p.outcome, kVerified);
+        capcodes.insert(p.capcodes[0].value);
+    }
+    EXPECT_EQ(pagers.size(), 16u);
+    EXPECT_EQ(capcodes.size(), pagers.size()) << "a capcode was given twice";
+    ASSERT_FALSE(capcodes.empty());
+    EXPECT_EQ(*capcodes.begin(), kFrom);
+    EXPECT_EQ(*capcodes.rbegin(), kFrom + 15);
+}
+
+// Each pager's own label, read before it is taken (an empty line is asked again), kept in its
+// record and found by it; the end of the input ends the batch before a pager.
+TYPED_TEST(JobProcess, LabelsAreReadPerPagerAndFound) {
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "4", "--labels",
+                         "ask"},
+                        said),
+              0)
+        << slurp(said);
+    const std::string labels = this->dir + "/labels.txt";
+    std::ofstream(labels) << "SN-1\n\nSN-2\r\n";
+    Board board;
+    ASSERT_TRUE(board.opened.is_ok());
+    const std::string out = this->dir + "/batch.txt";
+    const pid_t p = spawn({"/bin/sh", "-c",
+                           "exec \"$0\" batch --job ward-7 --count 3 --link usb --port \"$1\" "
+                           "--register \"$2\" < \"$3\"",
+                           QRV47CTL, board.sim->device_path(), this->location, labels},
+                          out);
+    EXPECT_EQ(wait_exit(p), 0) << slurp(out);
+    const std::vector<PagerRecord> pagers = this->of_job("ward-7");
+    ASSERT_EQ(pagers.size(), 2u) << slurp(out);
+    EXPECT_EQ(pagers[0].label, "SN-1");
+    EXPECT_EQ(pagers[1].label, "SN-2");
+    EXPECT_EQ(pagers[1].capcodes[0].value, kFrom + 1);
+    std::vector<Reservation> left;
+    ASSERT_TRUE(this->reg->reservations(left).is_ok());
+    EXPECT_TRUE(left.empty());
+
+    struct Case {
+        std::vector<std::string> query;
+        std::vector<std::string> capcodes;  // in the listing, in order
+    } cases[] = {
+        {{"--label", "SN-2"}, {"1500001"}},
+        {{"--job", "ward-7"}, {"1500000", "1500001"}},
+        {{"--job", "ward-7", "--label", "SN-1"}, {"1500000"}},
+        {{"--label", "SN-9"}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string listing = this->dir + "/list.txt";
+        std::filesystem::remove(listing);
+        std::vector<std::string> args = {"register", "--csv"};
+        args.insert(args.end(), c.query.begin(), c.query.end());
+        ASSERT_EQ(this->run(args, listing), 0) << slurp(listing);
+        const std::string text = slurp(listing);
+        std::size_t lines = 0, at = 0;
+        for (std::size_t n; (n = text.find('\n', at)) != std::string::npos; at = n + 1) ++lines;
+        EXPECT_EQ(lines, c.capcodes.size() + 1) << text;  // the header, then one per pager
+        for (const std::string& capcode : c.capcodes)
+            EXPECT_NE(text.find(capcode), std::string::npos) << text;
+    }
+    const std::string unknown = this->dir + "/unknown.txt";
+    EXPECT_EQ(this->run({"register", "--job", "ward-9"}, unknown), 1);
+    EXPECT_NE(slurp(unknown).find("No job named ward-9"), std::string::npos) << slurp(unknown);
+}
+
+}  // namespace
+}  // namespace qrv47::reg
