@@ -177,7 +177,12 @@ void UsbBoardSim::pump(int wait_ms) {
     pollfd p{master_, POLLIN, 0};
     const timespec ts{static_cast<time_t>(wait_ns / 1'000'000'000u),
                       static_cast<long>(wait_ns % 1'000'000'000u)};
+    // Not waited with the lock held: the board's thread runs above the load and takes the lock
+    // again at once, so a test asking the board anything (its device path) would never get it.
+    lock.unlock();
     (void)ppoll(&p, 1, &ts, nullptr);
+    lock.lock();
+    if (!plugged_) return;  // unplugged meanwhile; unplug() has told on_unplug
 
     now = now_ns();
     take_input(now);
