@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -161,6 +162,30 @@ std::string replace_all(std::string text, const std::string& what, const std::st
     return text;
 }
 
+// Every secret hidden in one pass over the text: a mark put in is never looked at again, so a
+// secret that the mark itself contains ("*") cannot make the text grow with every secret.
+std::string hide_all(const std::string& text, std::vector<std::string> secrets) {
+    secrets.erase(std::remove(secrets.begin(), secrets.end(), std::string()), secrets.end());
+    if (secrets.empty()) return text;
+    // The longest first, so a secret that holds another is hidden whole.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto hit = std::find_if(secrets.begin(), secrets.end(), [&](const std::string& s) {
+            return text.compare(i, s.size(), s) == 0;
+        });
+        if (hit != secrets.end()) {
+            out += kHidden;
+            i += hit->size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 std::string option_value(const PQconninfoOption* options, const char* keyword) {
     for (const PQconninfoOption* o = options; o && o->keyword; ++o)
         if (std::string(o->keyword) == keyword) return o->val ? o->val : "";
@@ -256,14 +281,15 @@ std::string redacted(const std::string& location) {
 
 std::string without_secrets(const std::string& text, const std::string& location) {
     std::string out = location.empty() ? text : replace_all(text, location, redacted(location));
+    std::vector<std::string> hidden;
     for (const Span& span : secrets(location)) {
         std::string raw = location.substr(span.at, span.size);
         if (raw.size() >= 2 && raw.front() == '\'' && raw.back() == '\'')
             raw = raw.substr(1, raw.size() - 2);
-        for (const std::string& secret : {raw, percent_decoded(raw)})
-            if (!secret.empty()) out = replace_all(out, secret, kHidden);
+        hidden.push_back(raw);
+        hidden.push_back(percent_decoded(raw));
     }
-    return out;
+    return hide_all(out, hidden);
 }
 
 }  // namespace qrv47::reg

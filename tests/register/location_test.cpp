@@ -109,6 +109,16 @@ TEST(RegisterLocation, APasswordNeverShows) {
     EXPECT_EQ(redacted("/srv/register.sqlite"), "/srv/register.sqlite");
 }
 
+// Passwords that the mark itself contains ("*") are hidden once each: hiding them one after
+// another used to make the text four times longer per password, past any memory.
+TEST(RegisterLocation, PasswordsLikeTheMarkAreHiddenOnce) {
+    std::string location = "host=db";
+    for (int i = 0; i < 24; ++i) location += " password=*";
+    const std::string message = without_secrets("cannot reach " + location, location);
+    EXPECT_LT(message.size(), 40 * location.size()) << message.size();
+    EXPECT_EQ(without_secrets("a s3cret b", "host=db password=s3cret"), "a **** b");
+}
+
 // The shop's server, named in each of the ways a station may write it.
 TEST(RegisterLocation, EveryFormReachesTheServer) {
     const char* url = std::getenv("QRV47_TEST_POSTGRES");
