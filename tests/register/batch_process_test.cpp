@@ -158,7 +158,14 @@ TEST_F(BatchInterruptTest, TheSimulatedPagersMemoryIsKeptEitherWay) {
                     output);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         interrupt(signals);
-        EXPECT_EQ(wait_exit(pid), 130) << slurp(output);
+        // The second signal (SIGTERM) may land while the memory file is being saved: the save's
+        // own handler then removes its temporary and ends the process with the signal (143).
+        // Either way the memory file must be whole, which is what this case is about.
+        const int status = wait_exit(pid);
+        if (signals == 1)
+            EXPECT_EQ(status, 130) << slurp(output);
+        else
+            EXPECT_TRUE(status == 130 || status == 143) << status << "\n" << slurp(output);
         pid = -1;
         EXPECT_EQ(std::filesystem::file_size(mem), 2048u);
     }
