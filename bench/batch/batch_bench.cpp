@@ -84,9 +84,13 @@ void print_window(const char* what, const Window& w) {
                 w.sim_ms / w.pagers);
 }
 
-// `transfer_ms`: the simulated time one pager takes on the link, as measured.
-int run_link(LinkType link, int pagers, double& transfer_ms) {
-    const char* name = link == LinkType::Lpt ? "parallel port" : "USB";
+// `transfer_ms`: the simulated time one pager takes on the link, as measured.  `paced`: the
+// USB board paces its line at the real board's 9600 bit/s (on simulated time), for what a
+// USB pager really takes; unpaced, the run measures the program's own time alone.
+int run_link(LinkType link, int pagers, double& transfer_ms, bool paced = false) {
+    const char* name = link == LinkType::Lpt ? "parallel port"
+                       : paced               ? "USB at the board's 9600 bit/s"
+                                             : "USB";
     char tmpl[] = "/tmp/qrv47-batch-XXXXXX";
     const std::string folder = mkdtemp(tmpl);
 
@@ -119,7 +123,9 @@ int run_link(LinkType link, int pagers, double& transfer_ms) {
         bus = std::make_unique<LptBus>(*port, *delay, ed.dialog_operator(), ed.transfer);
         if (!bus->LptProbe()) return std::fprintf(stderr, "no simulated adapter\n"), 1;
     } else {
-        board = std::make_unique<sim::UsbBoardSim>(usb_memory, clock);
+        sim::UsbBoardOptions options;
+        if (paced) options.pace_bits_per_second = 9600;
+        board = std::make_unique<sim::UsbBoardSim>(usb_memory, clock, options);
         if (const Status s = board->open(); !s.is_ok())
             return std::fprintf(stderr, "%s\n", s.message().c_str()), 1;
         ports_dir.publish(store);
@@ -239,12 +245,15 @@ void print_register(const char* engine, double ms, double target_percent,
 int main(int argc, char** argv) {
     const int pagers = argc > 1 ? std::atoi(argv[1]) : 200;
     if (pagers < 1) return std::fprintf(stderr, "usage: batch_bench [pagers per link]\n"), 2;
-    double lpt_ms = 0, usb_ms = 0;
+    double lpt_ms = 0, usb_ms = 0, usb_paced_ms = 0;
     int rc = run_link(LinkType::Lpt, pagers, lpt_ms);
     if (rc == 0) rc = run_link(LinkType::Usb, pagers, usb_ms);
+    // The register's share is read against a USB pager as the board really takes it: the
+    // unpaced run leaves out the 9600 bit/s line, most of a real pager's time.
+    if (rc == 0) rc = run_link(LinkType::Usb, 4, usb_paced_ms, true);
     if (rc != 0) return rc;
     const std::vector<std::pair<const char*, double>> transfers = {{"parallel port", lpt_ms},
-                                                                   {"USB", usb_ms}};
+                                                                   {"USB", usb_paced_ms}};
 
     char tmpl[] = "/tmp/qrv47-register-bench-XXXXXX";
     const std::string folder = mkdtemp(tmpl);

@@ -9,6 +9,7 @@
 //
 // Usage: register_bench [records]   (default 1000000)
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "image/capcode.h"
 #include "image/default_tables.h"
@@ -43,6 +45,28 @@ long rss_kib() {
 
 double ms_since(Wall::time_point t0) {
     return std::chrono::duration<double, std::milli>(Wall::now() - t0).count();
+}
+
+// The median of this disk's own flush (write a block, fdatasync), where the register lives:
+// a durable commit cannot be cheaper, and each pager has two (the mark before its first byte
+// and its record), so the per-pager figure is read against twice this.
+double disk_flush_ms(const std::string& folder) {
+    const std::string path = folder + "/flush-probe";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return -1;
+    std::vector<double> times;
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 101; ++i) {
+        if (::pwrite(fd, block.data(), block.size(), (i % 16) * 4096) < 0) break;
+        const auto t0 = Wall::now();
+        if (::fdatasync(fd) != 0) break;
+        times.push_back(ms_since(t0));
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    if (times.empty()) return -1;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 const char* verdict(bool met) {
@@ -201,6 +225,8 @@ int main(int argc, char** argv) {
     if (n < 1 || n > 1900000) return std::fprintf(stderr, "usage: register_bench [records]\n"), 2;
     char tmpl[] = "/tmp/qrv47-register-bench-XXXXXX";
     const std::string folder = mkdtemp(tmpl);
+    std::printf("this disk's flush (4 KiB write + fdatasync) in %s: median %.3f ms\n",
+                folder.c_str(), disk_flush_ms(folder));
     const bool sqlite_ok = measure("SQLite", folder + "/register.sqlite", false, n);
     std::filesystem::remove_all(folder);
     if (!sqlite_ok) return 1;

@@ -22,9 +22,9 @@ void DialogOperator::message(const std::string& text, Icon icon) {
         return window_.message(text, icon);
     }
     // Whatever else a transfer says is why it failed, and must not look like anything less.
-    if (before_closing_failure &&
-        (text == kWriteError || text == kReadError || text == kReadTimeOut || text == kVerifyError))
-        before_closing_failure(text);
+    // The pager's books are kept before the first such box ("the port stopped answering",
+    // then "Write error!"): a window killed under it has recorded the pager all the same.
+    if (before_closing_failure) before_closing_failure(text);
     dialog_.Label1.text = text.substr(0, text.find('\r'));
     dialog_.Label1.colour = kFailureColour;
     window_.message(text, Icon::Error);

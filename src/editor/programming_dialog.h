@@ -47,9 +47,9 @@ public:
     DialogOperator(Operator& window, ProgrammingDialog& dialog)
         : window_(window), dialog_(dialog) {}
 
-    // Set by the editor while a Write's transfer runs: told a failure that ends the pager
-    // ("Write error!", "Read error!", "Read Time Out!", "Verify Error!") before its box
-    // shows, so the pager's books are kept first even where the link itself reports it.
+    // Set by the editor while a Write's transfer runs: told the first failure the transfer
+    // reports, before its box shows ("Write error!", or the port's own reason before it), so
+    // the pager's books are kept first even where the link itself reports it.
     std::function<void(const std::string&)> before_closing_failure;
 
     void message(const std::string& text, Icon icon) override;

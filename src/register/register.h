@@ -130,6 +130,10 @@ struct Holder {
     std::string station;
     int pid = 0;
     std::string host{};
+    // Which life of `pid` this is (the machine's boot, its process namespace and the process's
+    // start): lets the station tell its own processes that are gone from live ones when pids
+    // come round again.  Empty where it cannot be read; kept in the row's owner.
+    std::string incarnation{};
 };
 
 // A person's decision about an in-doubt capcode.
@@ -185,6 +189,13 @@ public:
     // Ends leases that ran out (on the database's clock): a reserved row is released, a
     // writing row becomes in doubt.  `released`, `doubted`: how many.
     Status expire_leases(int& released, int& doubted);
+    // Releases the reservations (nothing sent yet) that processes of `station` other than
+    // `self` hold and that `gone` says have ended: a station killed right after reserving
+    // gives its capcodes back when it runs again, instead of leaving them to its lease and the
+    // batch passing over them for good.  `gone` gets a row's owner as stored.  Writing rows
+    // are never touched: their bytes may be in a pager.
+    Status release_gone(const Holder& self, const std::function<bool(const std::string&)>& gone,
+                        int& released);
 
     // Reserves the first free capcode at or above `wanted` (a lease).  A group capcode is
     // refused: a batch increases individual capcodes only.

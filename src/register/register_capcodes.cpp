@@ -84,6 +84,36 @@ Status Register::expire_leases(int& released, int& doubted) {
     return Status::ok();
 }
 
+Status Register::release_gone(const Holder& self,
+                              const std::function<bool(const std::string&)>& gone, int& released) {
+    released = 0;
+    const std::string what = "release the reservations of this station's ended runs";
+    const std::string prefix = self.station + "/";
+    const Result owners = db_->run(
+        "SELECT DISTINCT owner FROM capcodes WHERE state = 'reserved' AND substr(owner, 1, ?) = ?",
+        {str(static_cast<long long>(prefix.size())), prefix});
+    if (!owners.ok()) return fail(what, owners);
+    const std::string mine = owner_of(self);
+    for (const auto& row : owners.rows) {
+        const std::string owner = text(row[0]);
+        if (owner == mine || !gone(owner)) continue;
+        // Losing this in a power cut costs nothing: the rows stay reserved until their lease.
+        if (Result r = db_->begin_write(false); !r.ok()) return fail(what, r);
+        const Result j = db_->run(
+            "UPDATE capcodes SET state = 'job', owner = '' WHERE state = 'reserved' AND owner = ? "
+            "AND job IS NOT NULL RETURNING capcode",
+            {owner});
+        if (!j.ok()) return fail(what, j);
+        const Result d = db_->run(
+            "DELETE FROM capcodes WHERE state = 'reserved' AND owner = ? RETURNING capcode",
+            {owner});
+        if (!d.ok()) return fail(what, d);
+        if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+        released += static_cast<int>(j.rows.size() + d.rows.size());
+    }
+    return Status::ok();
+}
+
 Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& taken) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // A reservation lost in a power cut costs nothing: no byte went with it.  The mark

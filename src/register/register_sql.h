@@ -26,8 +26,11 @@ inline std::string str(long long n) {
 }
 
 // A row's holder as stored: this station's id and process.
+// "station/pid", or "station/pid/incarnation" when the process's life is known.
 inline std::string owner_of(const Holder& h) {
-    return h.station + "/" + str(h.pid);
+    std::string owner = h.station + "/" + str(h.pid);
+    if (!h.incarnation.empty()) owner += "/" + h.incarnation;
+    return owner;
 }
 
 }  // namespace qrv47::reg::sql

@@ -11,9 +11,10 @@
 
 #include "image/capcode.h"
 #include "station/batch_log.h"
+#include "station/process_life.h"
 #include "station/program_folder.h"
-#include "station/settings_precedence.h"
 #include "station/settings_file.h"
+#include "station/settings_precedence.h"
 #include "station/station_identity.h"
 
 namespace qrv47::station {
@@ -98,11 +99,8 @@ Status earlier_pagers(reg::Register& reg, const PagerImage& image,
 }
 
 reg::Holder this_holder() {
-    return {station_id(), static_cast<int>(::getpid()), station_host()};
-}
-
-bool process_alive(int pid) {
-    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+    static const std::string incarnation = process_incarnation(static_cast<int>(::getpid()));
+    return {station_id(), static_cast<int>(::getpid()), station_host(), incarnation};
 }
 
 std::unique_ptr<reg::Register> open_register(const std::string& location, bool writing,
@@ -116,7 +114,14 @@ std::unique_ptr<reg::Register> open_register(const std::string& location, bool w
         error = s;
         return nullptr;
     }
-    if (released) *released = freed;
+    // This station's own runs that ended right after reserving (killed, or their register
+    // refused the next step) give back what they never sent, so the next pager takes it.
+    int own = 0;
+    if (Status s = r->release_gone(this_holder(), owner_gone, own); !s) {
+        error = s;
+        return nullptr;
+    }
+    if (released) *released = freed + own;
     return r;
 }
 

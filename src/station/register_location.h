@@ -33,8 +33,6 @@ Status find_register_location(const std::string& option, std::string& location, 
 
 // This station (its id, see station_identity.h) and process, as reservations name them.
 reg::Holder this_holder();
-// Whether a process of this host still runs.
-bool process_alive(int pid);
 
 // Opens the register and ends the leases that ran out (not for a rehearsal, which never
 // writes).  `released`: how many reservations were freed.

@@ -182,8 +182,8 @@ TEST_P(FaultMatrix, FailsWithItsMessageLeavingTheImageAndEndingInTime) {
         pager() = factory;
     op.clear();
     inject(c);
-    // A written pager's books are kept before the box that ends it, whoever reports the
-    // failure: a window killed under that box has recorded the pager all the same.
+    // A written pager's books are kept before the first box that says it failed, whoever
+    // reports it: a window killed under any of its boxes has recorded the pager all the same.
     std::optional<std::size_t> boxes_before_books;
     ed->set_bookkeeping({nullptr,
                          [&] {
@@ -198,7 +198,7 @@ TEST_P(FaultMatrix, FailsWithItsMessageLeavingTheImageAndEndingInTime) {
     EXPECT_EQ(op.texts(), c.messages);
     if (c.command == Command::Write) {
         ASSERT_TRUE(boxes_before_books.has_value());
-        EXPECT_EQ(*boxes_before_books, c.messages.size() - 1) << "kept before the last box";
+        EXPECT_EQ(*boxes_before_books, 0u) << "kept before the first box";
     }
     EXPECT_TRUE(ed->transfer.operation_failed);
     EXPECT_FALSE(ed->form2.open);

@@ -248,11 +248,10 @@ void FaultHarness::kill_case(const Kill& k) {
 }
 
 TEST_F(FaultHarness, AStationKilledAtEveryStepOfAPager) {
-    // "after-reserve" is in DISABLED_AReservationNeverSentIsNotPassedOverForGood below.
-    for (const Kill k :
-         {Kill{"before-reserve", 0}, Kill{"after-gate", 0}, Kill{"mid-write: the first bytes", 1},
-          Kill{"mid-write: past capcode 1", capcode_address(0) + 3}, Kill{"after-verify", 0},
-          Kill{"after-record", 0}, Kill{"after-save", 0}})
+    for (const Kill k : {Kill{"before-reserve", 0}, Kill{"after-reserve", 0}, Kill{"after-gate", 0},
+                         Kill{"mid-write: the first bytes", 1},
+                         Kill{"mid-write: past capcode 1", capcode_address(0) + 3},
+                         Kill{"after-verify", 0}, Kill{"after-record", 0}, Kill{"after-save", 0}})
         kill_case(k);
 }
 
@@ -338,8 +337,6 @@ void FaultHarness::fault_case(const RegisterFault& f, const char* step) {
 TEST_F(FaultHarness, TheRegisterFailingAtEveryStep) {
     for (const RegisterFault* f : {&kRestarted, &kFrozen, &kConnectionKilled, &kLocked, &kDiskFull})
         for (const char* step : {"before-reserve", "after-reserve", "after-verify"}) {
-            // In DISABLED_AReservationNeverSentIsNotPassedOverForGood below.
-            if (f == &kDiskFull && std::string(step) == "after-reserve") continue;
             // A long wait each: where it matters most, the write's mark and the record.
             if (f == &kFrozen && std::string(step) == "before-reserve") continue;
             fault_case(*f, step);
@@ -519,18 +516,6 @@ void FaultHarness::power_cut(const std::vector<std::string>& steps) {
 
 TEST_F(FaultHarness, APowerCutAtEveryStep) {
     power_cut({"after-reserve", "after-verify", "after-record", "after-save"});
-}
-
-// Missing in the register: a reservation whose pager was never sent a byte, left by a station
-// that was killed or could not write its register (a full disk) at that step,
-// holds its capcode until its lease runs out.  The station's next pager passes over it ("capcode
-// 1300000 is already programmed; continuing at 1300001" - it is not), the table moves past it,
-// and when the lease ends the register releases it: a hole in the sequence with no record
-// saying why.  Releasing, when a station opens the register, the reservations (nothing sent)
-// of its own earlier processes that are gone would close it.
-TEST_F(FaultHarness, DISABLED_AReservationNeverSentIsNotPassedOverForGood) {
-    kill_case({"after-reserve", 0});
-    fault_case(kDiskFull, "after-reserve");
 }
 
 }  // namespace

@@ -162,6 +162,37 @@ TYPED_TEST(RegisterRules, APagerNeverSentAByteGivesItsCapcodeBack) {
     EXPECT_EQ(all.size(), 4u);  // every pager recorded, whatever became of it
 }
 
+TYPED_TEST(RegisterRules, AStationsEndedRunGivesBackOnlyWhatItNeverSent) {
+    Register& r = *this->reg;
+    const Holder self{"bench1", 100, "", "now"};
+    const Holder ended{"bench1", 111, "", "then"};
+    const Holder ended_writing{"bench1", 112, "", "then"};
+    const Holder other_station{"bench2", 111, "", "then"};
+    Taken t;
+    ASSERT_TRUE(r.reserve(3000, ended, t).is_ok());  // nothing sent: given back
+    ASSERT_TRUE(r.reserve(3000, ended_writing, t).is_ok());
+    ASSERT_TRUE(r.begin_writing({t.capcode}, ended_writing, {}).is_ok());  // bytes may be out
+    ASSERT_TRUE(r.reserve(3000, other_station, t).is_ok());  // not this station's to judge
+    ASSERT_TRUE(r.reserve(3000, self, t).is_ok());           // this run's own
+    std::vector<std::string> asked;
+    int released = -1;
+    ASSERT_TRUE(r.release_gone(
+                     self,
+                     [&](const std::string& owner) {
+                         asked.push_back(owner);
+                         return true;
+                     },
+                     released)
+                    .is_ok());
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(asked, std::vector<std::string>{"bench1/111/then"});
+    std::set<std::uint32_t> left;
+    for (const Reservation& row : this->reservations()) left.insert(row.capcode);
+    EXPECT_EQ(left, (std::set<std::uint32_t>{3001, 3002, 3003}));
+    ASSERT_TRUE(r.first_free(3000, t).is_ok());
+    EXPECT_EQ(t.capcode, 3000u);
+}
+
 TYPED_TEST(RegisterRules, OnlyAnIndividualCapcodeHasAHolder) {
     this->program(3000);
     std::optional<PagerRecord> holder;

@@ -1,6 +1,7 @@
 // The station's pieces that are simplest to check in-process: the production log, port
 // problems, the bus trace, backup names.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "station/batch_log.h"
 #include "station/pager_backup.h"
 #include "station/port_diagnosis.h"
+#include "station/process_life.h"
 #include "station/trace_printer.h"
 
 namespace qrv47::station {
@@ -221,6 +223,39 @@ TEST_F(StationFiles, BackupsAreNamedByTimeAndCapcodeAndNeverOverwrite) {
     EXPECT_FALSE(s);
     EXPECT_NE(s.message().find(dir + "/missing"), std::string::npos) << s.message();
     EXPECT_TRUE(none.empty());
+}
+
+// A station gives back the reservations of its own runs only when they have certainly ended.
+TEST(ProcessLife, OnlyAnEndedRunOfThisBootAndNamespaceIsGone) {
+    const std::string self = process_incarnation(static_cast<int>(::getpid()));
+    ASSERT_FALSE(self.empty()) << "/proc does not say when this process started";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    const std::string child_life = process_incarnation(static_cast<int>(child));
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string boot = self.substr(0, self.find(':'));
+    const std::string rest = self.substr(self.find(':'));
+    const std::string ns_and = self.substr(0, self.rfind(':'));
+    const std::string me = std::to_string(::getpid());
+    struct Case {
+        const char* what;
+        std::string owner;
+        bool gone;
+    } cases[] = {
+        {"this very process", "st/" + me + "/" + self, false},
+        {"an ended child", "st/" + std::to_string(child) + "/" + child_life, true},
+        {"its pid now names a later process", "st/" + me + "/" + ns_and + ":1", true},
+        {"another boot, maybe a cloned machine's", "st/" + me + "/x" + boot.substr(1) + rest,
+         false},
+        {"another process namespace",
+         "st/" + me + "/" + boot + ":1:" + self.substr(self.rfind(':') + 1), false},
+        {"an owner without a life", "st/" + std::to_string(child), false},
+        {"a pid that is not a number", "st/12x/" + self, false},
+        {"a life of the wrong shape", "st/" + std::to_string(child) + "/" + boot, false},
+    };
+    ASSERT_FALSE(child_life.empty());
+    for (const Case& c : cases) EXPECT_EQ(owner_gone(c.owner), c.gone) << c.what << ": " << c.owner;
 }
 
 }  // namespace
