@@ -7,7 +7,7 @@
 //     all those capcodes taken, target <= 2 ms.
 // The million rows are made by the database itself in one statement each.
 //
-// Usage: register_bench [records]   (default 1000000)
+// Usage: register_bench [records [folder]]   (default 1000000 records, in /tmp)
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -222,9 +222,12 @@ bool measure(const char* engine, const std::string& location, bool postgres, lon
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-    if (n < 1 || n > 1900000) return std::fprintf(stderr, "usage: register_bench [records]\n"), 2;
-    char tmpl[] = "/tmp/qrv47-register-bench-XXXXXX";
-    const std::string folder = mkdtemp(tmpl);
+    if (n < 1 || n > 1900000)
+        return std::fprintf(stderr, "usage: register_bench [records [folder]]\n"), 2;
+    // A folder on another disk (or /dev/shm, to see the program's own part without the flushes).
+    std::string tmpl = std::string(argc > 2 ? argv[2] : "/tmp") + "/qrv47-register-bench-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return std::perror("mkdtemp"), 1;
+    const std::string folder = tmpl;
     std::printf("this disk's flush (4 KiB write + fdatasync) in %s: median %.3f ms\n",
                 folder.c_str(), disk_flush_ms(folder));
     const bool sqlite_ok = measure("SQLite", folder + "/register.sqlite", false, n);
