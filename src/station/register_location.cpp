@@ -12,8 +12,8 @@
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/program_folder.h"
-#include "station/settings_precedence.h"
 #include "station/settings_file.h"
+#include "station/settings_precedence.h"
 #include "station/station_identity.h"
 
 namespace qrv47::station {
