@@ -22,6 +22,12 @@ constexpr double kRowHeight = 13;
 constexpr double kHeaderRowHeight = 16;
 constexpr double kCellPad = 3;
 constexpr double kSummaryHeight = 110;
+// Where the column header starts: below the title and three lines of particulars on page 1,
+// below the running title on the others.
+constexpr double kParticularsTop = kMargin + 30;
+constexpr double kParticularLine = 16;
+constexpr double kFirstTableTop = kParticularsTop + 3 * kParticularLine + 14;
+constexpr double kNextTableTop = kMargin + 22;
 
 const TextStyle kTitle{18, true};
 const TextStyle kRunningTitle{10, true};
@@ -115,9 +121,6 @@ public:
     }
 
 private:
-    double first_rows_top() const { return kMargin + 30 + 3 * 16 + 14 + kHeaderRowHeight; }
-    double next_rows_top() const { return kMargin + 22 + kHeaderRowHeight; }
-
     Plan make_plan() const {
         Plan plan;
         const std::size_t n = progress_.pagers.size();
@@ -127,7 +130,8 @@ private:
         std::size_t at = 0;
         double end_y = 0;  // where the last page's rows end
         do {
-            const double top = plan.rows.empty() ? first_rows_top() : next_rows_top();
+            const double top =
+                kHeaderRowHeight + (plan.rows.empty() ? kFirstTableTop : kNextTableTop);
             const std::size_t take = std::min(n - at, fits(top));
             plan.rows.emplace_back(at, at + take);
             at += take;
@@ -142,7 +146,7 @@ private:
     // Page 1: the title and the job's particulars; the y where the table starts.
     double first_header() {
         canvas_.text(kMargin, kMargin, kContentWidth, "Delivery sheet", kTitle);
-        double y = kMargin + 30;
+        double y = kParticularsTop;
         // The right half takes the longer values (the block, the station).
         const double half = kContentWidth * 0.45;
         const double caption = 72;
@@ -162,10 +166,10 @@ private:
             canvas_.text(kMargin + half, y, caption, right[i].first, kCaption);
             canvas_.text(kMargin + half + caption, y, kContentWidth - half - caption,
                          right[i].second.empty() ? "-" : right[i].second, kValue);
-            y += 16;
+            y += kParticularLine;
         }
         canvas_.rule(kMargin, y + 2, kMargin + kContentWidth, y + 2, 1.2);
-        return y + 14;
+        return kFirstTableTop;
     }
 
     // Later pages: which job the page belongs to.
@@ -174,7 +178,7 @@ private:
                      "Delivery sheet: job " + job_.name +
                          (job_.customer.empty() ? std::string() : " for " + job_.customer),
                      kRunningTitle);
-        return kMargin + 22;
+        return kNextTableTop;
     }
 
     double column_header(double y) {

@@ -285,6 +285,37 @@ TEST(DeliverySheet, AThousandPagersFlowOverNumberedPages) {
     EXPECT_TRUE(std::regex_search(back.pages.back(), std::regex(R"(Verified +1000\b)")));
 }
 
+// Around the first page's end the summary moves to a page of its own: whatever the count, no
+// page is blank, every page says its number of the right total, and the summary comes once,
+// last, on the page (not below its foot).
+TEST(DeliverySheet, TheSummaryFindsRoomAtEveryPageBreak) {
+    QRV47_NEED_PDF_TOOLS();
+    Scratch scratch;
+    for (std::uint32_t count = 36; count <= 52; ++count) {
+        SCOPED_TRACE(std::to_string(count) + " pagers");
+        JobProgress progress;
+        for (std::uint32_t i = 0; i < count; ++i)
+            progress.pagers.push_back(verified(1000 + i, "L" + std::to_string(i)));
+        progress.done = count;
+        int pages = 0;
+        const ReadBack back = sheet_of(block_job(1000, count), progress, 0, scratch, pages);
+        ASSERT_EQ(static_cast<int>(back.pages.size()), pages);
+        std::size_t rows = 0;
+        for (int p = 0; p < pages; ++p) {
+            const std::string& page = back.pages[p];
+            EXPECT_TRUE(
+                has(page, "Page " + std::to_string(p + 1) + " of " + std::to_string(pages)));
+            const std::size_t here = sheet_rows(page).size();
+            const bool summary = has(page, "Summary");
+            EXPECT_TRUE(here > 0 || summary) << "page " << p + 1 << " is blank:\n" << page;
+            EXPECT_EQ(summary, p == pages - 1) << page;
+            rows += here;
+        }
+        EXPECT_EQ(rows, count);
+        EXPECT_TRUE(has(back.pages.back(), "Received by")) << back.pages.back();
+    }
+}
+
 // Jobs of another shape: a list job shows each pager's row; a job with no pager yet says so.
 TEST(DeliverySheet, ListJobsAndEmptyJobs) {
     QRV47_NEED_PDF_TOOLS();
