@@ -122,6 +122,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # Depends comes from the libraries the programs link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The printed forms (delivery sheet, labels) are laid out for DejaVu Sans; pango falls back to
+# another font without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "programming tool for the QRV47 alphanumeric pager")
 # The synopsis is the summary above; cpack indents these lines and marks the empty one.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -23,6 +23,10 @@ packages=(
   libsqlite3-dev
   libpq-dev
   faketime
+  libcairo2-dev
+  libpango1.0-dev
+  fonts-dejavu-core
+  poppler-utils
 )
 bash "$here/scripts/install-packages.sh" "${packages[@]}"
 

@@ -26,7 +26,8 @@ enum class Opt {
     Query,
     Output,
     Job,
-    JobName
+    JobName,
+    Pdf
 };
 
 // Which option groups each command takes.
@@ -43,7 +44,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
                                      O::Backup, O::Verbosity, O::Register, O::JobName};
     static const std::set<Opt> reg{O::Answer,   O::Json,  O::Verbosity,
                                    O::Register, O::Query, O::JobName};
-    static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job};
+    static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job, O::Pdf};
     static const std::set<Opt> none{O::Verbosity};
     static const std::set<Opt> exporting{O::Verbosity, O::Output};
     if (command == "new" || command == "get" || command == "set" || command == "apply")
@@ -76,7 +77,7 @@ std::pair<int, int> operand_counts(const Args& a) {
     if (c == "config") return {1, 3};
     // register settle CAPCODE DECISION, register group add|remove RANGE, register group list
     if (c == "register") return {0, 3};
-    if (c == "job") return {1, 2};  // new NAME, list, show NAME
+    if (c == "job") return {1, 2};  // new NAME, list, show NAME, sheet NAME, labels NAME
     return {0, 0};                  // ports
 }
 
@@ -268,6 +269,9 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(v) || !parse_count(v, n)) return fail("--block needs a number of capcodes");
             a.job.block = static_cast<std::uint32_t>(n);
             used.emplace_back(Opt::Job, name);
+        } else if (name == "--pdf") {
+            if (!value(a.pdf_file) || a.pdf_file.empty()) return fail("--pdf needs a file name");
+            used.emplace_back(Opt::Pdf, name);
         } else if (name == "--labels") {
             std::string v;
             if (!value(v) || v != "ask") return fail("--labels needs ask");
@@ -324,9 +328,14 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
     if (a.command == "job") {
         const std::string& action = a.operands[0];
         const std::size_t wanted = action == "list" ? 1 : 2;
-        if ((action != "new" && action != "list" && action != "show") ||
+        if ((action != "new" && action != "list" && action != "show" && action != "sheet" &&
+             action != "labels") ||
             a.operands.size() != wanted)
-            return fail("job needs new NAME, list or show NAME");
+            return fail("job needs new NAME, list, show NAME, sheet NAME or labels NAME");
+        const bool prints = action == "sheet" || action == "labels";
+        if (prints && a.pdf_file.empty()) return fail("job " + action + " needs --pdf FILE");
+        if (!prints && !a.pdf_file.empty())
+            return fail("--pdf applies to job sheet and job labels only");
         const bool options =
             !a.job.customer.empty() || !a.job.table.empty() || a.job.block || a.job.labels_ask;
         if (action == "new" && (a.job.table.empty() || !a.job.block))

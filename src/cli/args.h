@@ -50,6 +50,7 @@ struct Args {
         std::uint32_t block = 0;  // --block N: capcodes held for the job
         bool labels_ask = false;  // --labels ask
     } job;
+    std::string pdf_file;  // job sheet|labels NAME --pdf FILE
 };
 
 struct ParsedArgs {

@@ -32,6 +32,8 @@ int cmd_ports(const Args& a, CliOperator& op);
 int cmd_register(const Args& a, CliOperator& op);
 int cmd_config(const Args& a, CliOperator& op);
 int cmd_job(const Args& a, CliOperator& op);
+// job sheet|labels NAME --pdf FILE (job_print_command.cpp).
+int cmd_job_print(const Args& a, CliOperator& op);
 
 // Fills the options a Pager command's command line left unset from the station's settings
 // file.  False, after saying why, when the file cannot be read or holds a value the command

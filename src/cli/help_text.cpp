@@ -56,7 +56,8 @@ const Verb kVerbs[] = {
      "no setting gives back follow as raw.0xADDR lines of hex.  No dates: two exports of one\n"
      "table are the same text.  The text is checked before it is written: applied to the\n"
      "default image it gives FILE's 1024 bytes again.\n"
-     "  -o, --output TEXT              write the text to TEXT (safely) instead of standard output\n"},
+     "  -o, --output TEXT              write the text to TEXT (safely) instead of standard "
+     "output\n"},
     {"apply", "apply TEXT FILE", "make the edits of a configuration text, then save FILE",
      "Reads TEXT (as export writes it, or by hand: NAME = VALUE lines, # comments, blank\n"
      "lines), makes its edits as set does (in an order the window accepts: a frequency may\n"
@@ -133,7 +134,8 @@ const Verb kVerbs[] = {
      "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
     {"job",
      "job new NAME --table FILE --block N [--customer TEXT] [--labels ask]\n"
-     "       job list | job show NAME",
+     "       job list | job show NAME\n"
+     "       job sheet NAME --pdf FILE | job labels NAME --pdf FILE",
      "production jobs: a customer's order of pagers with one configuration",
      "A job is kept in the programming register, so every station sharing it sees the job.\n"
      "job new holds N contiguous free capcodes for the job's pagers, the first free run at or\n"
@@ -144,7 +146,12 @@ const Verb kVerbs[] = {
      "  --customer TEXT                who ordered the pagers\n"
      "  --labels ask                   each pager's own label is asked for before it is written\n"
      "  list                           every job: capcodes, done, failed and left\n"
-     "  show NAME                      one job and each of its pagers\n"},
+     "  show NAME                      one job and each of its pagers\n"
+     "  sheet NAME                     the job's delivery sheet (A4): each pager's capcodes,\n"
+     "                                 label, date and outcome, and the job's summary\n"
+     "  labels NAME                    a 62 x 29 mm label per verified pager, for a label\n"
+     "                                 printer: its capcode large, its label and the job\n"
+     "  --pdf FILE                     where sheet and labels save their PDF (--yes replaces it)\n"},
     {"config", "config list | get KEY | set KEY VALUE | unset KEY",
      "the station's settings, set once for both programs",
      "Lists, shows, sets or removes a setting of the station, kept in the settings file of\n"

@@ -102,6 +102,7 @@ int cmd_job(const Args& a, CliOperator& op) {
     const std::string& action = a.operands[0];
     if (action == "new") return job_new(a, op);
     if (action == "list") return job_list(a, op);
+    if (action == "sheet" || action == "labels") return cmd_job_print(a, op);
     return job_show(a, op);
 }
 

@@ -1,6 +1,5 @@
 // register: the pagers the programming register holds, filtered, as a table on a terminal,
 // as CSV or JSON for spreadsheets and scripts, or exported in the production log's columns.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <iostream>
@@ -8,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/field_dump.h"
 #include "cli/register_setup.h"
+#include "cli/replace_question.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/log_export.h"
@@ -134,12 +134,7 @@ bool export_log(const std::string& file, reg::Register* reg, const reg::Filter& 
         op.message(s.message(), Icon::Error);
         return false;
     }
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 &&
-        !op.ask_yes_no(editor::kQuestionOverwriteFile, Icon::Question)) {
-        op.line(file + " exists and was not replaced (--yes replaces it).");
-        return false;
-    }
+    if (!may_replace(file, op)) return false;
     // The file is gathered, then saved whole through a temporary: an export cut short leaves
     // the old file as it was.
     std::string text = station::batch_log_header() + "\n";

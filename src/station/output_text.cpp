@@ -162,4 +162,14 @@ std::string json_string(std::string_view text) {
     return out + "\"";
 }
 
+std::string printed_text(std::string_view text) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    walk(
+        text, [&](std::string_view keep) { out += keep; }, [&](char32_t) { out += kReplacement; },
+        [&](unsigned char) { out += kReplacement; });
+    return out;
+}
+
 }  // namespace qrv47::station

@@ -43,4 +43,8 @@ std::size_t text_columns(std::string_view text);
 // written \ufffd, so a parser reads the text with the bad bytes visibly replaced.
 std::string json_string(std::string_view text);
 
+// For a printed page: each control and each byte that is not part of valid UTF-8 becomes
+// U+FFFD, so the reader sees that something was there and the text shaper gets valid UTF-8.
+std::string printed_text(std::string_view text);
+
 }  // namespace qrv47::station

@@ -80,7 +80,7 @@ TEST(OutputText, HostileTextIsInertInEveryForm) {
         EXPECT_EQ(csv_cell(h.text), h.csv);
         EXPECT_EQ(json_string(h.text), h.json);
         for (const std::string& out :
-             {terminal_text(h.text), csv_cell(h.text), json_string(h.text)}) {
+             {terminal_text(h.text), csv_cell(h.text), json_string(h.text), printed_text(h.text)}) {
             EXPECT_TRUE(testing::strictly_utf8(out)) << out;
             EXPECT_TRUE(testing::free_of_controls(out)) << out;
         }
@@ -113,11 +113,13 @@ TEST(OutputText, EveryShortStringComesOutInert) {
             }
     int faults = 0;  // the first few are shown, not a flood
     for (const std::string& in : inputs) {
-        const std::string terminal = terminal_text(in), csv = csv_cell(in), json = json_string(in);
+        const std::string terminal = terminal_text(in), csv = csv_cell(in), json = json_string(in),
+                          printed = printed_text(in);
         const bool ok = valid_utf8(in) == testing::strictly_utf8(in) &&
                         testing::strictly_utf8(terminal) && testing::free_of_controls(terminal) &&
                         testing::strictly_utf8(csv) && testing::free_of_controls(csv) &&
                         testing::strictly_utf8(json) && testing::free_of_controls(json) &&
+                        testing::strictly_utf8(printed) && testing::free_of_controls(printed) &&
                         csv.find_first_of("=+-@", 1) != 1 && json.front() == '"' &&
                         json.back() == '"';
         if (!ok && ++faults <= 5) {
