@@ -268,6 +268,10 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(v) || !parse_count(v, n)) return fail("--block needs a number of capcodes");
             a.job.block = static_cast<std::uint32_t>(n);
             used.emplace_back(Opt::Job, name);
+        } else if (name == "--rows") {
+            if (!value(a.job.rows) || a.job.rows.empty())
+                return fail("--rows needs a list (CSV file)");
+            used.emplace_back(Opt::Job, name);
         } else if (name == "--labels") {
             std::string v;
             if (!value(v) || v != "ask") return fail("--labels needs ask");
@@ -327,12 +331,16 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if ((action != "new" && action != "list" && action != "show") ||
             a.operands.size() != wanted)
             return fail("job needs new NAME, list or show NAME");
-        const bool options =
-            !a.job.customer.empty() || !a.job.table.empty() || a.job.block || a.job.labels_ask;
-        if (action == "new" && (a.job.table.empty() || !a.job.block))
-            return fail("job new needs --table FILE and --block N");
+        const bool options = !a.job.customer.empty() || !a.job.table.empty() || a.job.block ||
+                             !a.job.rows.empty() || a.job.labels_ask;
+        if (action == "new" && a.job.block && !a.job.rows.empty())
+            return fail(
+                "--block and --rows are exclusive: a job's capcodes come from a block "
+                "or from its list");
+        if (action == "new" && (a.job.table.empty() || (!a.job.block && a.job.rows.empty())))
+            return fail("job new needs --table FILE and --block N or --rows LIST.csv");
         if (action != "new" && options)
-            return fail("--customer, --table, --block and --labels apply to job new only");
+            return fail("--customer, --table, --block, --rows and --labels apply to job new only");
     }
     ParsedArgs p;
     p.args = std::move(a);

@@ -259,6 +259,9 @@ public:
                     int* row = nullptr);
     // The block capcodes no pager took yet, and the lowest of them (0 when none is left).
     Status job_left(std::int64_t job, long long& left, std::uint32_t& next);
+    // A list's next row: the first, in the list's order, still held for the job (row 0 when
+    // none is left).
+    Status job_next_row(std::int64_t job, int& row, std::uint32_t& capcode);
 
     // Where a SQL statement's failure came from: the connection was lost (the caller may open
     // the register again before the next pager).

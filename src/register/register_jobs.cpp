@@ -275,4 +275,19 @@ Status Register::job_left(std::int64_t job, long long& left, std::uint32_t& next
     return Status::ok();
 }
 
+Status Register::job_next_row(std::int64_t job, int& row, std::uint32_t& capcode) {
+    row = 0;
+    capcode = 0;
+    const Result r = db_->run(
+        "SELECT r.row_no, r.capcode FROM job_rows r JOIN capcodes c ON c.capcode = r.capcode "
+        "WHERE r.job = ? AND c.job = ? AND c.state = 'job' ORDER BY r.row_no LIMIT 1",
+        {str(job), str(job)});
+    if (!r.ok()) return fail("be read", r);
+    if (!r.rows.empty()) {
+        row = static_cast<int>(number(r.rows[0][0]));
+        capcode = static_cast<std::uint32_t>(number(r.rows[0][1]));
+    }
+    return Status::ok();
+}
+
 }  // namespace qrv47::reg
