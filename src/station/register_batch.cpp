@@ -259,7 +259,7 @@ Status BatchRegister::take_for_job(std::uint32_t& capcode, int& row) {
     row = 0;
     if (!rehearsal_) {
         std::optional<std::uint32_t> c;
-        if (Status s = reg_.job_take(job_->id, holder_, c, &row); !s) return s;
+        if (Status s = reg_.job_take(job_->id, holder_, c, &row, row_); !s) return s;
         capcode = c.value_or(0);
         return Status::ok();
     }
