@@ -260,6 +260,7 @@ Status make_list_job(reg::Register& reg, const JobRequest& request, const std::s
     if (Status s = reg.job_new(job, from, rows); !s) {
         // The register refuses the list whole; the first row it refuses for, said with its
         // line and who holds the capcode.
+        if (s.message().rfind("row ", 0) != 0) return s;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             std::string held;
             if (Status q = capcode_holder_text(reg, rows[k].capcode, held); !q) return s;
