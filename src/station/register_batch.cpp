@@ -195,7 +195,6 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
 
 Status BatchRegister::read_rows() {
     if (Status s = reg_.job_rows(job_->id, rows_); !s) return s;
-    rows_read_ = true;
     std::vector<reg::GroupRange> groups;
     if (Status s = reg_.groups(groups); !s) return s;
     const auto refuse = [this](const reg::JobRow& r, const std::string& held) {
@@ -203,9 +202,9 @@ Status BatchRegister::read_rows() {
                              ": capcode " + format_capcode(r.capcode) + " " + held +
                              "; the batch programs no pager of the list until that row is mended");
     };
-    // Another station may have written one of the list's capcodes since the job was made (a
-    // single write the operator accepted, a group declared): every row not yet verified for
-    // the job is looked at before the first pager.
+    // The register holds the list's capcodes for the job, but a register an older program
+    // wrote or a hand edit may not have kept them: every row not yet verified for the job is
+    // looked at before the first pager, and again after a refusal.
     for (const reg::JobRow& r : rows_) {
         for (const reg::GroupRange& g : groups)
             if (r.capcode >= g.first && r.capcode <= g.last)
@@ -220,6 +219,7 @@ Status BatchRegister::read_rows() {
         if (Status s = capcode_holder_text(reg_, r.capcode, text); !s) return s;
         return refuse(r, text.empty() ? "is already in a pager" : text);
     }
+    rows_read_ = true;
     return Status::ok();
 }
 

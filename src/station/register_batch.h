@@ -110,7 +110,7 @@ public:
     // A job made from a list (no block): each pager takes the list's next row, and take()
     // makes the whole image, the job's table with the row's edits.  Before the first pager
     // the rows still to program are checked against the register again: a capcode another
-    // pager got meanwhile stops the batch, naming the row.
+    // pager holds stops the batch, naming the row.
     void set_job(const reg::Job& job) { job_ = job; }
     void set_label(std::string label) { label_ = std::move(label); }
     bool rehearsal() const { return rehearsal_; }
