@@ -35,8 +35,10 @@
 #include "sim/pager_memory.h"
 #include "sim/sim_clock.h"
 #include "sim/usb/usb_board_sim.h"
+#include "station/production_job.h"
 #include "station/register_batch.h"
 #include "station/register_location.h"
+#include "tablefile/table_file.h"
 
 namespace {
 
@@ -178,12 +180,20 @@ int run_link(LinkType link, int pagers, double& transfer_ms, bool paced = false)
     return 0;
 }
 
+enum class Pagers {
+    Plain,  // a batch from a table, capcode 1 increased
+    Block,  // a job's pagers, capcodes from its block
+    List,   // a job's pagers from a customer's list: each row's capcode and logo text
+};
+
 // Reserves, marks writing and records `pagers` pagers in the register at `location`, as a
 // batch station does (three commits, each on the disk before it returns); the wall time per
 // pager in ms, or a negative number on failure.
-// With `job`, the pagers are a job's: the job and its block are made first (inside the
-// time), and each pager takes its capcode from the block.
-double register_ms_per_pager(const std::string& location, int pagers, bool job = false) {
+// A job's pagers: the job is made first (inside the time: its block, or its list read from a
+// CSV file with every row checked), and each pager takes its capcode from the block, or its
+// row and the row's image.
+double register_ms_per_pager(const std::string& location, int pagers, Pagers kind = Pagers::Plain,
+                             double* made_ms = nullptr) {
     Status error;
     auto reg = reg::Register::open(location, error);
     if (!reg) return std::fprintf(stderr, "%s\n", error.message().c_str()), -1;
@@ -191,8 +201,18 @@ double register_ms_per_pager(const std::string& location, int pagers, bool job =
     station::BatchRegister batch(*reg, station::this_holder(), false, {true, false});
     const station::RecordContext context{
         "batch_bench", "0", {"site.tbl", "usb", "/dev/ttyUSB0", "bench", "bench"}};
+    std::string files;
+    if (kind == Pagers::List) {
+        char tmpl[] = "/tmp/qrv47-list-bench-XXXXXX";
+        files = mkdtemp(tmpl);
+        if (Status s = write_table_file(files + "/job.tbl", image); !s)
+            return std::fprintf(stderr, "%s\n", s.message().c_str()), -1;
+        std::ofstream csv(files + "/list.csv");
+        csv << "capcode1,prompt.0\n";
+        for (int i = 0; i < pagers; ++i) csv << 200000 + 2 * i << ",Ward 7 bed " << i << "\n";
+    }
     const auto t0 = Wall::now();
-    if (job) {
+    if (kind == Pagers::Block) {
         reg::Job j;
         j.name = "bench";
         j.table_data.assign(image.begin(), image.end());
@@ -202,7 +222,18 @@ double register_ms_per_pager(const std::string& location, int pagers, bool job =
         if (Status s = reg->job_new(j, from); !s)
             return std::fprintf(stderr, "%s\n", s.message().c_str()), -1;
         batch.set_job(j);
+    } else if (kind == Pagers::List) {
+        station::JobRequest request;
+        request.name = "bench-list";
+        request.table_file = files + "/job.tbl";
+        reg::Job j;
+        std::vector<std::string> said;
+        const Status s = station::make_list_job(*reg, request, files + "/list.csv", j, said);
+        std::filesystem::remove_all(files);
+        if (!s) return std::fprintf(stderr, "%s\n", s.message().c_str()), -1;
+        batch.set_job(j);
     }
+    if (made_ms) *made_ms = std::chrono::duration<double, std::milli>(Wall::now() - t0).count();
     for (int i = 0; i < pagers; ++i) {
         std::vector<std::string> notes;
         if (Status s = batch.take(image, notes); !s)
@@ -227,11 +258,16 @@ double register_ms_per_pager(const std::string& location, int pagers, bool job =
 
 void print_register(const char* engine, double ms, double target_percent,
                     const std::vector<std::pair<const char*, double>>& transfers,
-                    bool job = false) {
-    std::printf(job ? "%s register, a job's pagers: %.3f ms per pager (job and block made, "
-                      "take from the block + mark writing + record, durable)\n"
-                    : "%s register: %.3f ms per pager (reserve + mark writing + record, durable)\n",
-                engine, ms);
+                    Pagers kind = Pagers::Plain) {
+    const char* what =
+        kind == Pagers::Block ? "%s register, a job's pagers: %.3f ms per pager (job and block "
+                                "made, take from the block + mark writing + record, durable)\n"
+        : kind == Pagers::List
+            ? "%s register, a list job's pagers: %.3f ms per pager (job made from a CSV list, "
+              "every row checked; take the next row + make its image + mark writing + record, "
+              "durable)\n"
+            : "%s register: %.3f ms per pager (reserve + mark writing + record, durable)\n";
+    std::printf(what, engine, ms);
     for (const auto& [link, transfer_ms] : transfers) {
         const double percent = 100.0 * ms / transfer_ms;
         std::printf("  %-14s %6.3f %% of its %.0f ms transfer (target %.0f %%: %s)\n", link,
@@ -258,11 +294,18 @@ int main(int argc, char** argv) {
     char tmpl[] = "/tmp/qrv47-register-bench-XXXXXX";
     const std::string folder = mkdtemp(tmpl);
     const double sqlite_ms = register_ms_per_pager(folder + "/register.sqlite", pagers);
-    const double sqlite_job_ms = register_ms_per_pager(folder + "/jobs.sqlite", pagers, true);
+    const double sqlite_job_ms =
+        register_ms_per_pager(folder + "/jobs.sqlite", pagers, Pagers::Block);
+    double sqlite_made_ms = 0, pg_made_ms = 0;
+    const double sqlite_list_ms =
+        register_ms_per_pager(folder + "/lists.sqlite", pagers, Pagers::List, &sqlite_made_ms);
     std::filesystem::remove_all(folder);
-    if (sqlite_ms < 0 || sqlite_job_ms < 0) return 1;
+    if (sqlite_ms < 0 || sqlite_job_ms < 0 || sqlite_list_ms < 0) return 1;
     print_register("SQLite", sqlite_ms, 1, transfers);
-    print_register("SQLite", sqlite_job_ms, 1, {transfers[1]}, true);
+    print_register("SQLite", sqlite_job_ms, 1, {transfers[1]}, Pagers::Block);
+    print_register("SQLite", sqlite_list_ms, 1, {transfers[1]}, Pagers::List);
+    std::printf("  of which the list of %d rows made and checked: %.1f ms\n", pagers,
+                sqlite_made_ms);
 
     const char* url = std::getenv("QRV47_TEST_POSTGRES");
     if (!url || !*url) {
@@ -283,10 +326,15 @@ int main(int argc, char** argv) {
     const double pg_ms = register_ms_per_pager(in_schema, pagers);
     admin->run("DROP SCHEMA " + schema + " CASCADE");
     admin->run("CREATE SCHEMA " + schema);
-    const double pg_job_ms = register_ms_per_pager(in_schema, pagers, true);
+    const double pg_job_ms = register_ms_per_pager(in_schema, pagers, Pagers::Block);
     admin->run("DROP SCHEMA " + schema + " CASCADE");
-    if (pg_ms < 0 || pg_job_ms < 0) return 1;
+    admin->run("CREATE SCHEMA " + schema);
+    const double pg_list_ms = register_ms_per_pager(in_schema, pagers, Pagers::List, &pg_made_ms);
+    admin->run("DROP SCHEMA " + schema + " CASCADE");
+    if (pg_ms < 0 || pg_job_ms < 0 || pg_list_ms < 0) return 1;
     print_register("PostgreSQL", pg_ms, 3, transfers);
-    print_register("PostgreSQL", pg_job_ms, 3, {transfers[1]}, true);
+    print_register("PostgreSQL", pg_job_ms, 3, {transfers[1]}, Pagers::Block);
+    print_register("PostgreSQL", pg_list_ms, 3, {transfers[1]}, Pagers::List);
+    std::printf("  of which the list of %d rows made and checked: %.1f ms\n", pagers, pg_made_ms);
     return 0;
 }

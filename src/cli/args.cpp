@@ -272,6 +272,10 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         } else if (name == "--pdf") {
             if (!value(a.pdf_file) || a.pdf_file.empty()) return fail("--pdf needs a file name");
             used.emplace_back(Opt::Pdf, name);
+        } else if (name == "--rows") {
+            if (!value(a.job.rows) || a.job.rows.empty())
+                return fail("--rows needs a list (CSV file)");
+            used.emplace_back(Opt::Job, name);
         } else if (name == "--labels") {
             std::string v;
             if (!value(v) || v != "ask") return fail("--labels needs ask");
@@ -336,12 +340,16 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if (prints && a.pdf_file.empty()) return fail("job " + action + " needs --pdf FILE");
         if (!prints && !a.pdf_file.empty())
             return fail("--pdf applies to job sheet and job labels only");
-        const bool options =
-            !a.job.customer.empty() || !a.job.table.empty() || a.job.block || a.job.labels_ask;
-        if (action == "new" && (a.job.table.empty() || !a.job.block))
-            return fail("job new needs --table FILE and --block N");
+        const bool options = !a.job.customer.empty() || !a.job.table.empty() || a.job.block ||
+                             !a.job.rows.empty() || a.job.labels_ask;
+        if (action == "new" && a.job.block && !a.job.rows.empty())
+            return fail(
+                "--block and --rows are exclusive: a job's capcodes come from a block "
+                "or from its list");
+        if (action == "new" && (a.job.table.empty() || (!a.job.block && a.job.rows.empty())))
+            return fail("job new needs --table FILE and --block N or --rows LIST.csv");
         if (action != "new" && options)
-            return fail("--customer, --table, --block and --labels apply to job new only");
+            return fail("--customer, --table, --block, --rows and --labels apply to job new only");
     }
     ParsedArgs p;
     p.args = std::move(a);

@@ -118,16 +118,8 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
                        Icon::Error);
             return kFailed;
         }
-        // A list's rows carry edits of their own (a name as the logo text): until the batch
-        // applies them, programming the list would write pagers without their typed values.
-        std::vector<reg::JobRow> rows;
-        if (Status s = reg->job_rows(job->id, rows); !s || !rows.empty()) {
-            op.message(s ? "Job " + a.job_name +
-                               " is a list of rows; this qrv47ctl programs a job's block only."
-                         : s.message(),
-                       Icon::Error);
-            return kFailed;
-        }
+        // A list's pager gets its whole image from its row (the register's bookkeeping makes
+        // it); the table file only starts the editor.
         if (Status s = job_table.write(*job); !s) {
             op.message(s.message(), Icon::Error);
             return kFailed;
@@ -232,6 +224,11 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         } else if (book) {
             std::vector<std::string> notes;
             if (Status s = book->take(ed->image, notes); !s) {
+                // A list worked to its end is the batch's end, not a failure.
+                if (book->list_done()) {
+                    op.info(s.message());
+                    break;
+                }
                 op.message(s.message() + "; the batch stops", Icon::Error);
                 all_ok = false;
                 break;
@@ -291,8 +288,9 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         retry = result.outcome != "ok";
         const int number = log.is_open() ? log.next_pager() : n;
         if (!gang)
-            op.info("Pager " + std::to_string(number) + ": " + result.outcome + " (capcode 1 " +
-                    record.capcode1 + ", capcode 2 " + record.capcode2 + ")" +
+            op.info("Pager " + std::to_string(number) + ": " + result.outcome + " (" +
+                    (book && book->row() ? "row " + std::to_string(book->row()) + ", " : "") +
+                    "capcode 1 " + record.capcode1 + ", capcode 2 " + record.capcode2 + ")" +
                     (record.backup.empty() ? "" : ", backup " + record.backup));
         // The register first: every station asks it before each pager, so a run killed between
         // the record and the save below still has the next run pass over this capcode.  Then

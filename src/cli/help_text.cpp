@@ -98,7 +98,8 @@ const Verb kVerbs[] = {
      "that another pager already holds is passed over, and the run says so.  The first\n"
      "Ctrl+C lets the pager in progress finish, the second aborts it (exit status 130).\n"
      "  --job NAME                     the job's next pagers: its table, capcode 1 from its\n"
-     "                                 block in order (a job made with --labels ask reads each\n"
+     "                                 block in order, or its list's next rows, each with its\n"
+     "                                 row's edits (a job made with --labels ask reads each\n"
      "                                 pager's label from standard input first)\n"
      "Several --port (USB): one board per port at once, --count N pagers in all; each\n"
      "pager's line names its board, and a failed board stops while the others go on.\n"
@@ -133,7 +134,8 @@ const Verb kVerbs[] = {
      "                                 programmed (it stays taken) or not-programmed (free)\n"
      "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
     {"job",
-     "job new NAME --table FILE --block N [--customer TEXT] [--labels ask]\n"
+     "job new NAME --table FILE (--block N | --rows LIST.csv) [--customer TEXT]\n"
+     "               [--labels ask]\n"
      "       job list | job show NAME\n"
      "       job sheet NAME --pdf FILE | job labels NAME --pdf FILE",
      "production jobs: a customer's order of pagers with one configuration",
@@ -143,6 +145,9 @@ const Verb kVerbs[] = {
      "counted.  The job's pagers take them in order, from any station.\n"
      "  --table FILE                   the configuration every pager of the job gets\n"
      "  --block N                      how many capcodes (pagers) the job holds\n"
+     "  --rows LIST.csv                the customer's list instead, one row per pager: a CSV\n"
+     "                                 whose header names fields as set does (capcode1\n"
+     "                                 required); each row's cells are its pager's edits\n"
      "  --customer TEXT                who ordered the pagers\n"
      "  --labels ask                   each pager's own label is asked for before it is written\n"
      "  list                           every job: capcodes, done, failed and left\n"

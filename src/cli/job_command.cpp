@@ -13,7 +13,7 @@ namespace qrv47::cli {
 namespace {
 
 std::string block_text(const reg::Job& j) {
-    if (!j.block_count) return "-";
+    if (!j.block_count) return "list";
     return format_capcode(j.block_first) + "-" + format_capcode(j.block_first + j.block_count - 1);
 }
 
@@ -29,7 +29,10 @@ int job_new(const Args& a, CliOperator& op) {
     request.created = reg::utc_text(std::time(nullptr));
     reg::Job job;
     std::vector<std::string> said;
-    if (Status s = station::make_block_job(*reg, request, job, said); !s) {
+    if (Status s = a.job.rows.empty()
+                       ? station::make_block_job(*reg, request, job, said)
+                       : station::make_list_job(*reg, request, a.job.rows, job, said);
+        !s) {
         op.message(s.message(), Icon::Error);
         return kFailed;
     }
@@ -89,10 +92,17 @@ int job_show(const Args& a, CliOperator& op) {
               << "failed: " << p.failed << "\n"
               << "left: " << p.left << "\n"
               << "next: " << (p.next ? format_capcode(p.next) : std::string("-")) << "\n";
-    for (const reg::PagerRecord& r : p.pagers)
-        std::cout << r.time << "\t" << format_capcode(r.capcodes[0].value) << "\t"
-                  << terminal_safe(r.label) << "\t" << r.outcome << "\t" << terminal_safe(r.station)
+    const bool list = job->block_count == 0;
+    if (list)
+        std::cout << "rows: " << p.rows << "\n"
+                  << "next row: " << (p.next_row ? std::to_string(p.next_row) : std::string("-"))
                   << "\n";
+    for (const reg::PagerRecord& r : p.pagers) {
+        std::cout << r.time << "\t";
+        if (list) std::cout << "row " << r.job_row << "\t";
+        std::cout << format_capcode(r.capcodes[0].value) << "\t" << terminal_safe(r.label) << "\t"
+                  << r.outcome << "\t" << terminal_safe(r.station) << "\n";
+    }
     return kOk;
 }
 

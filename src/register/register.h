@@ -266,10 +266,15 @@ public:
     // A pager of the job takes the job's lowest free block capcode (reserved for the holder,
     // as reserve() would); nullopt when the block is used up.
     // A job of rows takes its rows in order; `row` gets the row's number (0 for a block).
+    // `from_row`: where the caller's last row was, so a long list is not walked from its
+    // start for every pager; rows before it still the job's are taken once none after it is.
     Status job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out,
-                    int* row = nullptr);
+                    int* row = nullptr, int from_row = 0);
     // The block capcodes no pager took yet, and the lowest of them (0 when none is left).
     Status job_left(std::int64_t job, long long& left, std::uint32_t& next);
+    // A list's next row: the first, in the list's order, still held for the job (row 0 when
+    // none is left).
+    Status job_next_row(std::int64_t job, int& row, std::uint32_t& capcode);
 
     // Where a SQL statement's failure came from: the connection was lost (the caller may open
     // the register again before the next pager).

@@ -213,18 +213,23 @@ Status Register::jobs(std::vector<Job>& out) {
 }
 
 Status Register::job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out,
-                          int* row) {
+                          int* row, int from_row) {
     out.reset();
     const std::string what = "take a capcode of the job";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (Result r = db_->begin_write(false); !r.ok()) return fail(what, r);
         int released = 0, doubted = 0;
         if (Status s = sweep(released, doubted); !s) return s;
-        // A list's rows in their order; a block's capcodes lowest first.
-        Result t = db_->run(
-            "SELECT r.capcode, r.row_no FROM job_rows r JOIN capcodes c ON c.capcode = r.capcode "
-            "WHERE r.job = ? AND c.job = ? AND c.state = 'job' ORDER BY r.row_no LIMIT 1",
-            {str(job), str(job)});
+        // A list's rows in their order, each looked up by its capcode (a join the planner
+        // may turn into a scan of the whole list on a table it has no statistics of yet);
+        // a block's capcodes lowest first.
+        const char* const next_row =
+            "SELECT r.capcode, r.row_no FROM job_rows r WHERE r.job = ? AND r.row_no >= ? AND "
+            "(SELECT c.state FROM capcodes c WHERE c.capcode = r.capcode AND c.job = ?) = 'job' "
+            "ORDER BY r.row_no LIMIT 1";
+        Result t = db_->run(next_row, {str(job), str(from_row), str(job)});
+        if (t.ok() && t.rows.empty() && from_row > 1)
+            t = db_->run(next_row, {str(job), "1", str(job)});
         if (t.ok() && t.rows.empty())
             t = db_->run("SELECT MIN(capcode), 0 FROM capcodes WHERE job = ? AND state = 'job'",
                          {str(job)});
@@ -272,6 +277,21 @@ Status Register::job_left(std::int64_t job, long long& left, std::uint32_t& next
     if (!r.ok() || r.rows.empty()) return fail("be read", r);
     left = number(r.rows[0][0]);
     next = static_cast<std::uint32_t>(number(r.rows[0][1]));
+    return Status::ok();
+}
+
+Status Register::job_next_row(std::int64_t job, int& row, std::uint32_t& capcode) {
+    row = 0;
+    capcode = 0;
+    const Result r = db_->run(
+        "SELECT r.row_no, r.capcode FROM job_rows r JOIN capcodes c ON c.capcode = r.capcode "
+        "WHERE r.job = ? AND c.job = ? AND c.state = 'job' ORDER BY r.row_no LIMIT 1",
+        {str(job), str(job)});
+    if (!r.ok()) return fail("be read", r);
+    if (!r.rows.empty()) {
+        row = static_cast<int>(number(r.rows[0][0]));
+        capcode = static_cast<std::uint32_t>(number(r.rows[0][1]));
+    }
     return Status::ok();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "image/pager_image.h"
 #include "register/register.h"
 
 namespace qrv47::station {
@@ -27,6 +28,27 @@ struct JobRequest {
 Status make_block_job(reg::Register& reg, const JobRequest& request, reg::Job& job,
                       std::vector<std::string>& said);
 
+// Reads the table and the list `csv_path` (one row per pager, the header naming fields as
+// `qrv47ctl set` names them), checks every row's values by the edits `set` makes, and stores
+// the job with each row's capcode 1 held for it.  A list that repeats a capcode, names one
+// the register holds or a group capcode, or leaves a row without capcode 1, is refused whole,
+// naming the line, the column and why.  An empty cell leaves the table's value.
+Status make_list_job(reg::Register& reg, const JobRequest& request, const std::string& csv_path,
+                     reg::Job& job, std::vector<std::string>& said);
+
+// The rows of the list over `table`, each checked as make_list_job() checks it (without the
+// register); `lines` gets each row's line in the file, `warnings` what an edit warned of.
+Status read_list_rows(const std::string& csv_path, const PagerImage& table,
+                      std::vector<reg::JobRow>& rows, std::vector<int>& lines,
+                      std::vector<std::string>& warnings);
+
+// What one row's pager receives: the job's table with the row's edits made over it.
+Status row_image(const reg::Job& job, const reg::JobRow& row, PagerImage& out);
+
+// Who holds `capcode` in the register, for a message ("already in a pager: register record 7,
+// programmed ... at station bench2"); empty when nobody does.
+Status capcode_holder_text(reg::Register& reg, std::uint32_t capcode, std::string& out);
+
 // How far a job has got.
 struct JobProgress {
     long long done = 0;                    // verified pagers
@@ -34,6 +56,8 @@ struct JobProgress {
     long long left = 0;                    // block capcodes no pager took yet
     std::uint32_t next = 0;                // the capcode the next pager takes; 0 when none is left
     std::vector<reg::PagerRecord> pagers;  // oldest first
+    long long rows = 0;                    // a list's rows (0: a block)
+    int next_row = 0;                      // the row the next pager takes; 0 when none is left
 };
 
 Status job_progress(reg::Register& reg, const reg::Job& job, JobProgress& out);

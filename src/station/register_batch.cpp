@@ -5,6 +5,7 @@
 #include "image/capcode.h"
 #include "register/sha256.h"
 #include "station/fault_point.h"
+#include "station/production_job.h"
 
 namespace qrv47::station {
 
@@ -128,8 +129,12 @@ BatchRegister::~BatchRegister() {
 
 Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
     if (!rehearsal_) fault_point("before-reserve");
-    // Before the first pager that names a shared capcode the shop has not declared.
-    if (Status s = check_shared_capcodes(reg_, image, increased_); !s) return s;
+    if (list() && !rows_read_)
+        if (Status s = read_rows(); !s) return s;
+    // Before the first pager that names a shared capcode the shop has not declared.  A list's
+    // pager is checked once its row has made its image, below.
+    if (!list())
+        if (Status s = check_shared_capcodes(reg_, image, increased_); !s) return s;
     std::vector<std::uint32_t> retry;
     retry.swap(retry_);
     for (int slot = 0; slot < 2; ++slot) {
@@ -146,11 +151,14 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
         }
         if (!reclaimed && job_ && slot == 0) {
             std::uint32_t c = 0;
-            if (Status s = take_for_job(c); !s) return s;
+            int row = 0;
+            if (Status s = take_for_job(c, row); !s) return s;
+            if (!c && list()) return list_done_status();
             if (!c)
                 return Status::error("every capcode of job " + job_->name +
                                      "'s block has gone to a pager");
             t = {c, c};
+            row_ = row;
         } else if (!reclaimed) {
             if (rehearsal_) {
                 // The real run would find its own earlier pagers' capcodes taken.
@@ -176,16 +184,98 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
         if (t.capcode != wanted && !(job_ && slot == 0)) notes.push_back(skip_note(t));
         store_capcode(image, slot, t.capcode);
     }
+    // A list's pager: the job's table with its row's edits (a retry: the same row again).
+    if (list()) {
+        if (Status s = make_row_image(row_, image); !s) return s;
+        if (Status s = check_shared_capcodes(reg_, image, increased_); !s) return s;
+    }
     if (!rehearsal_) fault_point("after-reserve");
     return Status::ok();
 }
 
-Status BatchRegister::take_for_job(std::uint32_t& capcode) {
+Status BatchRegister::read_rows() {
+    if (Status s = reg_.job_rows(job_->id, rows_); !s) return s;
+    std::vector<reg::GroupRange> groups;
+    if (Status s = reg_.groups(groups); !s) return s;
+    const auto refuse = [this](const reg::JobRow& r, const std::string& held) {
+        return Status::error("row " + std::to_string(r.row) + " of job " + job_->name +
+                             ": capcode " + format_capcode(r.capcode) + " " + held +
+                             "; the batch programs no pager of the list until that row is mended");
+    };
+    // The register holds the list's capcodes for the job, but a register an older program
+    // wrote or a hand edit may not have kept them: every row not yet verified for the job is
+    // looked at before the first pager, and again after a refusal.
+    for (const reg::JobRow& r : rows_) {
+        for (const reg::GroupRange& g : groups)
+            if (r.capcode >= g.first && r.capcode <= g.last)
+                return refuse(r, "is a group capcode (qrv47ctl register group list)");
+        std::optional<reg::Reservation> held;
+        if (Status s = reg_.row_of(r.capcode, held); !s) return s;
+        if (!held || (held->state != reg::kProgrammed && held->state != reg::kForJob)) continue;
+        std::optional<reg::PagerRecord> pager;
+        if (Status s = reg_.holder_of(r.capcode, pager); !s) return s;
+        if (!pager || (pager->job == job_->id && pager->job_row == r.row)) continue;
+        std::string text;
+        if (Status s = capcode_holder_text(reg_, r.capcode, text); !s) return s;
+        return refuse(r, text.empty() ? "is already in a pager" : text);
+    }
+    rows_read_ = true;
+    return Status::ok();
+}
+
+Status BatchRegister::make_row_image(int row, PagerImage& image) const {
+    for (const reg::JobRow& r : rows_)
+        if (r.row == row) return row_image(*job_, r, image);
+    return Status::error("job " + job_->name + " has no row " + std::to_string(row));
+}
+
+Status BatchRegister::list_done_status() {
+    list_done_ = true;
+    reg::Filter f;
+    f.job = job_->id;
+    f.outcome = reg::kVerified;
+    std::vector<int> verified;
+    if (Status s = reg_.find(f,
+                             [&verified](const reg::PagerRecord& p) {
+                                 verified.push_back(p.job_row);
+                                 return true;
+                             });
+        !s)
+        return s;
+    std::sort(verified.begin(), verified.end());
+    verified.erase(std::unique(verified.begin(), verified.end()), verified.end());
+    const std::string n = std::to_string(rows_.size());
+    if (verified.size() >= rows_.size())
+        return Status::error("all " + n + " rows of job " + job_->name + " are done");
+    return Status::error("no row of job " + job_->name +
+                         " is left to program: " + std::to_string(verified.size()) + " of " + n +
+                         " rows verified, the others in doubt or being programmed at another "
+                         "station (qrv47ctl job show " +
+                         job_->name + ")");
+}
+
+Status BatchRegister::take_for_job(std::uint32_t& capcode, int& row) {
     capcode = 0;
+    row = 0;
     if (!rehearsal_) {
         std::optional<std::uint32_t> c;
-        if (Status s = reg_.job_take(job_->id, holder_, c); !s) return s;
+        if (Status s = reg_.job_take(job_->id, holder_, c, &row, row_); !s) return s;
         capcode = c.value_or(0);
+        return Status::ok();
+    }
+    if (list()) {
+        // The list's first row still the job's that the rehearsal's own pagers would not
+        // have taken.
+        for (const reg::JobRow& r : rows_) {
+            if (has(rehearsed_, r.capcode)) continue;
+            std::optional<reg::Reservation> held;
+            if (Status s = reg_.row_of(r.capcode, held); !s) return s;
+            if (held && held->state == reg::kForJob) {
+                capcode = r.capcode;
+                row = r.row;
+                return Status::ok();
+            }
+        }
         return Status::ok();
     }
     // A rehearsal takes nothing: the lowest block capcode still the job's that its own
@@ -220,6 +310,7 @@ Status BatchRegister::settle(reg::PagerRecord& record) {
     if (!verified && sent) retry_ = increased;
     if (job_) {
         record.job = job_->id;
+        record.job_row = list() ? row_ : 0;
         record.label = label_;
     }
     if (rehearsal_) {

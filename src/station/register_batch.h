@@ -107,9 +107,17 @@ public:
     bool holding() const { return !held_.empty(); }
     // The batch programs the job's pagers: capcode 1 of each is the job's next block capcode
     // (whatever the image holds), and each record names the job and the pager's label.
+    // A job made from a list (no block): each pager takes the list's next row, and take()
+    // makes the whole image, the job's table with the row's edits.  Before the first pager
+    // the rows still to program are checked against the register again: a capcode another
+    // pager holds stops the batch, naming the row.
     void set_job(const reg::Job& job) { job_ = job; }
     void set_label(std::string label) { label_ = std::move(label); }
     bool rehearsal() const { return rehearsal_; }
+    // The list's row of the pager taken last (0: none, or a block).
+    int row() const { return row_; }
+    // take() refused because no row of the list is left: the batch is done, not failed.
+    bool list_done() const { return list_done_; }
 
 private:
     reg::Register& reg_;
@@ -121,9 +129,21 @@ private:
     std::vector<std::uint32_t> rehearsed_;  // what a rehearsal's pagers would have taken
     std::optional<reg::Job> job_;
     std::string label_;
+    std::vector<reg::JobRow> rows_;  // a list job's rows, read at its first pager
+    bool rows_read_ = false;
+    int row_ = 0;
+    bool list_done_ = false;
 
-    // The job's next block capcode for slot 0 (0: the block is used up).
-    Status take_for_job(std::uint32_t& capcode);
+    bool list() const { return job_ && job_->block_count == 0; }
+    // The job's next block capcode for slot 0 (0: the block is used up); for a list, its next
+    // row's capcode, and `row` the row.
+    Status take_for_job(std::uint32_t& capcode, int& row);
+    // Reads the list and checks its rows left against the register (once, at the first pager).
+    Status read_rows();
+    // The whole image of a list's row.
+    Status make_row_image(int row, PagerImage& image) const;
+    // Why no row is left, with how many were verified.
+    Status list_done_status();
 };
 
 }  // namespace qrv47::station

@@ -88,6 +88,11 @@ TEST(ParseArgs, UsageErrors) {
          "--port", "B", "-n"},
         {"ports", "extra"},
         {"read", "f.tbl", "--bogus"},
+        // A job's capcodes come from a block or from its list, never both or neither.
+        {"job", "new", "w", "--table", "f.tbl"},
+        {"job", "new", "w", "--table", "f.tbl", "--block", "4", "--rows", "l.csv"},
+        {"job", "new", "w", "--rows", "l.csv"},
+        {"job", "show", "w", "--rows", "l.csv"},
     };
     for (const auto& words : bad) {
         std::string joined;

@@ -1,13 +1,16 @@
 // A job's pagers programmed by qrv47ctl processes over the simulated USB board: the job made by
-// `job new`, its block taken in order by one station or two at once, every pager recorded
-// under the job.
+// `job new`, its block (or its list's rows) taken in order by one station or two at once,
+// every pager recorded under the job.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 
 #include "image/capcode.h"
+#include "image/field_table.h"
+#include "image/pc_text.h"
 #include "register/register.h"
 #include "register_engines.h"
 #include "station_process.h"
@@ -209,6 +212,113 @@ TYPED_TEST(JobProcess, LabelsAreReadPerPagerAndFound) {
     const std::string unknown = this->dir + "/unknown.txt";
     EXPECT_EQ(this->run({"register", "--job", "ward-9"}, unknown), 1);
     EXPECT_NE(slurp(unknown).find("No job named ward-9"), std::string::npos) << slurp(unknown);
+}
+
+// What the board's pager memory held after each pager's write: a write runs from the image's
+// first byte up, so a write starting lower than the last one is the next pager's.
+struct PagersReceived {
+    explicit PagersReceived(Board& board) : board(board) {
+        board.sim->on_memory_written = [this](int address, int, int) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (images.empty() || address < last) images.emplace_back();
+            last = address;
+            images.back() = this->board.memory.image();
+        };
+    }
+    ~PagersReceived() { board.thread.reset(); }  // the thread calls back into this object
+    std::vector<PagerImage> taken() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return images;
+    }
+    Board& board;
+    std::mutex mutex;
+    std::vector<PagerImage> images;
+    int last = 0;
+};
+
+// A customer's list of 40 pagers, out of capcode order and each with its own logo text: the
+// board receives exactly those capcodes and texts in the list's order, the register keeps the
+// 40 records under the job with their rows, and the list's end ends the batch.
+TYPED_TEST(JobProcess, ABatchProgramsAListsRowsInItsOrder) {
+    std::string csv =
+        "\xEF\xBB\xBF"
+        "capcode1,prompt.0\r\n";
+    std::vector<std::pair<std::uint32_t, std::string>> rows;
+    for (int k = 0; k < 40; ++k) {
+        rows.emplace_back(kFrom + 200 - 5 * k + (k % 2) * 300, "Dr. \"N\" " + std::to_string(k));
+        csv +=
+            std::to_string(rows.back().first) + ",\"Dr. \"\"N\"\" " + std::to_string(k) + "\"\r\n";
+    }
+    const std::string list = this->dir + "/list.csv";
+    std::ofstream(list, std::ios::binary) << csv;
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-9", "--table", this->table, "--rows", list}, said), 0)
+        << slurp(said);
+    Board board;
+    ASSERT_TRUE(board.opened.is_ok()) << board.opened.message();
+    PagersReceived received(board);
+    const std::string out = this->dir + "/batch.txt";
+    EXPECT_EQ(wait_exit(this->start_batch("ward-9", board, 45, out)), 0) << slurp(out);
+    this->pids.clear();
+    // Counted past the list's end: the list's end is the batch's (exit 0, not a failure).
+    const FieldDef& logo = *find_field("prompt.0");
+    const std::vector<PagerImage> images = received.taken();
+    ASSERT_EQ(images.size(), rows.size()) << slurp(out);
+    const std::vector<PagerRecord> pagers = this->of_job("ward-9");
+    ASSERT_EQ(pagers.size(), rows.size()) << slurp(out);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(read_capcode_value(images[k], 0), rows[k].first);
+        const std::string text = pc_to_utf8(decode_field(images[k], logo));
+        EXPECT_EQ(text.substr(text.find_first_not_of(' ')), rows[k].second);
+        EXPECT_EQ(pagers[k].job_row, static_cast<int>(k) + 1);
+        EXPECT_EQ(pagers[k].capcodes[0].value, rows[k].first);
+        EXPECT_EQ(pagers[k].outcome, kVerified);
+    }
+    const std::string shown = this->dir + "/show.txt";
+    ASSERT_EQ(this->run({"job", "show", "ward-9"}, shown), 0) << slurp(shown);
+    for (const char* line :
+         {"capcodes: list\n", "rows: 40\n", "next row: -\n", "done: 40\n", "\trow 40\t"})
+        EXPECT_NE(slurp(shown).find(line), std::string::npos) << line << slurp(shown);
+}
+
+// A list that repeats a capcode, or names one another pager holds, is refused whole by `job
+// new`: no job, and no pager receives a byte.
+TYPED_TEST(JobProcess, AListWithARepeatedOrTakenCapcodeMakesNoPager) {
+    ASSERT_TRUE(this->reg->begin_writing({kFrom + 7}, {"other", 9, "bench2"}).is_ok());
+    PagerRecord other;
+    other.station = "bench2";
+    other.capcodes[0] = {kFrom + 7, true, true};
+    other.outcome = kVerified;
+    other.image_sha256 = std::string(64, 'a');
+    ASSERT_TRUE(this->reg->record(other, {"other", 9, "bench2"}).is_ok());
+    struct Case {
+        const char* name;
+        std::string csv;
+        const char* said;
+    } cases[] = {
+        {"repeated", "capcode1\n1500001\n1500002\n1500001\n",
+         "line 4 (row 3) repeats capcode 1500001 of line 2 (row 1)"},
+        {"taken", "capcode1\n1500001\n1500007\n",
+         "line 3 (row 2): capcode 1500007 is already in a pager: register record"},
+    };
+    Board board;
+    ASSERT_TRUE(board.opened.is_ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = this->dir + "/list.csv";
+        std::ofstream(list, std::ios::binary | std::ios::trunc) << c.csv;
+        const std::string said = this->dir + "/new-" + c.name + ".txt";
+        EXPECT_EQ(this->run({"job", "new", "ward-9", "--table", this->table, "--rows", list}, said),
+                  1);
+        EXPECT_NE(slurp(said).find(c.said), std::string::npos) << slurp(said);
+        const std::string out = this->dir + "/batch-" + c.name + ".txt";
+        EXPECT_EQ(wait_exit(this->start_batch("ward-9", board, 1, out)), 1) << slurp(out);
+        this->pids.clear();
+        EXPECT_NE(slurp(out).find("No job named ward-9"), std::string::npos) << slurp(out);
+    }
+    EXPECT_EQ(board.sim->writes(), 0);
+    EXPECT_TRUE(this->of_job("ward-9").empty());
 }
 
 }  // namespace
