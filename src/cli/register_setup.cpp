@@ -1,6 +1,5 @@
 #include "cli/register_setup.h"
 
-#include <cctype>
 #include <ctime>
 
 #include "editor/product_texts.h"
@@ -154,23 +153,15 @@ bool record_single_write(reg::Register& reg, const editor::Editor& ed,
     return true;
 }
 
-namespace {
-std::string sentence(std::string text) {
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
-}  // namespace
-
 bool plan_cli_replacement(const Args& a, reg::Register* reg, CliOperator& op, editor::Editor& ed,
                           std::optional<station::Replacement>& out) {
     out.reset();
     station::Replacement plan;
     const Status s = reg ? station::plan_replacement(*reg, *a.replace, a.query.reason, plan)
-                         : Status::error("no verified pager in the register holds capcode " +
+                         : Status::error("No verified pager in the register holds capcode " +
                                          format_capcode(*a.replace));
     if (!s) {
-        op.message(sentence(s.message()) + "; nothing was written.", Icon::Error);
+        op.message(s.message() + "; nothing was written.", Icon::Error);
         return false;
     }
     station::apply_replacement(plan, ed.image);

@@ -243,7 +243,8 @@ bool PagerRegister::start_replacement(std::uint32_t capcode, const std::string& 
     replacement_.reset();
     if (!usable("; no pager is written")) return false;
     if (!reg_) {
-        op_.message("no verified pager in the register holds capcode " + format_capcode(capcode),
+        op_.message("No verified pager in the register holds capcode " + format_capcode(capcode) +
+                        "; nothing was written.",
                     Icon::Error);
         return false;
     }

@@ -8,20 +8,20 @@ namespace qrv47::station {
 Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::string& reason,
                         Replacement& out) {
     out = {};
-    const std::string named = "capcode " + format_capcode(capcode);
+    const std::string named = format_capcode(capcode);
     if (reason.find_first_not_of(" \t") == std::string::npos)
-        return Status::error("a replacement needs its reason, which the register keeps");
+        return Status::error("A replacement needs its reason, which the register keeps");
     std::optional<reg::PagerRecord> old;
     if (Status s = reg.holder_of(capcode, old); !s) return s;
     if (!old) {
         std::optional<reg::Reservation> row;
         if (Status s = reg.row_of(capcode, row); !s) return s;
         if (row && row->state == reg::kInDoubt)
-            return Status::error(named +
+            return Status::error("Capcode " + named +
                                  " is in doubt in the register; settle it first (qrv47ctl "
                                  "register settle " +
                                  std::to_string(capcode) + " programmed|not-programmed)");
-        return Status::error("no verified pager in the register holds " + named);
+        return Status::error("No verified pager in the register holds capcode " + named);
     }
     const bool own = [&] {
         for (int slot = 0; slot < 2; ++slot)
@@ -29,11 +29,11 @@ Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::st
         return false;
     }();
     if (!own)
-        return Status::error(named +
+        return Status::error("Capcode " + named +
                              " is not capcode 1 or 2 of the pager that holds it (register record " +
                              std::to_string(old->id) + "); give that pager's own capcode");
     if (old->replaced_by)
-        return Status::error("the pager with " + named + " (register record " +
+        return Status::error("The pager with capcode " + named + " (register record " +
                              std::to_string(old->id) + ") was replaced already, by record " +
                              std::to_string(old->replaced_by) +
                              (old->replace_reason.empty() ? "" : " (" + old->replace_reason + ")"));
@@ -43,7 +43,7 @@ Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::st
     if (Status s = reg.uses_of(individual, uses); !s) return s;
     for (const reg::CapcodeUse& use : uses)
         if (use.state == reg::kInDoubt)
-            return Status::error("capcode " + format_capcode(use.capcode) +
+            return Status::error("Capcode " + format_capcode(use.capcode) +
                                  " of that pager is in doubt in the register; settle it first "
                                  "(qrv47ctl register settle " +
                                  std::to_string(use.capcode) + " programmed|not-programmed)");

@@ -61,20 +61,12 @@ protected:
     // `delays`: one board per entry, its answer delay in ms; a negative one never answers.
     void start(const std::vector<int>& delays, int pagers,
                const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args = {QRV47CTL,
-                                         "batch",
-                                         table,
-                                         "--increase",
-                                         "1",
-                                         "--count",
-                                         std::to_string(pagers),
-                                         "--link",
-                                         "usb",
-                                         "--register",
-                                         location,
-                                         "--log",
-                                         log,
-                                         "-q"};
+        std::vector<std::string> args = {QRV47CTL, "batch", table, "--increase", "1", "--count",
+                                         std::to_string(pagers), "--link", "usb", "--register",
+                                         location, "--log", log, "-q",
+                                         // A board's one pager takes every pager of the board:
+                                         // it comes back holding the last capcode.
+                                         "--yes"};
         for (int d : delays) {
             boards.push_back(std::make_unique<Board>(d < 0 ? 0 : d));
             ASSERT_TRUE(boards.back()->opened.is_ok()) << boards.back()->opened.message();
