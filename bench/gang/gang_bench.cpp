@@ -109,10 +109,21 @@ std::vector<std::string> batch_args(const std::string& dir, int pagers) {
         .write(reinterpret_cast<const char*>(image.data()), static_cast<long>(image.size()));
     std::filesystem::remove(dir + "/register.sqlite");
     std::filesystem::remove(dir + "/gang.csv");
-    return {QRV47CTL, "batch", table, "--increase", "1", "--count", std::to_string(pagers),
-            "--link", "usb", "--register", dir + "/register.sqlite", "--log", dir + "/gang.csv",
+    // A board's one pager takes all its pagers: it comes back holding the last capcode.
+    return {QRV47CTL,
+            "batch",
+            table,
+            "--increase",
+            "1",
+            "--count",
+            std::to_string(pagers),
+            "--link",
+            "usb",
+            "--register",
+            dir + "/register.sqlite",
+            "--log",
+            dir + "/gang.csv",
             "-q",
-            // A board's one pager takes all its pagers: it comes back holding the last capcode.
             "--yes"};
 }
 

@@ -61,11 +61,22 @@ protected:
     // `delays`: one board per entry, its answer delay in ms; a negative one never answers.
     void start(const std::vector<int>& delays, int pagers,
                const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args = {QRV47CTL, "batch", table, "--increase", "1", "--count",
-                                         std::to_string(pagers), "--link", "usb", "--register",
-                                         location, "--log", log, "-q",
-                                         // A board's one pager takes every pager of the board:
-                                         // it comes back holding the last capcode.
+        // A board's one pager takes every pager of the board: it comes back holding the last
+        // capcode, which --yes writes over.
+        std::vector<std::string> args = {QRV47CTL,
+                                         "batch",
+                                         table,
+                                         "--increase",
+                                         "1",
+                                         "--count",
+                                         std::to_string(pagers),
+                                         "--link",
+                                         "usb",
+                                         "--register",
+                                         location,
+                                         "--log",
+                                         log,
+                                         "-q",
                                          "--yes"};
         for (int d : delays) {
             boards.push_back(std::make_unique<Board>(d < 0 ? 0 : d));
