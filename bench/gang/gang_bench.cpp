@@ -109,6 +109,7 @@ std::vector<std::string> batch_args(const std::string& dir, int pagers) {
         .write(reinterpret_cast<const char*>(image.data()), static_cast<long>(image.size()));
     std::filesystem::remove(dir + "/register.sqlite");
     std::filesystem::remove(dir + "/gang.csv");
+    // A board's one pager takes all its pagers: it comes back holding the last capcode.
     return {QRV47CTL,
             "batch",
             table,
@@ -122,7 +123,8 @@ std::vector<std::string> batch_args(const std::string& dir, int pagers) {
             dir + "/register.sqlite",
             "--log",
             dir + "/gang.csv",
-            "-q"};
+            "-q",
+            "--yes"};
 }
 
 }  // namespace

@@ -149,6 +149,24 @@ bool measure(const char* engine, const std::string& location, bool postgres, lon
         "(target 10 ms: %s)\n",
         total / kLookups, worst, verdict(worst <= 10));
 
+    // The check before every write: the capcodes a pager on the board holds, looked up at
+    // once (one held by a verified pager, the others unknown).
+    worst = total = 0;
+    for (int i = 0; i < kLookups; ++i) {
+        const std::uint32_t held = kFirst + static_cast<std::uint32_t>(random() % n);
+        std::vector<reg::CapcodeUse> uses;
+        const auto t0 = Wall::now();
+        if (Status s = reg->uses_of({held, 500, 7, 8, 9, 10}, uses); !s || uses.size() != 1)
+            return std::fprintf(stderr, "returned pager: %s\n", s.message().c_str()), false;
+        const double ms = ms_since(t0);
+        worst = std::max(worst, ms);
+        total += ms;
+    }
+    std::printf(
+        "  returned-pager check (six capcodes, one query): %.3f ms average, %.3f ms worst "
+        "(target 10 ms: %s)\n",
+        total / kLookups, worst, verdict(worst <= 10));
+
     // The whole listing, streamed.
     const long before = rss_kib();
     long peak = before, seen = 0;

@@ -27,7 +27,9 @@ enum class Opt {
     Output,
     Job,
     JobName,
-    Pdf
+    Pdf,
+    Reason,
+    Replace
 };
 
 // Which option groups each command takes.
@@ -37,13 +39,13 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     static const std::set<Opt> show{O::Answer, O::Json, O::Verbosity};
     static const std::set<Opt> diff{O::Answer, O::Pager, O::Link, O::Verbosity};
     static const std::set<Opt> read{O::Answer, O::Link, O::DryRun, O::Verbosity};
-    static const std::set<Opt> write{O::Answer, O::Link,      O::DryRun,  O::Force,
-                                     O::Backup, O::Verbosity, O::Register};
+    static const std::set<Opt> write{O::Answer,    O::Link,     O::DryRun, O::Force,  O::Backup,
+                                     O::Verbosity, O::Register, O::Reason, O::Replace};
     static const std::set<Opt> verify{O::Answer, O::Link, O::Verbosity};
     static const std::set<Opt> batch{O::Answer, O::Link,      O::Batch,    O::DryRun, O::Force,
                                      O::Backup, O::Verbosity, O::Register, O::JobName};
-    static const std::set<Opt> reg{O::Answer,   O::Json,  O::Verbosity,
-                                   O::Register, O::Query, O::JobName};
+    static const std::set<Opt> reg{O::Answer, O::Json,    O::Verbosity, O::Register,
+                                   O::Query,  O::JobName, O::Reason};
     static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job, O::Pdf};
     static const std::set<Opt> none{O::Verbosity};
     static const std::set<Opt> exporting{O::Verbosity, O::Output};
@@ -206,14 +208,15 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(v) || !parse_count(v, n)) return fail("--count needs a number of pagers");
             a.count = n;
             used.emplace_back(Opt::Batch, name);
-        } else if (name == "--capcode") {
+        } else if (name == "--capcode" || name == "--replace") {
             std::string v;
             if (!value(v) || v.empty() || v.size() > 7 ||
                 !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
                 std::stoul(v) > 2097151)
-                return fail("--capcode needs a capcode, 0 to 2097151");
-            a.query.capcode = static_cast<std::uint32_t>(std::stoul(v));
-            used.emplace_back(Opt::Query, name);
+                return fail(name + " needs a capcode, 0 to 2097151");
+            (name == "--replace" ? a.replace : a.query.capcode) =
+                static_cast<std::uint32_t>(std::stoul(v));
+            used.emplace_back(name == "--replace" ? Opt::Replace : Opt::Query, name);
         } else if (name == "--since") {
             if (!value(a.query.since) || !reg::valid_since(a.query.since))
                 return fail("--since needs a date of the calendar, YYYY-MM-DD (UTC)" +
@@ -240,7 +243,7 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         } else if (name == "--reason") {
             if (!value(a.query.reason) || a.query.reason.empty())
                 return fail("--reason needs a text");
-            used.emplace_back(Opt::Query, name);
+            used.emplace_back(Opt::Reason, name);
         } else if (name == "-o" || name == "--output") {
             if (!value(a.output) || a.output.empty()) return fail(name + " needs a file name");
             used.emplace_back(Opt::Output, name);
@@ -304,6 +307,10 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
     if (std::string e = station::check_link_options(a.station); !e.empty()) return fail(e);
     if (a.json + a.query.csv + !a.query.export_file.empty() > 1)
         return fail("--json, --csv and --export together");
+    if (a.command == "write" && a.replace && a.query.reason.empty())
+        return fail("write --replace needs --reason TEXT: why the pager is replaced");
+    if (a.command == "write" && !a.replace && !a.query.reason.empty())
+        return fail("--reason applies to write only with --replace");
     if (a.command == "batch" && !a.job_name.empty() && (a.increase1 || a.increase2))
         return fail("batch --job takes the job's capcodes; --increase does not apply");
     if (a.command == "batch" && a.job_name.empty() && !a.increase1 && !a.increase2)

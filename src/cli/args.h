@@ -26,6 +26,9 @@ struct Args {
     bool increase2 = false;
     std::optional<int> count;
     std::string job_name;  // batch --job NAME: the job's next pagers; register: its pagers
+    // write --replace CAPCODE: the new pager takes the capcodes of the lost one whose verified
+    // record holds CAPCODE (its reason is query.reason, --reason).
+    std::optional<std::uint32_t> replace;
     // read, write, batch: stop before the first byte moves and say what would have happened.
     bool dry_run = false;
     // write, batch: the checks on the pager (empty, not a QRV47, GP / Non GP) answered Yes.

@@ -162,6 +162,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         // Before each pager's first byte its capcodes are marked writing, committed.
         session.set_write_claim(
             [&book](const PagerImage& image) { return book->begin_writing(image); });
+        check_returned_pager(session, *reg, op);
         // A server that does not answer holds the run up at most a couple of seconds after
         // Ctrl+C (the statement is given up, the capcodes stay taken).  The second Ctrl+C gets
         // the same grace: an answering server still takes the aborted pager's record.
@@ -296,7 +297,11 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         // the record and the save below still has the next run pass over this capcode.  Then
         // the advance goes into FILE, whatever became of the record.
         bool stop = facts.interrupted;
-        if (book) {
+        if (book && session.stopped_by_check()) {
+            // The operator would not write over a pager the register knows: nothing was sent
+            // and nothing is recorded; its reserved capcodes go back.
+            (void)book->release();
+        } else if (book) {
             reg::PagerRecord pager = station::make_record(facts, record_context);
             if (Status s = book->settle(pager); !s) {
                 op.message(s.message() + "; the batch stops", Icon::Error);

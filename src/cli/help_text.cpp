@@ -79,11 +79,19 @@ const Verb kVerbs[] = {
      "Reads the pager and saves it to FILE.  An existing FILE is replaced only after a Yes,\n"
      "asked before the transfer.  A capcode of the pager that the register has in doubt is\n"
      "settled as programmed: the pager holds it.\n"},
-    {"write", "write FILE [LINK OPTIONS]", "write a table file into the pager and verify it",
+    {"write",
+     "write FILE [LINK OPTIONS]\n"
+     "       write FILE --replace CAPCODE --reason TEXT [LINK OPTIONS]",
+     "write a table file into the pager and verify it",
      "Writes FILE into the pager, reads it back and verifies it.  After \"Verify Error!\" every\n"
      "differing byte is named by its field.  A capcode the register holds as another pager's,\n"
-     "or in doubt, is written only after a Yes (--yes); the pager's individual capcodes are\n"
-     "marked in the register before its first byte, and the pager is recorded there.\n"},
+     "or in doubt, is written only after a Yes (--yes); so is a pager that holds capcodes of a\n"
+     "verified pager of the register (it came back).  The pager's individual capcodes are\n"
+     "marked in the register before its first byte, and the pager is recorded there.\n"
+     "  --replace CAPCODE              a new pager for the lost or broken one whose verified\n"
+     "                                 record holds CAPCODE: it gets that pager's capcodes, and\n"
+     "                                 once verified the old record is marked replaced\n"
+     "  --reason TEXT                  why the pager is replaced (required with --replace)\n"},
     {"verify", "verify FILE [LINK OPTIONS]", "compare the pager with a table file",
      "Compares the pager with FILE; after \"Verify Error!\" names the field of every differing\n"
      "byte (up to 16, then how many more).\n"},

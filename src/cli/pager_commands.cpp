@@ -107,12 +107,17 @@ int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)
     if (writes && !backup_folder_ready(a, op)) return kFailed;
     std::unique_ptr<reg::Register> reg;
     std::vector<std::uint32_t> accepted;
+    std::optional<station::Replacement> replacement;
     if (writes) {
         if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
-        if (reg && !confirm_capcodes_free(*reg, ed->image, op, accepted)) return kFailed;
+        if (a.replace && !plan_cli_replacement(a, reg.get(), op, *ed, replacement)) return kFailed;
+        if (replacement) accepted = replacement->capcodes;
+        if (reg && !replacement && !confirm_capcodes_free(*reg, ed->image, op, accepted))
+            return kFailed;
     }
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
+    if (writes && reg) check_returned_pager(session, *reg, op, accepted);
     if (writes && reg && !rehearsal) claim_before_write(session, *reg, accepted);
     if (!session.start()) return kFailed;
     const std::size_t before = op.shown().size();
@@ -126,8 +131,12 @@ int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)
     if (!session.last_backup().empty()) op.info("Backup saved as " + session.last_backup());
     const std::string mismatch = report_mismatch(session, op);
     bool done = !ed->transfer.operation_failed;
-    if (writes && reg && !rehearsal) {
-        done = record_single_write(*reg, *ed, session, op, before, mismatch, accepted) && done;
+    // A pager the operator chose not to write over was sent nothing: there is nothing to record.
+    if (writes && reg && !rehearsal && !session.stopped_by_check()) {
+        reg::PagerRecord record;
+        done = record_single_write(*reg, *ed, session, op, before, mismatch, accepted, &record) &&
+               done;
+        if (replacement) done = finish_cli_replacement(*reg, *replacement, record, op) && done;
     }
     return session.finish() && done ? kOk : kFailed;
 }

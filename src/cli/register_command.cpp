@@ -41,15 +41,18 @@ std::vector<NamedValue> columns(const reg::PagerRecord& r) {
         v.push_back({"capcode" + std::to_string(i + 1), format_capcode(r.capcodes[i].value)});
     v.push_back({"enabled", slots(r, &reg::CapcodeSlot::enabled)});
     v.push_back({"increased", slots(r, &reg::CapcodeSlot::increased)});
-    for (const NamedValue& c :
-         std::vector<NamedValue>{{"identity", r.identity},
-                                 {"outcome", r.outcome},
-                                 {"detail", r.detail},
-                                 {"message", r.message},
-                                 {"backup", r.backup},
-                                 {"job", r.job ? std::to_string(r.job) : ""},
-                                 {"job_row", r.job_row ? std::to_string(r.job_row) : ""},
-                                 {"label", r.label}})
+    for (const NamedValue& c : std::vector<NamedValue>{
+             {"identity", r.identity},
+             {"outcome", r.outcome},
+             {"detail", r.detail},
+             {"message", r.message},
+             {"backup", r.backup},
+             {"job", r.job ? std::to_string(r.job) : ""},
+             {"job_row", r.job_row ? std::to_string(r.job_row) : ""},
+             {"label", r.label},
+             {"replaces", r.replaces ? std::to_string(r.replaces) : ""},
+             {"replaced_by", r.replaced_by ? std::to_string(r.replaced_by) : ""},
+             {"replace_reason", r.replace_reason}})
         v.push_back(c);
     return v;
 }
@@ -83,6 +86,12 @@ void print_json(const reg::PagerRecord& r, bool first) {
     std::cout << "}";
 }
 
+// "verified, replaced by #12 (lost on site)": a replaced pager's capcodes went on to another.
+std::string outcome_cell(const reg::PagerRecord& r) {
+    const std::string words = station::replacement_words(r);
+    return words.empty() ? r.outcome : r.outcome + ", " + words;
+}
+
 // The columns that tell pagers apart, padded to line up: the widths come from the first
 // kWidthRows records (held back until then), and a longer cell after them only pushes its
 // own line.
@@ -95,7 +104,7 @@ public:
     void add(const reg::PagerRecord& r) {
         rows_.push_back({std::to_string(r.id), r.time, r.station, r.user,
                          format_capcode(r.capcodes[0].value), format_capcode(r.capcodes[1].value),
-                         r.outcome, r.table});
+                         outcome_cell(r), r.table});
         if (width_.empty() && rows_.size() > kWidthRows) flush();
         if (!width_.empty()) flush();
     }

@@ -7,6 +7,7 @@
 #include "station/batch_log.h"
 #include "station/pager_register.h"
 #include "station/register_location.h"
+#include "station/returned_pager.h"
 #include "station/settings_precedence.h"
 
 namespace qrv47::cli {
@@ -112,6 +113,20 @@ void claim_before_write(station::LinkSession& session, reg::Register& reg,
     });
 }
 
+void check_returned_pager(station::LinkSession& session, reg::Register& reg, CliOperator& op,
+                          std::vector<std::uint32_t> known) {
+    session.set_pager_check([&reg, &op, known](const PagerImage& pager) {
+        std::string question;
+        if (Status s = station::returned_pager_question(reg, pager, known, question); !s) {
+            op.message(s.message() + "; nothing was written.", Icon::Error);
+            return false;
+        }
+        if (question.empty() || op.ask_yes_no(question, Icon::Question)) return true;
+        op.line("Nothing was written over that pager (--yes writes over it).");
+        return false;
+    });
+}
+
 station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator& op,
                                     std::size_t shown_before, const std::string& mismatch) {
     std::vector<station::ShownText> shown;
@@ -122,7 +137,8 @@ station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator&
 
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
-                         const std::string& mismatch, const std::vector<std::uint32_t>& accepted) {
+                         const std::string& mismatch, const std::vector<std::uint32_t>& accepted,
+                         reg::PagerRecord* stored) {
     const station::PagerOutcome result = pager_outcome(ed, op, shown_before, mismatch);
     const station::PagerFacts facts = station::facts_of(ed, session, result);
     const station::LogContext log{ed.state.current_file, session.link_name(), session.port_name(),
@@ -133,6 +149,41 @@ bool record_single_write(reg::Register& reg, const editor::Editor& ed,
         op.message(s.message(), Icon::Error);
         return false;
     }
+    if (stored) *stored = record;
+    return true;
+}
+
+bool plan_cli_replacement(const Args& a, reg::Register* reg, CliOperator& op, editor::Editor& ed,
+                          std::optional<station::Replacement>& out) {
+    out.reset();
+    station::Replacement plan;
+    const Status s = reg ? station::plan_replacement(*reg, *a.replace, a.query.reason, plan)
+                         : Status::error("No verified pager in the register holds capcode " +
+                                         format_capcode(*a.replace));
+    if (!s) {
+        op.message(s.message() + "; nothing was written.", Icon::Error);
+        return false;
+    }
+    station::apply_replacement(plan, ed.image);
+    ed.read_capcode();
+    op.info("Replacing the pager of register record " + std::to_string(plan.old.id) +
+            ": capcode 1 " + format_capcode(plan.old.capcodes[0].value) + ", capcode 2 " +
+            format_capcode(plan.old.capcodes[1].value));
+    out = plan;
+    return true;
+}
+
+bool finish_cli_replacement(reg::Register& reg, const station::Replacement& plan,
+                            const reg::PagerRecord& written, CliOperator& op) {
+    bool done = false;
+    if (Status s = station::finish_replacement(reg, plan, written, done); !s) {
+        op.message(s.message(), Icon::Error);
+        return false;
+    }
+    if (done)
+        op.info(station::replaced_note(plan, written));
+    else
+        op.message(station::not_replaced_note(plan), Icon::Warning);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The register as qrv47ctl's Pager commands use it: found, opened, asked and written.
 
 #include <memory>
+#include <optional>
 
 #include "cli/args.h"
 #include "cli/cli_operator.h"
@@ -9,6 +10,7 @@
 #include "register/register.h"
 #include "station/link_session.h"
 #include "station/pager_outcome.h"
+#include "station/pager_replacement.h"
 #include "station/register_batch.h"
 
 namespace qrv47::cli {
@@ -41,14 +43,31 @@ bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOpera
 void claim_before_write(station::LinkSession& session, reg::Register& reg,
                         const std::vector<std::uint32_t>& accepted);
 
+// A pager that comes back: before the write's claim, the capcodes the pager holds now are
+// looked up, and one the register knows (a verified pager's, or in doubt) is asked about
+// (--yes answers Yes).  `known`: capcodes the operator agreed to already.
+void check_returned_pager(station::LinkSession& session, reg::Register& reg, CliOperator& op,
+                          std::vector<std::uint32_t> known = {});
+
 // What became of one pager, from what the operator was shown since `shown_before`.
 station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator& op,
                                     std::size_t shown_before, const std::string& mismatch);
 
 // Records a single write (no capcode reserved) once it has ended.  False, after telling the
 // operator, when the register cannot take it.
+// `stored`: the record as stored (its id set), when given.
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
-                         const std::string& mismatch, const std::vector<std::uint32_t>& accepted);
+                         const std::string& mismatch, const std::vector<std::uint32_t>& accepted,
+                         reg::PagerRecord* stored = nullptr);
+
+// write --replace CAPCODE: the replacement planned (the register's rules), the editor's
+// capcodes set to the lost pager's.  False, after telling the operator why, when refused.
+bool plan_cli_replacement(const Args& a, reg::Register* reg, CliOperator& op, editor::Editor& ed,
+                          std::optional<station::Replacement>& out);
+// After the new pager's write: the old record marked replaced once the new pager verified,
+// and the operator told.  False when the register could not take it.
+bool finish_cli_replacement(reg::Register& reg, const station::Replacement& plan,
+                            const reg::PagerRecord& written, CliOperator& op);
 
 }  // namespace qrv47::cli

@@ -357,6 +357,55 @@ Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& ou
     return Status::ok();
 }
 
+Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector<CapcodeUse>& out) {
+    out.clear();
+    if (capcodes.empty()) return Status::ok();
+    // The record's columns first, as record_of() reads them, then the row's and the job's.
+    std::string columns;
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t comma = std::string(kPagerColumns).find(", ", at);
+        columns += "p." +
+                   std::string(kPagerColumns)
+                       .substr(at, comma == std::string::npos ? std::string::npos : comma - at) +
+                   ", ";
+        at = comma == std::string::npos ? comma : comma + 2;
+    }
+    std::string marks;
+    std::vector<Value> values;
+    for (std::uint32_t c : capcodes) {
+        marks += marks.empty() ? "?" : ", ?";
+        values.push_back(str(c));
+    }
+    const Result r =
+        db_->run("SELECT " + columns +
+                     "c.capcode, c.state, c.station, j.name, j.customer FROM capcodes c "
+                     "LEFT JOIN pagers p ON p.id = c.pager AND p.outcome = 'verified' "
+                     "LEFT JOIN jobs j ON j.id = p.job WHERE c.capcode IN (" +
+                     marks +
+                     ") AND (c.state IN ('programmed', 'in_doubt') OR (c.state = 'writing' AND "
+                     "c.lease_until < " +
+                     now() +
+                     ")) AND NOT EXISTS (SELECT 1 FROM capcode_groups g WHERE g.first_capcode <= "
+                     "c.capcode AND g.last_capcode >= c.capcode) ORDER BY c.capcode",
+                 values);
+    if (!r.ok()) return fail("be read", r);
+    for (const Row& row : r.rows) {
+        CapcodeUse use;
+        use.capcode = static_cast<std::uint32_t>(number(row[29]));
+        use.state = text(row[30]) == kProgrammed ? kProgrammed : kInDoubt;
+        use.host = text(row[31]);
+        use.job_name = text(row[32]);
+        use.customer = text(row[33]);
+        if (use.state == kProgrammed) {
+            // A row kept as programmed by a person's settlement names no verified pager.
+            if (!row[0]) continue;
+            use.pager = record_of(row);
+        }
+        out.push_back(std::move(use));
+    }
+    return Status::ok();
+}
+
 Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason) {
     const std::string what = "mark pager " + str(old) + " replaced";
     if (old == by) return Status::error("a pager cannot replace itself");

@@ -169,6 +169,17 @@ struct JobRow {
     std::string edits;
 };
 
+// A capcode a pager holds (read from it before a write) that the register knows: held by a
+// verified pager, or in doubt.
+struct CapcodeUse {
+    std::uint32_t capcode = 0;
+    std::string state;                 // kProgrammed or kInDoubt
+    std::string host;                  // the station of the row, for people
+    std::optional<PagerRecord> pager;  // kProgrammed: the verified pager that holds it
+    std::string job_name;              // that pager's job, if any
+    std::string customer;
+};
+
 // What reserve() gave, and what it passed over on the way.
 struct Taken {
     std::uint32_t capcode = 0;
@@ -233,6 +244,10 @@ public:
     Status find(const Filter& filter, std::vector<PagerRecord>& out);
     // The verified pager that holds `capcode` as its individual capcode, if any.
     Status holder_of(std::uint32_t capcode, std::optional<PagerRecord>& out);
+    // Of `capcodes`, those a verified pager holds (with its record and job) and those in doubt
+    // (a writing row whose lease ran out included); group capcodes are left out.  One query by
+    // the capcodes' key, however many are asked: it runs before every pager's write.
+    Status uses_of(const std::vector<std::uint32_t>& capcodes, std::vector<CapcodeUse>& out);
     // The capcode's row, if any (any state).
     Status row_of(std::uint32_t capcode, std::optional<Reservation>& out);
     // Rows being programmed: reserved and writing.

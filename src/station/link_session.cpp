@@ -1,5 +1,7 @@
 #include "station/link_session.h"
 
+#include "image/addresses.h"
+#include "image/capcode.h"
 #include "station/lpt_backend.h"
 #include "station/pager_backup.h"
 #include "station/simulated_memory.h"
@@ -80,7 +82,10 @@ bool LinkSession::at_gate(TransferGate gate, const PagerImage& image) {
         return false;
     }
     if (gate != TransferGate::Write) return true;
-    if (!options_.backup_dir.empty() && !back_up_pager()) return false;
+    PagerImage pager{};
+    const bool backed_up = !options_.backup_dir.empty();
+    if (backed_up && !back_up_pager(pager)) return false;
+    if (!check_pager(backed_up ? &pager : nullptr)) return false;
     const PagerImage bytes = pager_bytes(image);
     // The pager's capcodes are taken, durably, before a byte can reach it.
     if (write_claim_) {
@@ -93,8 +98,30 @@ bool LinkSession::at_gate(TransferGate gate, const PagerImage& image) {
     return true;
 }
 
-bool LinkSession::back_up_pager() {
+bool LinkSession::check_pager(const PagerImage* backed_up) {
+    // A simulated pager is the same one for every write of a run (a batch "reseats" it): it
+    // proves nothing about a pager coming back, as a read of it settles nothing.
+    if (!pager_check_ || options_.simulate) return true;
+    // The backup has read the whole pager already; otherwise its capcode slots alone.
     PagerImage pager{};
+    if (backed_up) {
+        pager = *backed_up;
+    } else {
+        if (verbose_) verbose_("reading the pager's capcodes");
+        const int first = capcode_address(0);
+        const int last = capcode_address(kCapcodeSlots - 1) + addr::kCapcodeSlotSize - 1;
+        if (!operations_->read_raw(pager, first, last)) {
+            op_.message("The pager's capcodes could not be read; nothing was written.",
+                        Icon::Error);
+            return false;
+        }
+    }
+    if (pager_check_(pager)) return true;
+    stopped_by_check_ = true;
+    return false;
+}
+
+bool LinkSession::back_up_pager(PagerImage& pager) {
     if (verbose_) verbose_("reading the pager for its backup");
     if (!operations_->read_raw(pager, 0, static_cast<int>(kImageSize) - 1)) {
         op_.message("The pager could not be read for its backup; nothing was written.",

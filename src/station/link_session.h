@@ -51,11 +51,19 @@ public:
     // told to the operator.
     using WriteClaim = std::function<Status(const PagerImage& image)>;
     void set_write_claim(WriteClaim claim) { write_claim_ = std::move(claim); }
+    // A pager that comes back: before the write claim, the pager's capcode slots as it holds
+    // them now (read from it) are handed to the check.  False: nothing is written (the check
+    // asked the operator, who said No, or told why).  Not on a simulated link.
+    using PagerCheck = std::function<bool(const PagerImage& pager)>;
+    void set_pager_check(PagerCheck check) { pager_check_ = std::move(check); }
+    // The last write stopped at the pager check: nothing was sent.
+    bool stopped_by_check() const { return stopped_by_check_; }
     // Before the next transfer: neither a rehearsal's stop nor a backup is left from the last.
     void forget_last_transfer() {
         dry_run_stop_.reset();
         last_backup_.clear();
         last_written_.reset();
+        stopped_by_check_ = false;
     }
 
     // Where the board answered ("0x378 /dev/parport0", "/dev/ttyUSB0", "simulated").
@@ -76,7 +84,8 @@ public:
 
 private:
     bool at_gate(TransferGate gate, const PagerImage& image);
-    bool back_up_pager();
+    bool back_up_pager(PagerImage& pager);
+    bool check_pager(const PagerImage* backed_up);
 
     editor::Editor& ed_;
     Operator& op_;
@@ -89,6 +98,8 @@ private:
     std::string last_backup_;
     std::optional<PagerImage> last_written_;
     WriteClaim write_claim_;
+    PagerCheck pager_check_;
+    bool stopped_by_check_ = false;
     std::unique_ptr<LinkBackend> backend_;
     std::unique_ptr<ProgrammingOperations> operations_;
 };

@@ -5,6 +5,7 @@
 #include "image/capcode.h"
 #include "station/off_thread.h"
 #include "station/register_location.h"
+#include "station/returned_pager.h"
 
 namespace qrv47::station {
 
@@ -108,12 +109,19 @@ bool PagerRegister::before(editor::Editor& ed) {
 
 std::optional<bool> PagerRegister::before_once(editor::Editor& ed, bool last_try) {
     armed_ = false;
+    declined_ = false;
     accepted_.clear();
     batch_pager_ = ed.form2.batch;
     if (!batch_pager_) drop_batch();
     writing_ = ed.image;
     if (!usable("; no pager is written")) return false;
     if (!reg_) return true;
+    if (!batch_pager_ && replacement_) {
+        // The lost pager's capcodes, which this pager takes over.
+        accepted_ = replacement_->capcodes;
+        armed_ = true;
+        return true;
+    }
     if (!batch_pager_) {
         std::vector<EarlierUse> earlier;
         const PagerImage image = ed.image;
@@ -172,6 +180,14 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
                           const PagerOutcome& outcome, const LogContext& log) {
     armed_ = false;
     if (!reg_) return true;
+    if (declined_) {
+        // Nothing was sent to the pager the operator would not write over: nothing to record,
+        // and a batch's reservation goes back.
+        declined_ = false;
+        accepted_.clear();
+        if (batch_pager_ && batch_) (void)call([this] { return batch_->release(); });
+        return true;
+    }
     PagerFacts facts = facts_of(ed, session, outcome);
     // The image as the write began: a batch's advance after a good pager is already in the
     // editor's.
@@ -192,6 +208,51 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
         op_.message(s.message() + (batch_pager_ ? "; the batch stops" : ""), Icon::Error);
         return false;
     }
+    if (!batch_pager_ && replacement_) {
+        bool done = false;
+        const Replacement plan = *replacement_;
+        replacement_.reset();
+        if (Status m = call([&] { return finish_replacement(*reg_, plan, record, done); }); !m) {
+            op_.message(m.message(), Icon::Error);
+            return false;
+        }
+        if (done)
+            op_.message(replaced_note(plan, record), Icon::Information);
+        else
+            op_.message(not_replaced_note(plan), Icon::Warning);
+    }
+    return true;
+}
+
+bool PagerRegister::check_returned(const PagerImage& pager) {
+    if (!armed_ || !reg_) return true;
+    std::string question;
+    const std::vector<std::uint32_t> known = accepted_;
+    if (Status s = call([&] { return returned_pager_question(*reg_, pager, known, question); });
+        !s) {
+        op_.message(s.message() + "; nothing was written.", Icon::Error);
+        return false;
+    }
+    if (question.empty() || op_.ask_yes_no(question, Icon::Question)) return true;
+    declined_ = true;
+    return false;
+}
+
+bool PagerRegister::start_replacement(std::uint32_t capcode, const std::string& reason,
+                                      Replacement& plan) {
+    replacement_.reset();
+    if (!usable("; no pager is written")) return false;
+    if (!reg_) {
+        op_.message("No verified pager in the register holds capcode " + format_capcode(capcode) +
+                        "; nothing was written.",
+                    Icon::Error);
+        return false;
+    }
+    if (Status s = call([&] { return plan_replacement(*reg_, capcode, reason, plan); }); !s) {
+        op_.message(s.message() + "; nothing was written.", Icon::Error);
+        return false;
+    }
+    replacement_ = plan;
     return true;
 }
 

@@ -28,6 +28,7 @@
 #include "register/register.h"
 #include "station/link_session.h"
 #include "station/pager_outcome.h"
+#include "station/pager_replacement.h"
 #include "station/register_batch.h"
 
 namespace qrv47::station {
@@ -65,6 +66,18 @@ public:
     Status claim(const PagerImage& image);
     // before() succeeded but the pager is not written: its capcodes go back.
     void abandon();
+    // The link session's pager check (LinkSession::set_pager_check): the capcodes the pager
+    // holds now, read from it before its write.  One the register knows (a verified pager's,
+    // or in doubt) is asked about; false when the operator says No (nothing is written and
+    // nothing recorded: a batch's reserved capcodes go back) or the register cannot be read.
+    bool check_returned(const PagerImage& pager);
+
+    // Pager > Replace pager…: the next single write takes the capcodes of the lost pager
+    // whose verified record holds `capcode`.  False, after telling the operator why, when it
+    // is refused; otherwise `plan` says what to write (apply_replacement()).  The old record
+    // is marked replaced once the new pager verified; end_replacement() after the write.
+    bool start_replacement(std::uint32_t capcode, const std::string& reason, Replacement& plan);
+    void end_replacement() { replacement_.reset(); }
 
     const reg::Register* opened() const { return reg_.get(); }
 
@@ -98,6 +111,8 @@ private:
     bool armed_ = false;                   // before() let a write through: claim() may mark it
     std::vector<std::uint32_t> accepted_;  // a single write's capcodes the operator agreed to
     PagerImage writing_{};                 // the editor's image as the write began
+    bool declined_ = false;                // the operator would not write over this pager
+    std::optional<Replacement> replacement_;
 };
 
 }  // namespace qrv47::station

@@ -7,12 +7,16 @@
 #include <iostream>
 
 #include "editor/product_texts.h"
+#include "image/addresses.h"
+#include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
 #include "station/fault_point.h"
 #include "station/pager_outcome.h"
+#include "station/pager_replacement.h"
 #include "station/settings_file.h"
 #include "station/settings_precedence.h"
+#include "ui/dialogs/replace_pager_dialog.h"
 
 namespace qrv47::ui {
 
@@ -105,6 +109,10 @@ void Application::start_link() {
     ed_->hold_table_during_batch(!options_.rehearsal());
     // The register marks a pager's capcodes before the first byte of its write.
     session_->set_write_claim([this](const PagerImage& image) { return register_.claim(image); });
+    // A pager that comes back is asked about before anything is written over it.
+    session_->set_pager_check(
+        [this](const PagerImage& pager) { return register_.check_returned(pager); });
+    window_->replace_pager = [this] { replace_pager(); };
     ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); },
                           [this] { register_.show_next(*ed_); }, [this] { register_.abandon(); }});
     if (load_finished) load_finished();
@@ -168,6 +176,30 @@ bool Application::after_pager() {
         }
     }
     return go_on;
+}
+
+void Application::replace_pager() {
+    if (ed_->state.AutoIncrease1 || ed_->state.AutoIncrease2) {
+        op_.message("A replacement is one pager: untick the capcode increase first.",
+                    Icon::Warning);
+        return;
+    }
+    ReplacePagerDialog dialog(op_, window_.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    station::Replacement plan;
+    if (!register_.start_replacement(dialog.capcode(), dialog.reason(), plan)) return;
+    const PagerImage table = ed_->image;
+    station::apply_replacement(plan, ed_->image);
+    ed_->read_capcode();
+    window_->render();
+    window_->pager_write();
+    register_.end_replacement();
+    // The lost pager's capcodes were for that write: the table keeps its own.
+    for (int slot = 0; slot < kCapcodeSlots; ++slot)
+        for (int b = 0; b < addr::kCapcodeSlotSize; ++b)
+            ed_->image[capcode_address(slot) + b] = table[capcode_address(slot) + b];
+    ed_->read_capcode();
+    window_->render();
 }
 
 Status Application::log_pager(const station::PagerOutcome& outcome) {

@@ -46,6 +46,9 @@ private:
     bool before_pager();
     bool after_pager();
     Status log_pager(const station::PagerOutcome& outcome);
+    // Pager > Replace pager…: the lost pager's capcode and the reason asked, then one write
+    // with its capcodes; the table keeps its own afterwards.
+    void replace_pager();
     station::LogContext log_context() const;
 
     QtOperator& op_;

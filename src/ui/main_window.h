@@ -69,6 +69,8 @@ public:
     std::function<void()> after_pager_command;
     // Called for every pager a Write programs (one, or each of a batch), after it.
     std::function<void()> before_pager, after_pager;
+    // Pager > Replace pager…: asks and writes (the application's).
+    std::function<void()> replace_pager;
     // Runs once, just after the window's first paint.
     std::function<void()> first_paint;
     // Runs when the window has closed: the program ends.

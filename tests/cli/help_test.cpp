@@ -35,6 +35,12 @@ TEST_F(HelpTest, HelpVersionAndUsageErrors) {
         {"write f.tbl --json",
          "qrv47ctl: --json does not apply to write\ntry 'qrv47ctl help write'\n"},
         {"help nosuch", "qrv47ctl: no verb named nosuch\ntry 'qrv47ctl help'\n"},
+        {"write f.tbl --reason lost",
+         "qrv47ctl: --reason applies to write only with --replace\ntry 'qrv47ctl help write'\n"},
+        {"write f.tbl --replace 2097152 --reason lost",
+         "qrv47ctl: --replace needs a capcode, 0 to 2097151\ntry 'qrv47ctl help write'\n"},
+        {"batch f.tbl --increase 1 --replace 7 --reason lost",
+         "qrv47ctl: --replace does not apply to batch\ntry 'qrv47ctl help batch'\n"},
     };
     for (const Case& c : errors) {
         SCOPED_TRACE(c.words);

@@ -61,6 +61,8 @@ protected:
     // `delays`: one board per entry, its answer delay in ms; a negative one never answers.
     void start(const std::vector<int>& delays, int pagers,
                const std::vector<std::string>& more = {}) {
+        // A board's one pager takes every pager of the board: it comes back holding the last
+        // capcode, which --yes writes over.
         std::vector<std::string> args = {QRV47CTL,
                                          "batch",
                                          table,
@@ -74,7 +76,8 @@ protected:
                                          location,
                                          "--log",
                                          log,
-                                         "-q"};
+                                         "-q",
+                                         "--yes"};
         for (int d : delays) {
             boards.push_back(std::make_unique<Board>(d < 0 ? 0 : d));
             ASSERT_TRUE(boards.back()->opened.is_ok()) << boards.back()->opened.message();

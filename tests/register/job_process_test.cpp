@@ -59,7 +59,9 @@ protected:
     pid_t start_batch(const std::string& job, Board& board, int count, const std::string& out) {
         const pid_t p =
             spawn({QRV47CTL, "batch", "--job", job, "--count", std::to_string(count), "--link",
-                   "usb", "--port", board.sim->device_path(), "--register", location, "-q"},
+                   "usb", "--port", board.sim->device_path(), "--register", location, "-q",
+                   // The board's one pager comes back holding the last capcode: written over.
+                   "--yes"},
                   out);
         pids.push_back(p);
         return p;
@@ -174,7 +176,7 @@ TYPED_TEST(JobProcess, LabelsAreReadPerPagerAndFound) {
     const std::string out = this->dir + "/batch.txt";
     const pid_t p = spawn({"/bin/sh", "-c",
                            "exec \"$0\" batch --job ward-7 --count 3 --link usb --port \"$1\" "
-                           "--register \"$2\" < \"$3\"",
+                           "--register \"$2\" --yes < \"$3\"",
                            QRV47CTL, board.sim->device_path(), this->location, labels},
                           out);
     EXPECT_EQ(wait_exit(p), 0) << slurp(out);

@@ -79,7 +79,9 @@ protected:
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    // Seats a fresh pager on a board of its own and starts the station's batch.
+    // Seats a fresh pager on a board of its own and starts the station's batch.  The board's
+    // one pager takes every pager of the run: each time it comes back holding the capcode
+    // just recorded, which --yes writes over.
     void start(Station& s, int pagers) {
         s.board = std::make_unique<Board>();
         ASSERT_TRUE(s.board->opened.is_ok()) << s.board->opened.message();
@@ -96,7 +98,8 @@ protected:
                                                s.board->sim->device_path(),
                                                "--register",
                                                location,
-                                               "-q"};
+                                               "-q",
+                                               "--yes"};
         s.pid = spawn(args, s.output);
         ASSERT_GE(s.pid, 0);
     }
@@ -210,8 +213,9 @@ TYPED_TEST(MultiStation, AWriteThenABatchNeverShareACapcode) {
     s.board = std::make_unique<Board>();
     ASSERT_TRUE(s.board->opened.is_ok()) << s.board->opened.message();
     auto write = [&] {
+        // The second write finds the pager holding the capcode of the first: --yes.
         s.pid = spawn({QRV47CTL, "write", s.table, "--link", "usb", "--port",
-                       s.board->sim->device_path(), "--register", this->location, "-q"},
+                       s.board->sim->device_path(), "--register", this->location, "-q", "--yes"},
                       s.output);
         EXPECT_GE(s.pid, 0);
         return this->wait(s);

@@ -210,6 +210,37 @@ TYPED_TEST(RegisterRules, OnlyAnIndividualCapcodeHasAHolder) {
     EXPECT_FALSE(holder);
 }
 
+// What a pager on the board holds, looked up before its write: a verified pager's capcode
+// with its record, one in doubt with its station; not a group capcode (even one a test pager
+// held before the shop declared it), a capcode another station is writing now, a failed
+// pager's capcode that was never sent, or one the register does not know.
+TYPED_TEST(RegisterRules, WhatAReturnedPagerHoldsIsFoundInOneLookup) {
+    this->program(3000);
+    this->program(600);
+    ASSERT_TRUE(this->reg->group_add({600, 600}).is_ok());
+    this->program(3001, kFailed);
+    const Holder other{"bench9-id", 9, "bench9"};
+    ASSERT_TRUE(this->reg->begin_writing({3100}, other).is_ok());
+    PagerRecord failed = this->pager(3100, kFailed, "bench9");
+    ASSERT_TRUE(this->reg->record(failed, other).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({3200}, other).is_ok());
+
+    std::vector<CapcodeUse> uses;
+    ASSERT_TRUE(this->reg->uses_of({3300, 3200, 3100, 3001, 3000, 600, 500}, uses).is_ok());
+    ASSERT_EQ(uses.size(), 2u);
+    EXPECT_EQ(uses[0].capcode, 3000u);
+    EXPECT_EQ(uses[0].state, kProgrammed);
+    ASSERT_TRUE(uses[0].pager);
+    EXPECT_EQ(uses[0].pager->station, "bench1");
+    EXPECT_EQ(uses[0].pager->outcome, kVerified);
+    EXPECT_EQ(uses[1].capcode, 3100u);
+    EXPECT_EQ(uses[1].state, kInDoubt);
+    EXPECT_FALSE(uses[1].pager);
+    EXPECT_EQ(uses[1].host, "bench9");
+    EXPECT_TRUE(this->reg->uses_of({}, uses).is_ok());
+    EXPECT_TRUE(uses.empty());
+}
+
 TYPED_TEST(RegisterRules, RacingStationsNeverShareACapcode) {
     constexpr int kStations = 4, kEach = 15;
     std::vector<std::vector<std::uint32_t>> got(kStations);

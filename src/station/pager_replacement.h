@@ -1,0 +1,55 @@
+#pragma once
+// Replacing a lost or broken pager: the new pager is written with the capcodes of the old
+// one's verified record, so the customer's system reaches it without a change, and the
+// register says which pager replaced which and why.  The rules live here once: qrv47ctl's
+// `write --replace` and the window's Pager > Replace pager… both follow them.
+//
+//   plan_replacement(reg, capcode, reason, plan)   -> refused: say why, write nothing
+//   apply_replacement(plan, image)                 -> the table's capcodes for this write
+//   ... the write (plan.capcodes are the operator's accepted capcodes: the old record's) ...
+//   finish_replacement(reg, plan, new_record)      -> the old record marked replaced, only
+//                                                     once the new pager verified
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "image/pager_image.h"
+#include "register/register.h"
+
+namespace qrv47::station {
+
+struct Replacement {
+    reg::PagerRecord old;                 // the verified record of the lost pager
+    std::string reason;                   // why it is replaced ("lost on site")
+    std::vector<std::uint32_t> capcodes;  // its individual capcodes, which the new pager takes
+};
+
+// The replacement of the pager whose verified record holds `capcode` as its individual
+// capcode 1 or 2.  Refused (the error says why) without a reason, when no verified record
+// holds the capcode, when that record was replaced already, or when one of its capcodes is in
+// doubt (a person settles it first).
+Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::string& reason,
+                        Replacement& out);
+
+// The image's six capcode slots become the old record's (values and enable bits).
+void apply_replacement(const Replacement& plan, PagerImage& image);
+
+// The new pager's write has ended and `written` is its record (stored): when it verified,
+// the old record is marked replaced by it; otherwise nothing changes (the old pager stays
+// the capcodes' holder) and `done` is false.
+Status finish_replacement(reg::Register& reg, const Replacement& plan,
+                          const reg::PagerRecord& written, bool& done);
+
+// "Register record 12 replaces record 7 (lost on site)."
+std::string replaced_note(const Replacement& plan, const reg::PagerRecord& written);
+
+// The new pager did not verify: "Record 7 is not marked replaced: the new pager did not verify."
+std::string not_replaced_note(const Replacement& plan);
+
+// How a listing shows the record's place in a replacement: "replaced by #12 (lost on site)",
+// "replaces #7", both joined with "; ", or empty.
+std::string replacement_words(const reg::PagerRecord& record);
+
+}  // namespace qrv47::station

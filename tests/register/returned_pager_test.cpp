@@ -1,0 +1,264 @@
+// Pagers that come back to the bench, and new pagers that replace lost ones, programmed by
+// qrv47ctl processes over the simulated USB board on both engines: the question before
+// writing over a pager the register knows, and `write --replace`.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/capcode.h"
+#include "register/register.h"
+#include "register_engines.h"
+#include "station_process.h"
+#include "tablefile/table_file.h"
+
+namespace qrv47::reg {
+namespace {
+
+using namespace qrv47::testing;
+
+constexpr std::uint32_t kJobFrom = 1600000;  // the job's block: the pager that comes back
+constexpr std::uint32_t kOther = 1700000;    // the table written over it
+
+template <typename Engine>
+class ReturnedPager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        location = engine.create(why);
+        if (location.empty()) QRV47_NEED_SERVER(why);
+        char tmpl[] = "/tmp/qrv47-returned-XXXXXX";
+        dir = mkdtemp(tmpl);
+        job_table = table("harbour.tbl", kJobFrom);
+        other = table("other.tbl", kOther);
+        Status error;
+        reg = Register::open(location, error);
+        ASSERT_TRUE(reg) << error.message();
+    }
+    void TearDown() override {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+
+    std::string table(const std::string& name, std::uint32_t capcode1) {
+        PagerImage image = assemble_default_image(default_tables());
+        store_capcode(image, 0, capcode1);
+        const std::string path = dir + "/" + name;
+        EXPECT_TRUE(write_table_file(path, image).is_ok());
+        return path;
+    }
+
+    // qrv47ctl with `args` and the test's register; its exit status, its output in `said`.
+    int run(std::vector<std::string> args, std::string& said, Board* board = nullptr) {
+        const std::string out = dir + "/out-" + std::to_string(++runs) + ".txt";
+        args.insert(args.begin(), QRV47CTL);
+        if (board) args.insert(args.end(), {"--link", "usb", "--port", board->sim->device_path()});
+        args.insert(args.end(), {"--register", location});
+        const int status = wait_exit(spawn(args, out));
+        said = slurp(out);
+        return status;
+    }
+
+    // A pager of job Harbour (customer Harbour Authority), verified into `board`.
+    PagerRecord harbour_pager(Board& board) {
+        std::string said;
+        EXPECT_EQ(run({"job", "new", "Harbour", "--customer", "Harbour Authority", "--table",
+                       job_table, "--block", "4"},
+                      said),
+                  0)
+            << said;
+        EXPECT_EQ(run({"batch", "--job", "Harbour", "--count", "1"}, said, &board), 0) << said;
+        std::vector<PagerRecord> all = records();
+        EXPECT_EQ(all.size(), 1u) << said;
+        return all.empty() ? PagerRecord{} : all.front();
+    }
+
+    std::vector<PagerRecord> records() {
+        std::vector<PagerRecord> found;
+        EXPECT_TRUE(reg->find(Filter{}, found).is_ok());
+        return found;
+    }
+
+    // `capcode` in doubt: another station's pager failed after its write began.
+    void make_in_doubt(std::uint32_t capcode) {
+        const Holder other_station{"other-station", 9, "bench9"};
+        ASSERT_TRUE(reg->begin_writing({capcode}, other_station).is_ok());
+        PagerRecord failed;
+        failed.time = "2026-12-01T10:00:00Z";
+        failed.image_sha256 = "00";
+        failed.outcome = kFailed;
+        failed.capcodes[0] = {capcode, true, false};
+        ASSERT_TRUE(reg->record(failed, other_station).is_ok());
+        ASSERT_EQ(row(capcode)->state, kInDoubt);
+    }
+
+    std::optional<Reservation> row(std::uint32_t capcode) {
+        std::optional<Reservation> r;
+        EXPECT_TRUE(reg->row_of(capcode, r).is_ok());
+        return r;
+    }
+
+    Engine engine;
+    std::string location, dir, job_table, other;
+    std::unique_ptr<Register> reg;
+    int runs = 0;
+};
+
+using Engines = ::testing::Types<SqliteEngine, PostgresEngine>;
+struct EngineNames {
+    template <typename T>
+    static std::string GetName(int) {
+        return T::kName;
+    }
+};
+TYPED_TEST_SUITE(ReturnedPager, Engines, EngineNames);
+
+// A verified pager of a job comes back: a single write and a batch pager both ask first,
+// naming the job and its customer; No writes and records nothing (the batch's reserved
+// capcode goes back); Yes writes.
+TYPED_TEST(ReturnedPager, WritingOverAKnownPagerIsAskedFirst) {
+    Board board;
+    ASSERT_TRUE(board.opened.is_ok()) << board.opened.message();
+    const PagerRecord earlier = this->harbour_pager(board);
+    ASSERT_EQ(read_capcode_value(board.memory.image(), 0), kJobFrom);
+    const std::string question =
+        "This pager holds capcode " + format_capcode(kJobFrom) + ", programmed on " +
+        earlier.time.substr(0, 10) + " for job Harbour (customer Harbour Authority) at station " +
+        earlier.station + " (register record " + std::to_string(earlier.id) + "). Write over it?";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    for (const Case& c :
+         {Case{"write", {"write", this->other}},
+          Case{"batch", {"batch", this->other, "--increase", "1", "--count", "1"}}}) {
+        SCOPED_TRACE(c.what);
+        std::string said;
+        EXPECT_EQ(this->run(c.args, said, &board), 1) << said;
+        EXPECT_NE(said.find(question + " [y/N] no"), std::string::npos) << said;
+        EXPECT_EQ(read_capcode_value(board.memory.image(), 0), kJobFrom) << said;
+        EXPECT_EQ(this->records().size(), 1u) << said;
+        EXPECT_FALSE(this->row(kOther)) << "the capcode of a pager not written stays free";
+        EXPECT_EQ(this->row(kJobFrom)->state, kProgrammed);
+    }
+    std::string said;
+    std::vector<std::string> yes = {"write", this->other, "--yes"};
+    ASSERT_EQ(this->run(yes, said, &board), 0) << said;
+    EXPECT_NE(said.find(question + " [y/N] yes"), std::string::npos) << said;
+    EXPECT_EQ(read_capcode_value(board.memory.image(), 0), kOther);
+    ASSERT_EQ(this->records().size(), 2u);
+    EXPECT_EQ(this->records().back().outcome, kVerified);
+    // The earlier pager's record stays: the register holds what was programmed.
+    EXPECT_EQ(this->row(kJobFrom)->state, kProgrammed);
+}
+
+// A pager whose capcode the register has only in doubt: the question says so, and a Yes
+// writes without settling it.
+TYPED_TEST(ReturnedPager, AnInDoubtCapcodeIsNamedAndStaysInDoubt) {
+    constexpr std::uint32_t kDoubted = 1650000;
+    this->make_in_doubt(kDoubted);
+
+    Board board;
+    ASSERT_TRUE(board.opened.is_ok());
+    PagerImage held = board.memory.image();
+    store_capcode(held, 0, kDoubted);
+    for (int a = capcode_address(0); a < capcode_address(0) + 3; ++a)
+        board.memory.write(a, held[a]);
+    ASSERT_TRUE(capcode_enabled(board.memory.image(), 0));
+
+    std::string said;
+    ASSERT_EQ(this->run({"write", this->other, "--yes"}, said, &board), 0) << said;
+    EXPECT_NE(said.find("This pager holds capcode " + format_capcode(kDoubted) +
+                        ", in doubt in the register: a write at station bench9 may have reached "
+                        "a pager"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Writing over it settles nothing. Write over it? [y/N] yes"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(read_capcode_value(board.memory.image(), 0), kOther);
+    EXPECT_EQ(this->row(kDoubted)->state, kInDoubt);
+}
+
+// A lost pager replaced: the new pager gets its capcodes, the old record is marked replaced
+// with the reason, the new one points to it, and the listing says both.
+TYPED_TEST(ReturnedPager, ANewPagerReplacesALostOne) {
+    Board lost;
+    ASSERT_TRUE(lost.opened.is_ok());
+    const PagerRecord old = this->harbour_pager(lost);
+    Board spare;
+    ASSERT_TRUE(spare.opened.is_ok());
+    std::string said;
+    ASSERT_EQ(this->run({"write", this->other, "--replace", std::to_string(kJobFrom), "--reason",
+                         "lost at sea"},
+                        said, &spare),
+              0)
+        << said;
+    EXPECT_EQ(said.find("Write over it?"), std::string::npos) << said;
+    EXPECT_EQ(read_capcode_value(spare.memory.image(), 0), kJobFrom);
+    const std::vector<PagerRecord> all = this->records();
+    ASSERT_EQ(all.size(), 2u) << said;
+    EXPECT_EQ(all[0].replaced_by, all[1].id);
+    EXPECT_EQ(all[0].replace_reason, "lost at sea");
+    EXPECT_EQ(all[1].replaces, old.id);
+    EXPECT_EQ(all[1].outcome, kVerified);
+    EXPECT_EQ(all[1].capcodes[0].value, kJobFrom);
+    EXPECT_NE(said.find("Register record " + std::to_string(all[1].id) + " replaces record " +
+                        std::to_string(old.id) + " (lost at sea)."),
+              std::string::npos)
+        << said;
+    ASSERT_EQ(this->run({"register", "--capcode", std::to_string(kJobFrom)}, said), 0) << said;
+    EXPECT_NE(said.find("verified, replaced by #" + std::to_string(all[1].id) + " (lost at sea)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("verified, replaces #" + std::to_string(old.id)), std::string::npos)
+        << said;
+}
+
+// What a replacement refuses, each before a byte is written and with nothing recorded.
+TYPED_TEST(ReturnedPager, ReplacementsRefused) {
+    constexpr std::uint32_t kDoubted = 1650000;
+    Board lost;
+    ASSERT_TRUE(lost.opened.is_ok());
+    const PagerRecord old = this->harbour_pager(lost);
+    Board spare;
+    ASSERT_TRUE(spare.opened.is_ok());
+    std::string said;
+    ASSERT_EQ(this->run({"write", this->other, "--replace", std::to_string(kJobFrom), "--reason",
+                         "lost at sea"},
+                        said, &spare),
+              0)
+        << said;
+    const std::int64_t by = this->records().back().id;
+    this->make_in_doubt(kDoubted);
+    const std::size_t recorded = this->records().size();
+    struct Case {
+        std::string capcode, reason;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {std::to_string(kJobFrom), "broken", 1,
+         "The pager with capcode " + format_capcode(kJobFrom) + " (register record " +
+             std::to_string(old.id) + ") was replaced already, by record " + std::to_string(by) +
+             " (lost at sea); nothing was written."},
+        {"1777777", "lost", 1,
+         "No verified pager in the register holds capcode 1777777; nothing was written."},
+        {std::to_string(kDoubted), "lost", 1,
+         "Capcode " + format_capcode(kDoubted) + " is in doubt in the register; settle it first"},
+        {std::to_string(kJobFrom), "", 2, "write --replace needs --reason TEXT"},
+    };
+    Board untouched;
+    ASSERT_TRUE(untouched.opened.is_ok());
+    const std::uint32_t factory = read_capcode_value(untouched.memory.image(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capcode + " " + c.reason);
+        std::vector<std::string> args = {"write", this->other, "--replace", c.capcode};
+        if (!c.reason.empty()) args.insert(args.end(), {"--reason", c.reason});
+        EXPECT_EQ(this->run(args, said, &untouched), c.status) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(read_capcode_value(untouched.memory.image(), 0), factory);
+        EXPECT_EQ(this->records().size(), recorded);
+    }
+}
+
+}  // namespace
+}  // namespace qrv47::reg
