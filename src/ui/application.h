@@ -46,6 +46,8 @@ private:
     bool before_pager();
     bool after_pager();
     Status log_pager(const station::PagerOutcome& outcome);
+    // A batch on the station's several boards: the gang dialog, one thread per board.
+    void run_gang();
     station::LogContext log_context() const;
 
     QtOperator& op_;
@@ -56,6 +58,7 @@ private:
     station::ProductionLog log_;
     station::PagerRegister register_;
     std::string settings_;  // the settings file
+    std::string folder_;    // the program folder
     bool link_started_ = false;
     std::string capcode1_, capcode2_;
 };
