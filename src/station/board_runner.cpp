@@ -89,6 +89,7 @@ struct BoardRunner::Parts {
     std::unique_ptr<reg::Register> reg;
     std::optional<BatchRegister> book;
     RecordContext context;
+    std::string start_failure;  // what the link said when its start failed
 };
 
 BoardRunner::BoardRunner(GangLedger& ledger, BoardSetup setup, Listener listener)
@@ -172,7 +173,7 @@ std::string BoardRunner::set_up() {
     op_->pump = [this] { parts_->session->pump(); };
     // A board that does not answer is tried again by the pager's write, which then fails as
     // any failed pager does: on record, in the log, the capcodes given back.
-    (void)p.session->start();
+    if (!p.session->start()) p.start_failure = op_->first_said({});
     int released = 0;
     if (Status s = open_station_register(link.register_location, setup_.folder, setup_.rehearsal,
                                          p.reg, released);
@@ -210,7 +211,13 @@ void BoardRunner::one_pager() {
         ed.form2.stopped = false;
         ed.pager_write();
         if (!ed.form2.open || !ed.form2.cmdWrite.visible) {
-            failure_ = op_->first_said("The batch could not start on this board.");
+            // The link could not be built (a simulated pager's memory unreadable): its reason,
+            // and the board is set up again at the next write.
+            failure_ = parts_->start_failure.empty()
+                           ? op_->first_said("The batch could not start on this board.")
+                           : parts_->start_failure;
+            op_->pump = nullptr;
+            parts_.reset();
             return;
         }
     }

@@ -78,6 +78,9 @@ GangDialog::GangDialog(station::GangLedger& ledger, std::vector<station::BoardSe
         w.outcome = new QLabel(w.frame);
         w.outcome->setObjectName(QStringLiteral("outcome"));
         w.outcome->setWordWrap(true);
+        // Room for a failure's first line as the link words it, wrapped, from the start.
+        w.outcome->setMinimumHeight(w.outcome->fontMetrics().lineSpacing() * 3);
+        w.outcome->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         outcome_row->addWidget(w.icon, 0, Qt::AlignTop);
         outcome_row->addWidget(w.outcome, 1);
         w.tally = new QLabel(w.frame);
@@ -189,20 +192,29 @@ void GangDialog::render(int slot) {
     const editor::BoardSlot& s = panel_.boards().at(static_cast<std::size_t>(slot));
     SlotWidgets& w = slots_.at(static_cast<std::size_t>(slot));
     w.state->setText(QString::fromLatin1(editor::GangPanel::state_text(s.state)));
+    w.state->setStyleSheet(
+        s.state == editor::BoardState::Idle ? QString() : QStringLiteral("font-weight: bold;"));
     w.capcodes->setText(
         s.capcode1.empty()
-            ? QStringLiteral("capcode -")
-            : QStringLiteral("capcode %1 / %2").arg(text(s.capcode1), text(s.capcode2)));
+            ? QStringLiteral("capcodes -")
+            : QStringLiteral("capcodes %1, %2").arg(text(s.capcode1), text(s.capcode2)));
     w.bar->setMaximum(s.maximum > 0 ? s.maximum : 1);
     w.bar->setValue(s.state == editor::BoardState::Idle ? 0
                                                         : std::min(s.progress, w.bar->maximum()));
     w.outcome->setText(text(s.outcome));
+    w.outcome->setToolTip(text(s.outcome));
     w.outcome->setStyleSheet(s.outcome.empty() ? QString()
                                                : colour_style(panel_.outcome_colour(slot)));
     w.icon->setVisible(s.failed);
+    // A failed board is framed in red; the board with the keyboard in the focus colour.  Border
+    // and padding add up to 3 pixels either way, so the focus moves nothing.
     w.frame->setStyleSheet(
-        s.failed ? QStringLiteral("QFrame#board%1 { border: 2px solid red; }").arg(slot + 1)
-                 : QString());
+        QStringLiteral("QFrame#board%1 { border: %2; border-radius: 3px; }"
+                       "QFrame#board%1:focus { border: 3px solid %3; padding: 0px; }")
+            .arg(slot + 1)
+            .arg(s.failed ? QStringLiteral("2px solid red; padding: 1px")
+                          : QStringLiteral("1px solid gray; padding: 2px"))
+            .arg(palette().color(QPalette::Highlight).name()));
     w.tally->setText(QStringLiteral("Done: %1   Failed: %2").arg(s.done).arg(s.failures));
     const QString name = text(panel_.accessible_name(slot));
     w.frame->setAccessibleName(name);
