@@ -1,5 +1,6 @@
 #include "station/board_runner.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "editor/editor.h"
@@ -27,7 +28,8 @@ std::string first_line(const std::string& text) {
 // pager's outcome; questions are answered No; the progress goes to the front end.
 class BoardRunner::BoardOperator : public Operator {
 public:
-    explicit BoardOperator(const Listener& listener) : listener_(listener) {}
+    BoardOperator(const Listener& listener, const std::vector<std::string>& accepted)
+        : listener_(listener), accepted_(accepted) {}
 
     void message(const std::string& text, Icon icon) override {
         (void)icon;
@@ -35,8 +37,9 @@ public:
     }
     bool ask_yes_no(const std::string& text, Icon icon) override {
         (void)icon;
-        shown_.push_back({text, true, false});
-        return false;
+        const bool yes = std::find(accepted_.begin(), accepted_.end(), text) != accepted_.end();
+        shown_.push_back({text, true, yes});
+        return yes;
     }
     std::optional<std::string> choose_open_file(const FileDialogRequest&) override {
         return std::nullopt;
@@ -78,6 +81,7 @@ public:
 
 private:
     const Listener& listener_;
+    const std::vector<std::string>& accepted_;
     std::vector<ShownText> shown_;
     std::string last_status_;
     int maximum_ = 0;
@@ -96,7 +100,7 @@ BoardRunner::BoardRunner(GangLedger& ledger, BoardSetup setup, Listener listener
     : ledger_(ledger),
       setup_(std::move(setup)),
       listener_(std::move(listener)),
-      op_(std::make_unique<BoardOperator>(listener_)),
+      op_(std::make_unique<BoardOperator>(listener_, setup_.accepted)),
       gang_(ledger, setup_.board),
       thread_([this] { run(); }) {}
 

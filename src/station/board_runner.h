@@ -9,7 +9,8 @@
 // not answer fails its pager like any failed pager (recorded, logged), and the next write()
 // tries again.
 // Questions a pager's checks would ask ("The program data is empty !") have nobody to answer
-// them on a board's thread: they are answered No, and the pager is declined.
+// them on a board's thread: they are answered No, and the pager is declined (a question the
+// operator already answered Yes before the boards started aside).
 
 #include <array>
 #include <condition_variable>
@@ -39,6 +40,9 @@ struct BoardSetup {
     std::string table;   // the table file the image came from, for the records
     PagerImage image{};  // what every pager gets, the increased capcodes aside
     std::array<bool, 2> increased{};
+    // Questions the operator already said Yes to before the boards started (two enabled
+    // capcodes with one value): a board asks them again as its batch opens.
+    std::vector<std::string> accepted;
 };
 
 class BoardRunner {

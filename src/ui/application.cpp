@@ -9,6 +9,7 @@
 
 #include "editor/product_texts.h"
 #include "image/capcode.h"
+#include "image/capcode_clash.h"
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
 #include "station/fault_point.h"
@@ -223,6 +224,9 @@ void Application::run_gang() {
         b.table = table;
         b.image = ed_->image;
         b.increased = increased;
+        // Asked by the window before the dialog opened, and answered Yes.
+        if (const auto clash = duplicate_enabled_capcodes(ed_->image))
+            b.accepted.push_back(duplicate_capcode_question(*clash));
         boards.push_back(std::move(b));
     }
     // The window's own link leaves the boards alone meanwhile: one of them may be its port.
