@@ -192,6 +192,14 @@ Status Application::log_pager(const station::PagerOutcome& outcome) {
 }
 
 void Application::run_gang() {
+    // The parallel port's adapter is one board on one bus.
+    if (options_.link.link == LinkType::Lpt) {
+        op_.message(
+            "The lpt link programs with one board: choose one in Pager > Station "
+            "settings (several boards need the usb link).",
+            Icon::Error);
+        return;
+    }
     const std::string table = ed_->state.current_file;
     const std::array<bool, 2> increased{ed_->state.AutoIncrease1, ed_->state.AutoIncrease2};
     // The advance goes into the table after every good pager, under the lock the batch holds

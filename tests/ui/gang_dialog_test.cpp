@@ -241,9 +241,13 @@ TYPED_TEST(GangWindow, AFailureShowsOnItsSlotOnly) {
     }
     EXPECT_EQ(capcodes.size(), 2u);
     const std::string log = slurp(this->folder + "/run.csv");
-    std::size_t line = log.find(this->port(1));
-    ASSERT_NE(line, std::string::npos) << log;
-    EXPECT_EQ(log.find(",ok,", line) < log.find('\n', line), false) << log;
+    // The failed board's line (its port quoted: /dev/pts/1 is also the start of /dev/pts/10).
+    const std::size_t at = log.find("\"" + this->port(1) + "\"");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::size_t from = log.rfind('\n', at) + 1;
+    const std::string board_line = log.substr(from, log.find('\n', at) - from);
+    EXPECT_EQ(board_line.find(",ok,"), std::string::npos)
+        << "the failure is logged as good: " << log;
 }
 
 }  // namespace
