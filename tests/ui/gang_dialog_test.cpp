@@ -73,22 +73,31 @@ protected:
         if (!folder.empty()) std::filesystem::remove_all(folder);
     }
 
-    // `silent`: the boards (from 0) with nothing answering behind their pty.
-    void start(const std::set<int>& silent = {}) {
+    // `silent`: the boards (from 0) with nothing answering behind their pty.  `simulated`: the
+    // window's simulate mode, which makes a board of its own per port named (kept as a real
+    // run would keep them, in the register and the table).
+    void start(const std::set<int>& silent = {}, bool simulated = false) {
         AppOptions options;
         options.link.link = LinkType::Usb;
         options.link.link_given = true;
         options.link.register_location = location;
         options.link.log = folder + "/run.csv";
         options.file = table;
-        for (int k = 0; k < 3; ++k) {
+        if (simulated) {
+            options.link.simulate = true;
+            options.record_simulated = true;
+            options.boards = {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"};
+            named = options.boards;
+        }
+        for (int k = 0; k < 3 && !simulated; ++k) {
             boards.push_back(std::make_unique<Board>());
             ASSERT_TRUE(boards.back()->opened.is_ok()) << boards.back()->opened.message();
             if (silent.count(k)) boards.back()->thread.reset();
             options.boards.push_back(boards.back()->sim->device_path());
+            named.push_back(options.boards.back());
         }
         // The window's own link: the first board's port is probed at start-up as usual.
-        options.link.port = options.boards.front();
+        if (!simulated) options.link.port = options.boards.front();
         app = std::make_unique<Application>(op, options, folder);
         app->start_up();
         app->window().show();
@@ -145,6 +154,7 @@ protected:
     std::string location, folder, table;
     std::unique_ptr<reg::Register> reg;
     std::vector<std::unique_ptr<Board>> boards;
+    std::vector<std::string> named;  // the boards' ports as the settings name them
     std::unique_ptr<Application> app;
 };
 
@@ -248,6 +258,27 @@ TYPED_TEST(GangWindow, AFailureShowsOnItsSlotOnly) {
     const std::string board_line = log.substr(from, log.find('\n', at) - from);
     EXPECT_EQ(board_line.find(",ok,"), std::string::npos)
         << "the failure is logged as good: " << log;
+}
+
+// The window's simulate mode with three boards chosen: one simulated board per port, each on
+// a pseudo-terminal of its own over the real USB link; the ports only name them.
+TYPED_TEST(GangWindow, SimulateModeSimulatesOneBoardPerPort) {
+    this->start({}, true);
+    this->gang([&](GangDialog& d) {
+        this->key(d, Qt::Key_Space);
+        ASSERT_TRUE(this->idle(d));
+        EXPECT_EQ(d.panel().tally_text(), "Done: 3   Failed: 0   In all: 3");
+    });
+    std::set<std::string> ports;
+    std::set<std::uint32_t> capcodes;
+    for (const reg::PagerRecord& p : this->records()) {
+        EXPECT_EQ(p.outcome, reg::kVerified) << p.message;
+        EXPECT_EQ(p.link, "usb-simulated");
+        ports.insert(p.port);
+        capcodes.insert(p.capcodes[0].value);
+    }
+    EXPECT_EQ(ports, (std::set<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"}));
+    EXPECT_EQ(capcodes, (std::set<std::uint32_t>{kStart, kStart + 1, kStart + 2}));
 }
 
 }  // namespace
