@@ -16,6 +16,7 @@
 
 #include "../register/register_engines.h"
 #include "../register/station_process.h"
+#include "fileio/file_lock.h"
 #include "image/capcode.h"
 #include "image/default_tables.h"
 #include "qt_app.h"
@@ -171,8 +172,14 @@ TYPED_TEST_SUITE(GangWindow, Engines, EngineNames);
 // pager gets its own capcode, on record under its board, and the table goes on after them.
 TYPED_TEST(GangWindow, SpaceWritesEveryBoardAndADigitItsBoardAlone) {
     this->start();
+    // The table is the batch's while the dialog is open, as the one-board dialog holds it.
+    const auto try_lock = [&] {
+        fileio::FileLock other;
+        return other.acquire(this->table, std::chrono::milliseconds(0));
+    };
     this->gang([&](GangDialog& d) {
         ASSERT_EQ(d.panel().boards().size(), 3u);
+        EXPECT_EQ(try_lock(), fileio::FileLock::Result::InUse);
         this->key(d, Qt::Key_Space);
         // All three at once: none waits for another to finish.
         for (const editor::BoardSlot& s : d.panel().boards())
@@ -195,6 +202,7 @@ TYPED_TEST(GangWindow, SpaceWritesEveryBoardAndADigitItsBoardAlone) {
             QString::fromStdString("Board 2, " + this->port(1) + ", idle, capcode ")))
             << name.toStdString();
     });
+    EXPECT_EQ(try_lock(), fileio::FileLock::Result::Locked) << "given back on closing";
     const std::vector<reg::PagerRecord> pagers = this->records();
     ASSERT_EQ(pagers.size(), 4u) << (this->op.said.empty() ? "" : this->op.said.front());
     std::set<std::uint32_t> capcodes;
