@@ -60,17 +60,17 @@ bool job_table_for_gang(const Args& a, CliOperator& op, station::JobTable& table
 }  // namespace
 
 int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
+    // The parallel port's adapter is one board on one bus; the settings file may name lpt.
+    if (a.station.link == LinkType::Lpt) {
+        op.message(station::kGangNeedsUsb, Icon::Error);
+        return kFailed;
+    }
     station::JobTable job_table;
     if (!a.job_name.empty()) {
         if (!job_table_for_gang(a, op, job_table)) return kFailed;
         keep_in_file = false;  // the job's block is the register's, not a table's
     }
     const std::string& file = a.job_name.empty() ? a.operands[0] : job_table.path();
-    // The parallel port's adapter is one board on one bus; the settings file may name lpt.
-    if (a.station.link == LinkType::Lpt) {
-        op.message(station::kGangNeedsUsb, Icon::Error);
-        return kFailed;
-    }
     // The table is the run's: it starts the gang's advance and takes it back after every
     // verified pager, under the lock this editor holds for the whole run.
     auto table = start_editor(op, link_of(a));
