@@ -184,6 +184,9 @@ TYPED_TEST(GangWindow, SpaceWritesEveryBoardAndADigitItsBoardAlone) {
         // All three at once: none waits for another to finish.
         for (const editor::BoardSlot& s : d.panel().boards())
             EXPECT_NE(s.state, editor::BoardState::Idle) << s.port;
+        // Nobody leaves pagers half written: Esc does nothing while a board writes.
+        this->key(d, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible()) << "closed while its boards were writing";
         ASSERT_TRUE(this->idle(d));
         for (const editor::BoardSlot& s : d.panel().boards()) {
             EXPECT_EQ(s.outcome, "Verify Success!") << s.port;
