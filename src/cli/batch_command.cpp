@@ -63,6 +63,10 @@ bool read_label(CliOperator& op, std::string& label) {
 
 }  // namespace
 
+std::string no_such_job(const std::string& name) {
+    return "No job named " + name + " is in the register (qrv47ctl job list).";
+}
+
 int cmd_batch(const Args& a, CliOperator& op) {
     // A simulated pager is a rehearsal too: FILE stays as it is for the real run.
     return run_batch(a, op, !a.station.simulate && !a.dry_run);
@@ -86,20 +90,15 @@ void print_summary(const editor::Editor& ed, const Tally& t, CliOperator& op) {
 }  // namespace
 
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file) {
-    if (a.ports.size() > 1) {
-        if (!a.job_name.empty()) {
-            op.message("A job's batch takes one board (--port) for now.", Icon::Error);
-            return kUsage;
-        }
-        return run_gang(a, op, keep_in_file);
-    }
+    if (a.ports.size() > 1) return run_gang(a, op, keep_in_file);
     // The first Ctrl+C ends the run after the pager in progress; the second aborts it, from
     // the link's next wait.
     BatchInterrupt interrupt;
     return run_board_batch(a, op, keep_in_file, nullptr);
 }
 
-int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBoard* gang) {
+int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
+                    station::GangBoard* gang) {
     // A rehearsal reads the register, to show where the batch would continue, and never
     // writes it.
     const bool rehearsal = register_rehearsal(a_in);
@@ -113,9 +112,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         // FILE of the operator's to save the advance into.
         if (!open_cli_register(a, rehearsal, op, reg, /*lookup=*/true)) return kFailed;
         if (Status s = reg->job_find(a.job_name, job); !s || !job) {
-            op.message(s ? "No job named " + a.job_name + " is in the register (qrv47ctl job list)."
-                         : s.message(),
-                       Icon::Error);
+            op.message(s ? no_such_job(a.job_name) : s.message(), Icon::Error);
             return kFailed;
         }
         // A list's pager gets its whole image from its row (the register's bookkeeping makes
@@ -146,7 +143,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
     station::LogContext context{job ? job->table_file : file, session.link_name(),
                                 session.port_name(), station::station_name(a.station),
                                 station::station_user()};
-    if (gang) context.port = gang->board;  // the board as the operator named it
+    if (gang) context.port = gang->board();  // the board as the operator named it
     if (!gang && !a.station.log.empty() && !a.dry_run) {
         if (Status s = log.open(a.station.log, context); !s) {
             op.message(s.message(), Icon::Error);
@@ -159,6 +156,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         book.emplace(*reg, station::this_holder(), rehearsal,
                      std::array<bool, 2>{a.increase1, a.increase2});
         if (job) book->set_job(*job);
+        if (gang) gang->set_register(&*book);
         // Before each pager's first byte its capcodes are marked writing, committed.
         session.set_write_claim(
             [&book](const PagerImage& image) { return book->begin_writing(image); });
@@ -191,9 +189,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
     const int rounds = a.count ? *a.count : (terminal ? 0 : 1);  // 0: until the operator stops
     bool all_ok = true;
     Tally tally;
-    bool retry = false;  // the board's last pager failed: the next is its retry
     for (int n = 1;; ++n) {
-        if (gang && !gang->ledger.claim_pager()) break;
         // The unit's own label, read before anything is taken for the pager: the operator
         // (or a barcode scanner typing a line) may take a while.
         if (job && job->labels_ask) {
@@ -204,24 +200,19 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         // The capcodes this pager gets: the first ones the register does not hold.
         if (gang) {
             std::vector<std::string> notes;
-            Status s = gang->ledger.take(ed->image, retry, [&](PagerImage& image) {
-                return book ? book->take(image, notes) : Status::ok();
-            });
-            if (!s) {
-                gang->ledger.give_back();
-                op.message(s.message() + "; this board stops", Icon::Error);
+            Status error;
+            const auto start = gang->begin(*ed, notes, error);
+            if (start == station::GangBoard::Start::CountReached) break;
+            if (start == station::GangBoard::Start::Failed) {
+                op.message(error.message() + "; this board stops", Icon::Error);
                 all_ok = false;
                 break;
             }
-            for (int slot = 0; slot < 2; ++slot)
-                ed->txtAddr[slot].text = format_capcode(read_capcode_value(ed->image, slot));
             for (const std::string& note : notes) op.info(note);
             if (BatchInterrupt::stop_requested()) {
-                gang->ledger.give_back();
-                if (book) (void)book->release();
+                gang->abandon();
                 break;
             }
-            gang->ledger.started(gang->board, ed->txtAddr[0].text, ed->txtAddr[1].text);
         } else if (book) {
             std::vector<std::string> notes;
             if (Status s = book->take(ed->image, notes); !s) {
@@ -260,8 +251,10 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         // The batch stopped before this pager (a capcode clash) and has said why; the pager
         // was not written, so its reservations go back.
         if (ed->form2.stopped && !facts.interrupted) {
-            if (gang) gang->ledger.give_back();
-            if (book) (void)book->release();
+            if (gang)
+                gang->abandon();
+            else if (book)
+                (void)book->release();
             all_ok = false;
             break;
         }
@@ -286,7 +279,6 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         facts.identity = session.operations().last_identity();
         all_ok = all_ok && result.outcome == "ok";
         (result.outcome == "ok" ? tally.verified : tally.failed)++;
-        retry = result.outcome != "ok";
         const int number = log.is_open() ? log.next_pager() : n;
         if (!gang)
             op.info("Pager " + std::to_string(number) + ": " + result.outcome + " (" +
@@ -297,10 +289,21 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         // the record and the save below still has the next run pass over this capcode.  Then
         // the advance goes into FILE, whatever became of the record.
         bool stop = facts.interrupted;
-        if (book && session.stopped_by_check()) {
+        if ((book || gang) && session.stopped_by_check()) {
             // The operator would not write over a pager the register knows: nothing was sent
             // and nothing is recorded; its reserved capcodes go back.
-            (void)book->release();
+            if (gang)
+                gang->abandon();
+            else
+                (void)book->release();
+        } else if (gang) {
+            // The register, the shared advance and log, one board at a time; the ledger's event
+            // prints the pager's line with its number.
+            if (Status s = gang->end(facts, record, record_context); !s) {
+                op.message(s.message() + "; this board stops", Icon::Error);
+                all_ok = false;
+                stop = true;
+            }
         } else if (book) {
             reg::PagerRecord pager = station::make_record(facts, record_context);
             if (Status s = book->settle(pager); !s) {
@@ -309,15 +312,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
                 stop = true;
             }
         }
-        if (gang) {
-            // The shared advance and log, one board at a time; the ledger's event prints the
-            // pager's line with its number.
-            if (Status s = gang->ledger.pager_ended(record, context, ed->image); !s) {
-                op.message(s.message() + "; this board stops", Icon::Error);
-                all_ok = false;
-                stop = true;
-            }
-        } else if (result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
+        if (!gang && result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
             all_ok = false;
             stop = true;
         }
@@ -348,7 +343,6 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file, GangBo
         op.info("Simulated: " + file + " not changed; a real run would continue with capcode 1 " +
                 ed->txtAddr[0].text + ", capcode 2 " + ed->txtAddr[1].text);
     if (interrupted && !gang) print_summary(*ed, tally, op);
-    if (gang) gang->tally(tally.verified, tally.failed);
     // The simulated pager's memory is kept however the run ended.
     const bool kept = session.finish();
     if (interrupted) return BatchInterrupt::kExitStatus;

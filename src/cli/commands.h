@@ -8,7 +8,7 @@
 #include "cli/cli_operator.h"
 #include "cli/cli_session.h"
 #include "editor/editor.h"
-#include "station/gang_batch.h"
+#include "station/gang_board.h"
 
 namespace qrv47::cli {
 
@@ -46,17 +46,12 @@ int cmd_fields(const Args& a);
 
 // batch, with the advanced capcodes saved into FILE after each good pager or not (a rehearsal).
 int run_batch(const Args& a, CliOperator& op, bool keep_in_file);
+// "No job named NAME is in the register (qrv47ctl job list).".
+std::string no_such_job(const std::string& name);
 // batch with several --port: one board per port, each in a thread of its own.
 int run_gang(const Args& a, CliOperator& op, bool keep_in_file);
-// One board of a gang: the run's shared ledger, the board's name (its port), and where the
-// board adds up its pagers for the run's summary.
-struct GangBoard {
-    station::GangLedger& ledger;
-    std::string board;
-    std::function<void(int verified, int failed)> tally;
-};
 // One board's batch; `gang` null for a batch on one board alone.
-int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, GangBoard* gang);
+int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, station::GangBoard* gang);
 
 // Whether a Pager command only reads the register: --dry-run, or --simulate unless a
 // register is named with --register (practice: a shop rehearses jobs, lookups and sheets

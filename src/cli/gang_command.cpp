@@ -1,6 +1,5 @@
 // batch with several --port: one board per port, each running the one-board batch in a
 // thread of its own, sharing the table's advance, the log and the count through a ledger.
-#include <atomic>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -10,7 +9,9 @@
 #include "cli/batch_interrupt.h"
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
+#include "cli/register_setup.h"
 #include "station/capcode_advance.h"
+#include "station/production_job.h"
 #include "station/settings_precedence.h"
 
 namespace qrv47::cli {
@@ -22,15 +23,54 @@ std::string board_memfile(const std::string& memfile, std::size_t k) {
     return memfile.empty() ? memfile : memfile + "." + std::to_string(k + 1);
 }
 
+// A job's gang starts from the job's table (each board takes its capcode 1 from the job's
+// block when its pager starts).  What the boards cannot do together is refused before any
+// board starts: a label typed per pager has one keyboard for all of them, and a list's rows
+// are programmed one board at a time.  False after saying why.
+bool job_table_for_gang(const Args& a, CliOperator& op, station::JobTable& table) {
+    std::unique_ptr<reg::Register> reg;
+    if (!open_cli_register(a, register_rehearsal(a), op, reg, /*lookup=*/true)) return false;
+    std::optional<reg::Job> job;
+    if (Status s = reg->job_find(a.job_name, job); !s || !job) {
+        op.message(s ? no_such_job(a.job_name) : s.message(), Icon::Error);
+        return false;
+    }
+    if (job->labels_ask) {
+        op.message("Job " + a.job_name +
+                       " asks a label for each pager, which one keyboard cannot give several "
+                       "boards: program it with one --port.",
+                   Icon::Error);
+        return false;
+    }
+    std::vector<reg::JobRow> rows;
+    if (Status s = reg->job_rows(job->id, rows); !s || !rows.empty()) {
+        op.message(s ? "Job " + a.job_name +
+                           " is a list of rows, programmed with one board: give one --port."
+                     : s.message(),
+                   Icon::Error);
+        return false;
+    }
+    if (Status s = table.write(*job); !s) {
+        op.message(s.message(), Icon::Error);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
-    const std::string& file = a.operands[0];
     // The parallel port's adapter is one board on one bus; the settings file may name lpt.
     if (a.station.link == LinkType::Lpt) {
         op.message(station::kGangNeedsUsb, Icon::Error);
         return kFailed;
     }
+    station::JobTable job_table;
+    if (!a.job_name.empty()) {
+        if (!job_table_for_gang(a, op, job_table)) return kFailed;
+        keep_in_file = false;  // the job's block is the register's, not a table's
+    }
+    const std::string& file = a.job_name.empty() ? a.operands[0] : job_table.path();
     // The table is the run's: it starts the gang's advance and takes it back after every
     // verified pager, under the lock this editor holds for the whole run.
     auto table = start_editor(op, link_of(a));
@@ -45,7 +85,8 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
             table->give_table_lock(std::move(lock));
             return s;
         };
-    station::GangLedger ledger(table->image, {a.increase1, a.increase2}, a.count, keep);
+    const bool increase1 = a.increase1 || !a.job_name.empty();
+    station::GangLedger ledger(table->image, {increase1, a.increase2}, a.count, keep);
     std::mutex output;
     ledger.on_event([&](const station::GangEvent& e) {
         if (e.kind != station::GangEvent::Kind::Ended || op.verbosity() < 0) return;
@@ -64,8 +105,10 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
     }
 
     BatchInterrupt interrupt;
-    std::atomic<int> verified{0}, failed{0};
     std::vector<int> status(a.ports.size(), kOk);
+    std::vector<std::unique_ptr<station::GangBoard>> boards;
+    for (const std::string& port : a.ports)
+        boards.push_back(std::make_unique<station::GangBoard>(ledger, port));
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < a.ports.size(); ++k) {
         threads.emplace_back([&, k] {
@@ -79,27 +122,27 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
             board_op.set_force(a.force);
             board_op.set_verbosity(a.verbosity);
             board_op.set_board(a.ports[k], &output);
-            GangBoard gang{ledger, a.ports[k], [&](int v, int f) {
-                               verified += v;
-                               failed += f;
-                           }};
-            status[k] = run_board_batch(board, board_op, keep_in_file, &gang);
+            status[k] = run_board_batch(board, board_op, keep_in_file, boards[k].get());
         });
     }
     for (std::thread& t : threads) t.join();
+    int verified = 0, failed = 0;
+    for (const auto& b : boards) {
+        verified += b->verified();
+        failed += b->failed();
+    }
 
     int result = kOk;
     for (int s : status)
         if (s != kOk) result = kFailed;
     if (BatchInterrupt::stop_requested()) {
-        op.line("Batch interrupted: " + std::to_string(verified.load()) + " pager(s) verified, " +
-                std::to_string(failed.load()) + " failed on " + std::to_string(a.ports.size()) +
+        op.line("Batch interrupted: " + std::to_string(verified) + " pager(s) verified, " +
+                std::to_string(failed) + " failed on " + std::to_string(a.ports.size()) +
                 " boards");
         return BatchInterrupt::kExitStatus;
     }
-    op.info("Batch on " + std::to_string(a.ports.size()) +
-            " boards: " + std::to_string(verified.load()) + " pager(s) verified, " +
-            std::to_string(failed.load()) + " failed");
+    op.info("Batch on " + std::to_string(a.ports.size()) + " boards: " + std::to_string(verified) +
+            " pager(s) verified, " + std::to_string(failed) + " failed");
     return result;
 }
 

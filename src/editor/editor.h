@@ -242,6 +242,10 @@ public:
         std::function<void()> abandon;
     };
     void set_bookkeeping(PagerBookkeeping bookkeeping) { bookkeeping_ = std::move(bookkeeping); }
+    // A station with several boards: a batch runs this (the gang dialog, modal) instead of the
+    // one-board dialog, with the table held as that dialog holds it; the capcode boxes are
+    // shown again afterwards.
+    std::function<void()> gang_batch;
     const std::string& pending_message() const { return pending_message_; }
 
     // ---- File menu ------------------------------------------------------------------------

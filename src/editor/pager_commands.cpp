@@ -55,6 +55,11 @@ void Editor::pager_command(RequestedOperation operation) {
         transfer.operation_failed = true;
         return;
     }
+    if (operation == RequestedOperation::Write && (state.AutoIncrease1 || state.AutoIncrease2) &&
+        gang_batch) {
+        gang_batch();
+        return close_programming_dialog();
+    }
     activate_programming_dialog();
 }
 

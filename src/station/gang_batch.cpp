@@ -54,7 +54,7 @@ void GangLedger::started(const std::string& board, const std::string& c1, const 
     e.pager = ++started_;
     e.capcode1 = c1;
     e.capcode2 = c2;
-    emit(e);
+    tell(e);
 }
 
 Status GangLedger::pager_ended(BatchRecord& record, const LogContext& board,
@@ -80,11 +80,11 @@ Status GangLedger::pager_ended(BatchRecord& record, const LogContext& board,
     e.outcome = record.outcome;
     e.message = record.message;
     e.backup = record.backup;
-    emit(e);
+    tell(e);
     return first;
 }
 
-void GangLedger::emit(const GangEvent& e) {
+void GangLedger::tell(const GangEvent& e) {
     if (listener_) listener_(e);
 }
 

@@ -68,8 +68,14 @@ public:
 
     void started(const std::string& board, const std::string& c1, const std::string& c2);
 
+    // The table's advance: where the gang goes on (slots 0 and 1 of the image).
+    PagerImage advance() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return advance_;
+    }
+
 private:
-    void emit(const GangEvent& e);
+    void tell(const GangEvent& e);
 
     std::mutex mutex_;
     PagerImage advance_;

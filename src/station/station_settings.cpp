@@ -61,11 +61,33 @@ const std::map<std::string, std::string>& help_texts() {
          "programming register: postgresql://USER@HOST/DB, libpq's host=… dbname=…, or a "
          "SQLite file's absolute path"},
         {kSettingConfirmEachGoodPager, "batch dialog: confirm each good pager (yes or no)"},
+        {kKeyBoards,
+         "the window's programmer boards, USB serial devices between spaces (/dev/ttyUSB0 "
+         "/dev/ttyUSB1): more than one makes its batch a gang"},
     };
     return texts;
 }
 
 }  // namespace
+
+std::vector<std::string> split_boards(const std::string& value) {
+    std::vector<std::string> boards;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        const std::size_t end = value.find(' ', i);
+        const std::string word = value.substr(i, end == std::string::npos ? end : end - i);
+        if (!word.empty()) boards.push_back(word);
+        if (end == std::string::npos) break;
+        i = end + 1;
+    }
+    return boards;
+}
+
+std::string join_boards(const std::vector<std::string>& boards) {
+    std::string value;
+    for (const std::string& b : boards) value += (value.empty() ? "" : " ") + b;
+    return value;
+}
 
 std::string describe(const SettingsProblem& problem) {
     return problem.line > 0 ? "line " + std::to_string(problem.line) + ": " + problem.message
@@ -136,6 +158,19 @@ std::string StationSettings::check(const std::string& key, const std::string& va
             return "register: a SQLite register is a file's absolute path (starting with /), "
                    "not \"" +
                    value + "\"";
+        return {};
+    }
+    if (key == kKeyBoards) {
+        std::vector<std::string> seen;
+        for (const std::string& board : split_boards(value)) {
+            if (board.compare(0, 5, "/dev/") != 0 || board.size() == 5)
+                return "boards must be device paths between spaces such as /dev/ttyUSB0 "
+                       "/dev/ttyUSB1, not \"" +
+                       board + "\"";
+            for (const std::string& s : seen)
+                if (s == board) return "boards names " + board + " twice";
+            seen.push_back(board);
+        }
         return {};
     }
     if (key == kSettingConfirmEachGoodPager) {

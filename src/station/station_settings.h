@@ -30,6 +30,13 @@ inline constexpr const char* kKeyLog = "log";
 inline constexpr const char* kKeyBackup = "backup";
 inline constexpr const char* kKeyStation = "station";
 inline constexpr const char* kKeyRegister = "register";
+// The window's boards: the USB serial ports of a station with several programmer boards, one
+// line of device paths between spaces.  More than one makes the window's batch a gang.
+inline constexpr const char* kKeyBoards = "boards";
+
+// The device paths of a boards value, in order.
+std::vector<std::string> split_boards(const std::string& value);
+std::string join_boards(const std::vector<std::string>& boards);
 
 class StationSettings {
 public:

@@ -54,8 +54,17 @@ ParsedOptions parse_app_options(const std::vector<std::string>& words) {
 Status apply_station_settings(AppOptions& options, const std::string& folder,
                               std::vector<std::string>& warnings) {
     // The window uses every key: its batch dialog logs, backs up and records.
-    return station::apply_station_settings(folder, station::StationSettings::keys(), options.link,
-                                           warnings);
+    Status s = station::apply_station_settings(folder, station::StationSettings::keys(),
+                                               options.link, warnings);
+    if (!s) return s;
+    // The boards of a gang; a value the settings refuse was said among the warnings.
+    station::StationSettings settings;
+    std::vector<station::SettingsProblem> problems;
+    if (settings.load(folder, problems).is_ok())
+        if (const auto boards = settings.get(station::kKeyBoards);
+            boards && station::StationSettings::check(station::kKeyBoards, *boards).empty())
+            options.boards = station::split_boards(*boards);
+    return s;
 }
 
 }  // namespace qrv47::ui

@@ -13,6 +13,8 @@ namespace qrv47::ui {
 struct AppOptions {
     station::LinkOptions link;
     std::string file;  // opened as File>Open does, after start-up
+    // The station's boards (the settings file's boards): more than one makes the batch a gang.
+    std::vector<std::string> boards;
     bool help = false;
     bool version = false;
     // Not from the command line: tests that drive the window in-process have only the

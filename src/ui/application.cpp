@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include "station/verify_report.h"
+#include "ui/dialogs/gang_dialog.h"
 
 #include <QTimer>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "editor/product_texts.h"
 #include "image/addresses.h"
 #include "image/capcode.h"
+#include "image/capcode_clash.h"
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
 #include "station/fault_point.h"
@@ -30,7 +32,8 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
       options_(std::move(options)),
       register_(op, {options_.link.register_location, program_folder, options_.rehearsal(), "qrv47",
                      editor::program_version()}),
-      settings_(station::settings_file_path(program_folder)) {
+      settings_(station::settings_file_path(program_folder)),
+      folder_(program_folder) {
     ed_ = std::make_unique<editor::Editor>(
         op_, editor::Editor::Config{options_.link.link, std::move(program_folder),
                                     options_.link.simulate});
@@ -115,6 +118,7 @@ void Application::start_link() {
     window_->replace_pager = [this] { replace_pager(); };
     ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); },
                           [this] { register_.show_next(*ed_); }, [this] { register_.abandon(); }});
+    if (options_.boards.size() > 1) ed_->gang_batch = [this] { run_gang(); };
     if (load_finished) load_finished();
 }
 
@@ -216,6 +220,70 @@ Status Application::log_pager(const station::PagerOutcome& outcome) {
         s = log_.append(record);
     }
     return s;
+}
+
+void Application::run_gang() {
+    // The parallel port's adapter is one board on one bus.
+    if (options_.link.link == LinkType::Lpt) {
+        op_.message(
+            "The lpt link programs with one board: choose one in Pager > Station "
+            "settings (several boards need the usb link).",
+            Icon::Error);
+        return;
+    }
+    const std::string table = ed_->state.current_file;
+    const std::array<bool, 2> increased{ed_->state.AutoIncrease1, ed_->state.AutoIncrease2};
+    // The advance goes into the table after every good pager, under the lock the batch holds
+    // (the boards' saves take turns in the ledger); a rehearsal leaves the table alone.
+    station::GangLedger::KeepAdvance keep;
+    if (!options_.rehearsal() && !table.empty())
+        keep = [this, table](const PagerImage& advance) {
+            fileio::FileLock lock = ed_->take_table_lock();
+            Status s = station::keep_capcode_advance(table, advance, &lock);
+            ed_->give_table_lock(std::move(lock));
+            return s;
+        };
+    station::GangLedger ledger(ed_->image, increased, std::nullopt, keep);
+    if (!options_.link.log.empty()) {
+        if (Status s = ledger.log().open(options_.link.log, log_context()); !s) {
+            op_.message(s.message() + "; no pager is written", Icon::Error);
+            return;
+        }
+    }
+    std::vector<station::BoardSetup> boards;
+    for (std::size_t k = 0; k < options_.boards.size(); ++k) {
+        station::BoardSetup b;
+        b.link = options_.link;
+        b.board = options_.boards[k];
+        b.index = static_cast<int>(k);
+        b.folder = folder_;
+        b.rehearsal = options_.rehearsal();
+        b.program = "qrv47";
+        b.version = editor::program_version();
+        b.table = table;
+        b.image = ed_->image;
+        b.increased = increased;
+        // Asked by the window before the dialog opened, and answered Yes.
+        if (const auto clash = duplicate_enabled_capcodes(ed_->image))
+            b.accepted.push_back(duplicate_capcode_question(*clash));
+        boards.push_back(std::move(b));
+    }
+    // The window's own link leaves the boards alone meanwhile: one of them may be its port.
+    auto tick = std::move(window_->connection_tick);
+    window_->connection_tick = nullptr;
+    int done = 0;
+    {
+        GangDialog dialog(ledger, std::move(boards), window_.get());
+        dialog.exec();
+        done = dialog.panel().done();
+    }
+    window_->connection_tick = std::move(tick);
+    // The window goes on where the gang stopped.
+    const PagerImage advance = ledger.advance();
+    for (int slot = 0; slot < 2; ++slot)
+        if (increased[static_cast<std::size_t>(slot)])
+            store_capcode(ed_->image, slot, read_capcode_value(advance, slot));
+    if (keep && done > 0) ed_->capcode_advance_saved();
 }
 
 }  // namespace qrv47::ui

@@ -49,6 +49,8 @@ private:
     // Pager > Replace pager…: the lost pager's capcode and the reason asked, then one write
     // with its capcodes; the table keeps its own afterwards.
     void replace_pager();
+    // A batch on the station's several boards: the gang dialog, one thread per board.
+    void run_gang();
     station::LogContext log_context() const;
 
     QtOperator& op_;
@@ -59,6 +61,7 @@ private:
     station::ProductionLog log_;
     station::PagerRegister register_;
     std::string settings_;  // the settings file
+    std::string folder_;    // the program folder
     bool link_started_ = false;
     std::string capcode1_, capcode2_;
 };

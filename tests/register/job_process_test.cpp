@@ -160,6 +160,56 @@ TYPED_TEST(JobProcess, TwoStationsWorkOneBlockWithoutADuplicate) {
     EXPECT_EQ(*capcodes.rbegin(), kFrom + 15);
 }
 
+// One station with three boards on one job: each board takes the block's next capcode when its
+// pager starts, so the block is used in order, once, and every record names its board.  A job
+// asking a label per pager is refused with several boards before any board starts.
+TYPED_TEST(JobProcess, ThreeBoardsOfOneStationWorkOneBlockInOrder) {
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "12"}, said), 0)
+        << slurp(said);
+    Board boards[3];
+    std::vector<std::string> args = {QRV47CTL,     "batch",        "--job",  "ward-7",
+                                     "--count",    "12",           "--link", "usb",
+                                     "--register", this->location, "-q"};
+    std::set<std::string> ports;
+    for (Board& b : boards) {
+        ASSERT_TRUE(b.opened.is_ok()) << b.opened.message();
+        args.insert(args.end(), {"--port", b.sim->device_path()});
+        ports.insert(b.sim->device_path());
+    }
+    const std::string out = this->dir + "/gang.txt";
+    EXPECT_EQ(wait_exit(spawn(args, out)), 0) << slurp(out);
+    const std::vector<PagerRecord> pagers = this->of_job("ward-7");
+    ASSERT_EQ(pagers.size(), 12u) << slurp(out);
+    std::set<std::uint32_t> capcodes;
+    std::set<std::string> used;
+    for (const PagerRecord& p : pagers) {
+        EXPECT_EQ(p.outcome, kVerified) << p.message;
+        EXPECT_TRUE(capcodes.insert(p.capcodes[0].value).second)
+            << "capcode " << p.capcodes[0].value << " given twice";
+        EXPECT_TRUE(ports.count(p.port)) << "a record names no board: " << p.port;
+        used.insert(p.port);
+    }
+    ASSERT_EQ(capcodes.size(), 12u);
+    EXPECT_EQ(*capcodes.begin(), kFrom);
+    EXPECT_EQ(*capcodes.rbegin(), kFrom + 11) << "the block was not used contiguously";
+    EXPECT_GE(used.size(), 2u) << "one board did all the work";
+
+    ASSERT_EQ(this->run({"job", "new", "ward-8", "--table", this->table, "--block", "4", "--labels",
+                         "ask"},
+                        said),
+              0)
+        << slurp(said);
+    const std::string refused = this->dir + "/refused.txt";
+    std::vector<std::string> labelled = args;
+    labelled[3] = "ward-8";
+    labelled[5] = "2";
+    EXPECT_EQ(wait_exit(spawn(labelled, refused)), 1) << slurp(refused);
+    EXPECT_NE(slurp(refused).find("Job ward-8 asks a label for each pager"), std::string::npos)
+        << slurp(refused);
+    EXPECT_TRUE(this->of_job("ward-8").empty());
+}
+
 // Each pager's own label, read before it is taken (an empty line is asked again), kept in its
 // record and found by it; the end of the input ends the batch before a pager.
 TYPED_TEST(JobProcess, LabelsAreReadPerPagerAndFound) {

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include <iterator>
 
 #include "qt_app.h"
+#include "station/settings_file.h"
 #include "station/station_settings.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
@@ -530,6 +532,50 @@ TEST_F(WindowSafetyTest, StationSettingsAreCheckedAndSaved) {
     ASSERT_TRUE(after.load(settings_folder, problems));
     EXPECT_FALSE(after.get(station::kKeyStation));
     EXPECT_EQ(after.get(station::kKeyPort).value_or(""), "/dev/ttyUSB0");
+}
+
+// The boards of a station with several are ticked, from the keyboard, in a list of the USB
+// serial ports found (parallel ports are not offered); the file keeps its other lines, and a
+// board the file names that is not plugged in now is still offered, ticked.
+TEST_F(WindowSafetyTest, StationBoardsAreTickedFromTheSerialPortsFound) {
+    const std::string settings_folder = folder;
+    {
+        std::ofstream file(station::settings_file_path(settings_folder));
+        file << "# bench 2, three boards\nlink = usb\n";
+    }
+    StationSettingsDialog dialog(op, settings_folder,
+                                 {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/parport0"},
+                                 &win());
+    auto* boards = dialog.findChild<QListWidget*>("setting_boards");
+    ASSERT_NE(boards, nullptr);
+    EXPECT_EQ(boards->count(), 3) << "only the serial ports are boards";
+    EXPECT_EQ(boards->accessibleName(), "Programmer boards");
+    dialog.show();
+    boards->setFocus(Qt::TabFocusReason);
+    // Space ticks the current port; Down moves to the next.
+    QTest::keyClick(boards, Qt::Key_Space);
+    QTest::keyClick(boards, Qt::Key_Down);
+    QTest::keyClick(boards, Qt::Key_Down);
+    QTest::keyClick(boards, Qt::Key_Space);
+    EXPECT_TRUE(dialog.apply());
+    station::StationSettings saved;
+    std::vector<station::SettingsProblem> problems;
+    ASSERT_TRUE(saved.load(settings_folder, problems));
+    EXPECT_EQ(saved.get(station::kKeyBoards).value_or(""), "/dev/ttyUSB0 /dev/ttyUSB2");
+    EXPECT_EQ(saved.get(station::kKeyLink).value_or(""), "usb");
+    const std::string text = testing_slurp(station::settings_file_path(settings_folder));
+    EXPECT_EQ(text.rfind("# bench 2, three boards\n", 0), 0u) << text;
+
+    // Unplugged now: the chosen boards are still offered, ticked; unticking one keeps the other.
+    StationSettingsDialog again(op, settings_folder, {}, &win());
+    auto* offered = again.findChild<QListWidget*>("setting_boards");
+    ASSERT_EQ(offered->count(), 2);
+    EXPECT_EQ(offered->item(1)->text(), "/dev/ttyUSB2");
+    EXPECT_EQ(offered->item(1)->checkState(), Qt::Checked);
+    offered->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(again.apply());
+    ASSERT_TRUE(saved.load(settings_folder, problems));
+    EXPECT_EQ(saved.get(station::kKeyBoards).value_or(""), "/dev/ttyUSB2");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/qt_operator.h"
 
@@ -75,6 +77,34 @@ StationSettingsDialog::StationSettingsDialog(QtOperator& op, std::string folder,
         form->addRow(label, w);
         fields_[key] = w;
     }
+    // The boards of a station with several: the USB serial ports found, and the ones the file
+    // names that are not plugged in now (kept unless unticked).
+    boards_ = new QListWidget(this);
+    boards_->setObjectName(QStringLiteral("setting_boards"));
+    boards_->setAccessibleName(QStringLiteral("Programmer boards"));
+    boards_->setAccessibleDescription(
+        QString::fromStdString(station::StationSettings::help(station::kKeyBoards)));
+    boards_->setToolTip(boards_->accessibleDescription());
+    const std::vector<std::string> chosen =
+        station::split_boards(settings_.get(station::kKeyBoards).value_or(""));
+    std::vector<std::string> offered;
+    for (const std::string& p : ports)
+        if (p.compare(0, 12, "/dev/parport") != 0) offered.push_back(p);
+    for (const std::string& c : chosen)
+        if (std::find(offered.begin(), offered.end(), c) == offered.end()) offered.push_back(c);
+    for (const std::string& p : offered) {
+        auto* item = new QListWidgetItem(QString::fromStdString(p), boards_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        const bool on = std::find(chosen.begin(), chosen.end(), p) != chosen.end();
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    if (boards_->count() > 0) boards_->setCurrentRow(0);
+    boards_->setMaximumHeight(110);
+    auto* boards_label =
+        new QLabel(QStringLiteral("Programmer &boards (tick two or more for a gang batch)"), this);
+    boards_label->setBuddy(boards_);
+    form->addRow(boards_label, boards_);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
     connect(buttons, &QDialogButtonBox::accepted, this, &StationSettingsDialog::accept);
@@ -118,6 +148,21 @@ bool StationSettingsDialog::apply() {
         if (!s) {
             op_.message(s.message(), Icon::Warning);
             field(key)->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    // The ticked boards, in the list's order.
+    std::vector<std::string> ticked;
+    for (int i = 0; i < boards_->count(); ++i)
+        if (boards_->item(i)->checkState() == Qt::Checked)
+            ticked.push_back(boards_->item(i)->text().toStdString());
+    const std::string boards = station::join_boards(ticked);
+    if (boards != settings_.get(station::kKeyBoards).value_or("")) {
+        Status s = boards.empty() ? settings_.unset(station::kKeyBoards)
+                                  : settings_.set(station::kKeyBoards, boards);
+        if (!s) {
+            op_.message(s.message(), Icon::Warning);
+            boards_->setFocus(Qt::OtherFocusReason);
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Pager > "Station settings…": the station's settings file (link, port, log, backup, station,
-// register) edited from the keyboard, each field named for screen readers.  A value the
+// register, and the boards of a station with several: ticked in a list of the USB serial ports
+// found) edited from the keyboard, each field named for screen readers.  A value the
 // station would refuse is refused here with the same message, and the field keeps the focus;
 // an emptied field removes the setting.  The settings take effect when the window next starts.
 
@@ -12,6 +13,7 @@
 #include "station/station_settings.h"
 
 class QComboBox;
+class QListWidget;
 class QLabel;
 
 namespace qrv47::ui {
@@ -40,6 +42,7 @@ private:
     std::string folder_;
     station::StationSettings settings_;
     std::map<std::string, QWidget*> fields_;
+    QListWidget* boards_ = nullptr;  // the boards: a checkable list of the USB serial ports
 };
 
 }  // namespace qrv47::ui

@@ -1,0 +1,270 @@
+#include "station/board_runner.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "editor/editor.h"
+#include "station/batch_log.h"
+#include "station/link_session.h"
+#include "station/pager_outcome.h"
+#include "station/pager_register.h"
+#include "station/register_batch.h"
+#include "station/register_location.h"
+#include "station/settings_precedence.h"
+
+namespace qrv47::station {
+
+std::string board_memfile(const std::string& memfile, std::size_t k) {
+    return memfile.empty() ? memfile : memfile + "." + std::to_string(k + 1);
+}
+
+namespace {
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+}  // namespace
+
+// The board's operator: nobody sits at a board's thread.  What is said is kept for the
+// pager's outcome; questions are answered No; the progress goes to the front end.
+class BoardRunner::BoardOperator : public Operator {
+public:
+    BoardOperator(const Listener& listener, const std::vector<std::string>& accepted)
+        : listener_(listener), accepted_(accepted) {}
+
+    void message(const std::string& text, Icon icon) override {
+        (void)icon;
+        shown_.push_back({text, false, false});
+    }
+    bool ask_yes_no(const std::string& text, Icon icon) override {
+        (void)icon;
+        const bool yes = std::find(accepted_.begin(), accepted_.end(), text) != accepted_.end();
+        shown_.push_back({text, true, yes});
+        return yes;
+    }
+    std::optional<std::string> choose_open_file(const FileDialogRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> choose_save_file(const FileDialogRequest&) override {
+        return std::nullopt;
+    }
+    void pump_events() override {
+        if (pump) pump();
+    }
+    void progress_setup(int maximum, Rgb) override {
+        maximum_ = maximum;
+        if (listener_.progress) listener_.progress(0, maximum);
+    }
+    void progress_value(int value) override {
+        if (listener_.progress) listener_.progress(value, maximum_);
+    }
+    void transfer_status(const std::string& text) override {
+        last_status_ = text;
+        if (listener_.status && !text.empty()) listener_.status(text);
+    }
+    void status_note(const std::string& text, Icon icon) override {
+        (void)icon;
+        shown_.push_back({text, false, false});
+    }
+
+    void forget() {
+        shown_.clear();
+        last_status_.clear();
+    }
+    const std::vector<ShownText>& shown() const { return shown_; }
+    const std::string& last_status() const { return last_status_; }
+    // The first thing said, for a failure that ended nothing in particular.
+    std::string first_said(const std::string& otherwise) const {
+        return shown_.empty() ? otherwise : first_line(shown_.front().text);
+    }
+
+    std::function<void()> pump;
+
+private:
+    const Listener& listener_;
+    const std::vector<std::string>& accepted_;
+    std::vector<ShownText> shown_;
+    std::string last_status_;
+    int maximum_ = 0;
+};
+
+struct BoardRunner::Parts {
+    std::unique_ptr<editor::Editor> ed;
+    std::unique_ptr<LinkSession> session;
+    std::unique_ptr<reg::Register> reg;
+    std::optional<BatchRegister> book;
+    RecordContext context;
+    std::string start_failure;  // what the link said when its start failed
+};
+
+BoardRunner::BoardRunner(GangLedger& ledger, BoardSetup setup, Listener listener)
+    : ledger_(ledger),
+      setup_(std::move(setup)),
+      listener_(std::move(listener)),
+      op_(std::make_unique<BoardOperator>(listener_, setup_.accepted)),
+      gang_(ledger, setup_.board),
+      thread_([this] { run(); }) {}
+
+BoardRunner::~BoardRunner() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+bool BoardRunner::write() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_ || quit_) return false;
+        busy_ = requested_ = true;
+    }
+    wake_.notify_all();
+    return true;
+}
+
+bool BoardRunner::busy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_;
+}
+
+void BoardRunner::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return requested_ || quit_; });
+        if (quit_) break;
+        requested_ = false;
+        lock.unlock();
+        failure_.clear();
+        count_reached_ = false;
+        one_pager();
+        lock.lock();
+        busy_ = false;
+        lock.unlock();
+        // Told once the board takes another write: the front end may ask at once.
+        if (listener_.done) listener_.done(failure_, count_reached_);
+        lock.lock();
+    }
+    lock.unlock();
+    // The editor and the link end on the thread that used them.
+    if (parts_ && parts_->book) (void)parts_->book->release();
+    parts_.reset();
+}
+
+std::string BoardRunner::set_up() {
+    parts_ = std::make_unique<Parts>();
+    Parts& p = *parts_;
+    p.ed = std::make_unique<editor::Editor>(
+        *op_, editor::Editor::Config{setup_.link.link, setup_.folder, setup_.link.simulate});
+    editor::Editor& ed = *p.ed;
+    ed.start_up();
+    ed.image = setup_.image;
+    ed.apply_loaded_band();
+    ed.init_ctl();
+    ed.state.current_file = setup_.table;
+    ed.mark_saved();
+    // A good pager is said in the status line: there is nobody to close a box.
+    ed.confirm_each_good_pager = false;
+    if (setup_.increased[0]) ed.click_auto_increase(1);
+    if (setup_.increased[1]) ed.click_auto_increase(2);
+
+    LinkOptions link = setup_.link;
+    // A simulated board answers on a pseudo-terminal of its own; the port only names it.
+    link.port = link.simulate ? std::string() : setup_.board;
+    link.memfile = board_memfile(link.memfile, static_cast<std::size_t>(setup_.index));
+    link.board = setup_.board;
+    p.session = std::make_unique<LinkSession>(ed, *op_, link);
+    op_->pump = [this] { parts_->session->pump(); };
+    // A board that does not answer is tried again by the pager's write, which then fails as
+    // any failed pager does: on record, in the log, the capcodes given back.
+    if (!p.session->start()) p.start_failure = op_->first_said({});
+    int released = 0;
+    if (Status s = open_station_register(link.register_location, setup_.folder, setup_.rehearsal,
+                                         p.reg, released);
+        !s) {
+        op_->pump = nullptr;
+        parts_.reset();
+        return s.message();
+    }
+    if (p.reg) {
+        p.book.emplace(*p.reg, this_holder(), setup_.rehearsal, setup_.increased);
+        gang_.set_register(&*p.book);
+        // Before each pager's first byte its capcodes are marked writing, committed.
+        p.session->set_write_claim(
+            [this](const PagerImage& image) { return parts_->book->begin_writing(image); });
+    }
+    p.context = RecordContext{setup_.program, setup_.version,
+                              LogContext{setup_.table, p.session->link_name(), setup_.board,
+                                         station_name(link), station_user()}};
+    return {};
+}
+
+void BoardRunner::one_pager() {
+    op_->forget();
+    if (!parts_) {
+        if (std::string why = set_up(); !why.empty()) {
+            failure_ = why;
+            return;
+        }
+    }
+    editor::Editor& ed = *parts_->ed;
+    LinkSession& session = *parts_->session;
+    if (!ed.form2.open) {
+        // The board's batch dialog: opened at the first pager, and again after a stop.
+        op_->forget();
+        ed.form2.stopped = false;
+        ed.pager_write();
+        if (!ed.form2.open || !ed.form2.cmdWrite.visible) {
+            // The link could not be built (a simulated pager's memory unreadable): its reason,
+            // and the board is set up again at the next write.
+            failure_ = parts_->start_failure.empty()
+                           ? op_->first_said("The batch could not start on this board.")
+                           : parts_->start_failure;
+            op_->pump = nullptr;
+            parts_.reset();
+            return;
+        }
+    }
+    op_->forget();
+    std::vector<std::string> notes;
+    Status error;
+    switch (gang_.begin(ed, notes, error)) {
+        case GangBoard::Start::CountReached:
+            count_reached_ = true;
+            return;
+        case GangBoard::Start::Failed:
+            failure_ = error.message();
+            return;
+        case GangBoard::Start::Go:
+            break;
+    }
+    BatchRecord record;
+    record.capcode1 = ed.txtAddr[0].text;
+    record.capcode2 = ed.txtAddr[1].text;
+    const PagerImage before = ed.image;
+    session.forget_last_transfer();
+    ed.programming_write();
+    if (ed.form2.stopped) {
+        // Stopped before the pager's first byte (a capcode clash), said why: not written.
+        gang_.abandon();
+        failure_ = op_->first_said("The pager was not written.");
+        return;
+    }
+    const PagerOutcome result =
+        classify_pager(ed.transfer.operation_failed, op_->shown(), op_->last_status());
+    PagerFacts facts = facts_of(ed, session, result);
+    if (!session.last_written()) facts.image = before;
+    facts.increased = setup_.increased;
+    record.time = facts.time;
+    record.outcome = result.outcome;
+    record.message = result.message;
+    record.backup = facts.backup;
+    if (result.outcome != "ok")
+        failure_ = result.message.empty() ? result.outcome : first_line(result.message);
+    if (Status s = gang_.end(facts, record, parts_->context); !s)
+        failure_ += (failure_.empty() ? "" : "; ") + s.message();
+    // Another program may follow the simulated pager in its memory file.
+    if (setup_.link.simulate && !setup_.link.memfile.empty()) (void)session.finish();
+}
+
+}  // namespace qrv47::station

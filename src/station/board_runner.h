@@ -1,0 +1,101 @@
+#pragma once
+// One programmer board of the window's gang, on a thread of its own: its own editor (the
+// window's image, as the gang dialog opened), link session and register connection, and the
+// same pager steps as qrv47ctl's boards (GangBoard).  The front end asks for a pager with
+// write(); what the board does comes back through the listener, from the board's thread (a
+// window marshals it to its own thread), and through the ledger's events.
+//
+// The board is set up at its first pager (the link's probe, the register); a board that does
+// not answer fails its pager like any failed pager (recorded, logged), and the next write()
+// tries again.
+// Questions a pager's checks would ask ("The program data is empty !") have nobody to answer
+// them on a board's thread: they are answered No, and the pager is declined (a question the
+// operator already answered Yes before the boards started aside).
+
+#include <array>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/operator.h"
+#include "image/pager_image.h"
+#include "station/gang_board.h"
+#include "station/link_options.h"
+
+namespace qrv47::station {
+
+// What one board's batch is started with.
+struct BoardSetup {
+    LinkOptions link;        // the station's; port and memfile are made the board's here
+    std::string board;       // the board's port, its name in the log, the register, backups
+    int index = 0;           // from 0: which memfile a simulated board keeps (MEMFILE.index+1)
+    std::string folder;      // the program folder (the register's default place)
+    bool rehearsal = false;  // reads the register, records nothing
+    std::string program;     // for the records: "qrv47"
+    std::string version;
+    std::string table;   // the table file the image came from, for the records
+    PagerImage image{};  // what every pager gets, the increased capcodes aside
+    std::array<bool, 2> increased{};
+    // Questions the operator already said Yes to before the boards started (two enabled
+    // capcodes with one value): a board asks them again as its batch opens.
+    std::vector<std::string> accepted;
+};
+
+class BoardRunner {
+public:
+    struct Listener {
+        // The transfer's status line ("Writing Now......", "Verifying.....") and progress bar.
+        std::function<void(const std::string& text)> status;
+        std::function<void(int value, int maximum)> progress;
+        // A pager asked for by write() has ended, whatever became of it: `failure` is the
+        // first thing said against it (empty for a verified pager), `count_reached` when the
+        // run's count left it unwritten.
+        std::function<void(const std::string& failure, bool count_reached)> done;
+    };
+
+    BoardRunner(GangLedger& ledger, BoardSetup setup, Listener listener);
+    // Waits for the pager in progress, then ends the board's thread.
+    ~BoardRunner();
+    BoardRunner(const BoardRunner&) = delete;
+    BoardRunner& operator=(const BoardRunner&) = delete;
+
+    // One pager on this board; false (nothing done) while the board is busy with one.
+    bool write();
+    bool busy() const;
+    const std::string& board() const { return setup_.board; }
+
+private:
+    class BoardOperator;
+    struct Parts;
+
+    void run();
+    // The board's link and register; empty on success, else what went wrong.
+    std::string set_up();
+    // Sets failure_ and count_reached_ (the board's thread's own).
+    void one_pager();
+
+    GangLedger& ledger_;
+    BoardSetup setup_;
+    Listener listener_;
+    std::unique_ptr<BoardOperator> op_;
+    std::unique_ptr<Parts> parts_;
+    GangBoard gang_;
+    std::string failure_;
+    bool count_reached_ = false;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool busy_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+// --simulate=MEMFILE with several boards: board k (from 0) keeps its pager in MEMFILE.k+1.
+std::string board_memfile(const std::string& memfile, std::size_t k);
+
+}  // namespace qrv47::station
