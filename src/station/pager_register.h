@@ -68,6 +68,11 @@ public:
 
     const reg::Register* opened() const { return reg_.get(); }
 
+    // The batch programs a production job's pagers (the Job dialog's): capcode 1 from the
+    // job's block, the job and `label` on each record, as `qrv47ctl batch --job` does.
+    // nullopt: an ordinary batch again.
+    void set_job(std::optional<reg::Job> job, std::string label);
+
     // Told true while a register call runs on its own thread and the window pumps its events
     // (the window refuses Pager commands meanwhile), false when it has returned.
     std::function<void(bool)> waiting;
@@ -98,6 +103,9 @@ private:
     bool armed_ = false;                   // before() let a write through: claim() may mark it
     std::vector<std::uint32_t> accepted_;  // a single write's capcodes the operator agreed to
     PagerImage writing_{};                 // the editor's image as the write began
+    std::optional<reg::Job> job_;          // set_job()
+    std::string label_;
+    std::int64_t batch_job_ = 0;  // the job batch_ was made for (0: none)
 };
 
 }  // namespace qrv47::station
