@@ -123,6 +123,7 @@ bool JobDesk::write(const reg::Job& job, const std::string& label) {
     if (!ed_.state.AutoIncrease1) ed_.click_auto_increase(1);
     if (ed_.state.AutoIncrease2) ed_.click_auto_increase(2);
     pagers_.set_job(job, label);
+    table_ = job.table_file;
     ed_.pager_write();  // opens the batch: the next pager's capcodes shown
     if (!ed_.form2.open) return false;
     ed_.programming_write();
@@ -133,6 +134,7 @@ bool JobDesk::write(const reg::Job& job, const std::string& label) {
 
 void JobDesk::finish() {
     pagers_.set_job(std::nullopt, {});
+    table_.clear();
 }
 
 }  // namespace qrv47::station

@@ -36,6 +36,8 @@ public:
 
     // The dialog closed: the window's batches are ordinary ones again.
     void finish();
+    // The table file of the job whose pagers the window programs; empty when none.
+    const std::string& running_table() const { return table_; }
     // The register the dialogs read, opened on first use (null when a rehearsal finds none).
     Status lookup(reg::Register*& out);
 
@@ -48,6 +50,7 @@ private:
     Setup setup_;
     Runner run_;
     std::unique_ptr<reg::Register> reg_;
+    std::string table_;
 };
 
 }  // namespace qrv47::station
