@@ -142,9 +142,9 @@ std::string JobPanel::counts_text() const {
 }
 
 std::string JobPanel::line_text(const JobLine& l) {
-    return l.job.name + (l.job.customer.empty() ? "" : " - " + l.job.customer) +
-           "   done " + std::to_string(l.done) + ", failed " + std::to_string(l.failed) +
-           ", left " + std::to_string(l.left) + (l.rows ? "   (list of rows)" : "");
+    return l.job.name + (l.job.customer.empty() ? "" : " - " + l.job.customer) + "   done " +
+           std::to_string(l.done) + ", failed " + std::to_string(l.failed) + ", left " +
+           std::to_string(l.left) + (l.rows ? "   (list of rows)" : "");
 }
 
 }  // namespace qrv47::editor

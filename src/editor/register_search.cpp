@@ -56,8 +56,7 @@ bool RegisterSearch::search() {
         return refuse(SearchField::Since,
                       "From \"" + since + "\" is not a date (YYYY-MM-DD, UTC).");
     if (!until.empty() && !reg::valid_since(until))
-        return refuse(SearchField::Until,
-                      "To \"" + until + "\" is not a date (YYYY-MM-DD, UTC).");
+        return refuse(SearchField::Until, "To \"" + until + "\" is not a date (YYYY-MM-DD, UTC).");
     if (!since.empty() && !until.empty() && until < since.substr(0, until.size()))
         return refuse(SearchField::Until,
                       "To " + until + " is before From " + since + ": nothing could match.");
@@ -134,7 +133,8 @@ std::vector<std::pair<std::string, std::string>> RegisterSearch::record_fields(
     };
     add("Record", std::to_string(p.id));
     add("Date (UTC)", p.time);
-    add("Outcome", p.outcome + (p.detail.empty() || p.detail == p.outcome ? "" : " (" + p.detail + ")"));
+    add("Outcome",
+        p.outcome + (p.detail.empty() || p.detail == p.outcome ? "" : " (" + p.detail + ")"));
     add("Message", p.message);
     for (int slot = 0; slot < 6; ++slot)
         if (p.capcodes[slot].enabled)

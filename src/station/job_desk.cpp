@@ -8,8 +8,7 @@
 
 namespace qrv47::station {
 
-JobDesk::JobDesk(editor::Editor& ed, PagerRegister& pagers, Operator& op, Setup setup,
-                 Runner run)
+JobDesk::JobDesk(editor::Editor& ed, PagerRegister& pagers, Operator& op, Setup setup, Runner run)
     : ed_(ed), pagers_(pagers), op_(op), setup_(std::move(setup)), run_(std::move(run)) {}
 
 JobDesk::~JobDesk() = default;
@@ -106,9 +105,9 @@ std::optional<std::string> JobDesk::choose_table() {
 
 bool JobDesk::load(const reg::Job& job) {
     if (job.table_data.size() != kImageSize) {
-        op_.message("job " + job.name + " holds no table of " + std::to_string(kImageSize) +
-                        " bytes",
-                    Icon::Error);
+        op_.message(
+            "job " + job.name + " holds no table of " + std::to_string(kImageSize) + " bytes",
+            Icon::Error);
         return false;
     }
     if (!ed_.confirm_discard()) return false;

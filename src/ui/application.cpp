@@ -69,7 +69,11 @@ Status Application::off_thread(const std::function<Status()>& work) {
 void Application::show_jobs() {
     editor::JobPanel panel(*jobs_);
     JobDialog dialog(panel, *ed_, *window_, window_.get());
+    // A job's pager shows its progress in the Job dialog, not in a batch dialog over it.
+    const auto progress = op_.hooks.progress;
+    op_.hooks.progress = [&dialog] { dialog.show_progress(); };
     dialog.exec();
+    op_.hooks.progress = progress;
     // The window's batches are ordinary ones again.
     jobs_->finish();
     window_->render();

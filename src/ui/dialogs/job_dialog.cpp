@@ -1,5 +1,7 @@
 #include "ui/dialogs/job_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,18 +23,10 @@ namespace {
 
 // Reading order: the jobs, the new job's fields, then the job being programmed.
 const FocusOrder kJobDialogOrder = {
-    {"lstJobs", "lblJobs"},
-    {"cmdOpenJob", nullptr},
-    {"txtJobName", "lblJobName"},
-    {"txtCustomer", "lblCustomer"},
-    {"txtTable", "lblTable"},
-    {"cmdBrowse", nullptr},
-    {"txtBlock", "lblBlock"},
-    {"chkLabels", nullptr},
-    {"cmdCreate", nullptr},
-    {"txtLabel", "lblLabel"},
-    {"cmdWrite", nullptr},
-    {"cmdClose", nullptr},
+    {"lstJobs", "lblJobs"},         {"cmdOpenJob", nullptr},  {"txtJobName", "lblJobName"},
+    {"txtCustomer", "lblCustomer"}, {"txtTable", "lblTable"}, {"cmdBrowse", nullptr},
+    {"txtBlock", "lblBlock"},       {"chkLabels", nullptr},   {"cmdCreate", nullptr},
+    {"txtLabel", "lblLabel"},       {"cmdWrite", nullptr},    {"cmdClose", nullptr},
 };
 
 QString q(const std::string& s) {
@@ -86,8 +81,8 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     block_->setMaximumWidth(90);
     labels_ = named(new QCheckBox(QStringLiteral("As&k each pager's label"), make), "chkLabels",
                     "Ask each pager's label");
-    create_ = named(new QPushButton(QStringLiteral("&Create job"), make), "cmdCreate",
-                    "Create job");
+    create_ =
+        named(new QPushButton(QStringLiteral("&Create job"), make), "cmdCreate", "Create job");
     form->addRow(caption("&Name", "lblJobName", make), name_);
     form->addRow(caption("C&ustomer", "lblCustomer", make), customer_);
     auto* table_row = new QHBoxLayout;
@@ -120,6 +115,11 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     write_->setMinimumWidth(90);
     write_row->addWidget(write_);
     run_layout->addLayout(write_row);
+    bar_ = named(new QProgressBar(run), "pbJob", "Pager progress");
+    bar_->setTextVisible(false);
+    bar_->setMaximumHeight(12);
+    bar_->setValue(0);
+    run_layout->addWidget(bar_);
     layout->addWidget(run);
 
     status_ = named(new QLabel(this), "lblJobStatus", "Job status");
@@ -147,10 +147,8 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     });
     connect(create_, &QPushButton::clicked, this, [this] { create(); });
     connect(block_, &QLineEdit::returnPressed, this, [this] { create(); });
-    // A scanner types the label and presses Enter: the keyboard goes to Write.
-    connect(label_, &QLineEdit::returnPressed, this, [this] {
-        if (write_->isEnabled()) write_->setFocus(Qt::OtherFocusReason);
-    });
+    // A scanner types the label and presses Enter: the keyboard goes to Write (eventFilter).
+    label_->installEventFilter(this);
     connect(label_, &QLineEdit::textEdited, this,
             [this](const QString& t) { panel_.label = t.toStdString(); });
     connect(write_, &QPushButton::clicked, this, [this] { write(); });
@@ -200,11 +198,23 @@ void JobDialog::write() {
         ->setFocus(Qt::OtherFocusReason);
 }
 
+void JobDialog::show_progress() {
+    if (!ed_.form2.open) return;
+    bar_->setMaximum(std::max(1, ed_.form2.PB1.maximum));
+    bar_->setValue(std::min(ed_.form2.PB1.value, bar_->maximum()));
+    status_->setText(from_pc(ed_.form2.Label1.text).trimmed());
+    status_->setPalette(palette());
+    bar_->repaint();
+    status_->repaint();
+}
+
 void JobDialog::render() {
+    bar_->setValue(0);
     {
         const QSignalBlocker block(jobs_);
         jobs_->clear();
-        for (const editor::JobLine& l : panel_.lines()) jobs_->addItem(q(editor::JobPanel::line_text(l)));
+        for (const editor::JobLine& l : panel_.lines())
+            jobs_->addItem(q(editor::JobPanel::line_text(l)));
         jobs_->setCurrentRow(panel_.selected);
     }
     open_->setEnabled(!panel_.lines().empty());
@@ -226,8 +236,8 @@ void JobDialog::render() {
     if (label_->text().toStdString() != panel_.label) label_->setText(q(panel_.label));
     write_->setEnabled(panel_.can_write());
     // The Write button's name carries the counts, as the batch dialog's carries its tally.
-    write_->setAccessibleName(
-        current ? q("Write, " + panel_.counts_text()) : QStringLiteral("Write"));
+    write_->setAccessibleName(current ? q("Write, " + panel_.counts_text())
+                                      : QStringLiteral("Write"));
 
     std::string status = panel_.status();
     if (panel_.passed_over() > 0)
@@ -242,10 +252,15 @@ void JobDialog::render() {
 }
 
 bool JobDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == jobs_ && event->type() == QEvent::KeyPress) {
+    if ((watched == jobs_ || watched == label_) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            open_job();
+            // Taken here: passed on, the dialog would press the button that now has the
+            // keyboard, writing a pager nobody asked for yet.
+            if (watched == jobs_)
+                open_job();
+            else if (write_->isEnabled())
+                write_->setFocus(Qt::OtherFocusReason);
             return true;
         }
     }

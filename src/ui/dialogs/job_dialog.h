@@ -13,6 +13,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 namespace qrv47::ui {
@@ -23,6 +24,9 @@ public:
     JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw, QWidget* parent);
     // Everything shown again from the panel.
     void render();
+    // A pager's transfer moved on: its bar and line, painted at once (a parallel-port write
+    // does not pump events between its pages).  The batch dialog does not show meanwhile.
+    void show_progress();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +45,7 @@ private:
     QCheckBox* labels_;
     QPushButton *open_, *browse_, *create_, *write_, *close_;
     QLabel *job_, *next_, *counts_, *status_;
+    QProgressBar* bar_;
 };
 
 }  // namespace qrv47::ui

@@ -25,7 +25,7 @@ const FocusOrder kRegisterWindowOrder = {
     {"cmdSearch", nullptr},       {"tblRecords", nullptr},  {"cmdClose", nullptr},
 };
 
-const char* const kColumns[] = {"Capcode 1", "Capcode 2", "Job",     "Row",
+const char* const kColumns[] = {"Capcode 1", "Capcode 2", "Job",        "Row",
                                 "Label",     "Station",   "Date (UTC)", "Outcome"};
 
 QString q(const std::string& s) {
@@ -106,7 +106,8 @@ RegisterWindow::RegisterWindow(editor::RegisterSearch& search, QWidget* parent)
     apply_focus_order(this, kRegisterWindowOrder);
 
     connect(search_button_, &QPushButton::clicked, this, [this] { this->search(); });
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { open_record(row); });
+    connect(table_, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { open_record(row); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     resize(720, 440);
     capcode_->setFocus(Qt::OtherFocusReason);
@@ -114,13 +115,20 @@ RegisterWindow::RegisterWindow(editor::RegisterSearch& search, QWidget* parent)
 
 QLineEdit* RegisterWindow::field(editor::SearchField f) const {
     switch (f) {
-        case editor::SearchField::Capcode: return capcode_;
-        case editor::SearchField::Job: return job_;
-        case editor::SearchField::Label: return label_;
-        case editor::SearchField::Station: return station_;
-        case editor::SearchField::Since: return since_;
-        case editor::SearchField::Until: return until_;
-        case editor::SearchField::None: break;
+        case editor::SearchField::Capcode:
+            return capcode_;
+        case editor::SearchField::Job:
+            return job_;
+        case editor::SearchField::Label:
+            return label_;
+        case editor::SearchField::Station:
+            return station_;
+        case editor::SearchField::Since:
+            return since_;
+        case editor::SearchField::Until:
+            return until_;
+        case editor::SearchField::None:
+            break;
     }
     return nullptr;
 }
