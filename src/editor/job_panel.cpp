@@ -93,7 +93,7 @@ bool JobPanel::open_selected() {
 
 bool JobPanel::write() {
     if (!current_) return say("Choose a job first.", true), false;
-    if (current_->left == 0)
+    if (!can_write())
         return say("Every capcode of job " + current_->job.name + "'s block has gone to a pager.",
                    true),
                false;
@@ -122,11 +122,13 @@ bool JobPanel::write() {
 
 std::string JobPanel::next_text() const {
     if (!current_) return {};
-    if (current_->left == 0 || !current_->next) return "No capcode of the job is left.";
+    const std::uint32_t capcode1 = current_->retry ? current_->retry : current_->next;
+    if (!capcode1) return "No capcode of the job is left.";
     PagerImage image{};
     const std::string& data = current_->job.table_data;
     std::copy_n(data.begin(), std::min(data.size(), image.size()), image.begin());
-    std::string text = "Next pager: capcode 1 " + format_capcode(current_->next);
+    std::string text = "Next pager: capcode 1 " + format_capcode(capcode1) +
+                       (current_->retry ? " (the failed pager's retry)" : "");
     if (capcode_enabled(image, 1))
         text += ", capcode 2 " + format_capcode(read_capcode_value(image, 1));
     const std::string logo = trimmed(prompt_display_text(image, prompts()[0].address));

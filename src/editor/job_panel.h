@@ -21,6 +21,7 @@ struct JobLine {
     reg::Job job;
     long long done = 0, failed = 0, left = 0;
     std::uint32_t next = 0;  // the capcode the next pager takes; 0 when none is left
+    std::uint32_t retry = 0;  // the failed pager's capcode, which its retry takes back
     bool rows = false;       // made from a list of rows
 };
 
@@ -78,7 +79,7 @@ public:
     bool label_asked() const { return current_ && current_->job.labels_ask; }
     // One pager of the current job; false when nothing was written or the run stops.
     bool write();
-    bool can_write() const { return current_ && current_->left > 0; }
+    bool can_write() const { return current_ && (current_->left > 0 || current_->retry); }
 
     // "Next pager: capcode 1 1500002, capcode 2 0000100, logo WARD 7".
     std::string next_text() const;

@@ -65,7 +65,9 @@ Status JobDesk::progress(editor::JobLine& line) {
     if (Status s = lookup(reg); !s) return s;
     if (!reg) return Status::ok();
     const reg::Job job = line.job;
-    return run_([&] { return line_of(*reg, job, line); });
+    if (Status s = run_([&] { return line_of(*reg, job, line); }); !s) return s;
+    if (job.id == retry_job_) line.retry = retry_;
+    return Status::ok();
 }
 
 Status JobDesk::create(const editor::JobForm& form, std::uint32_t block, reg::Job& job,
@@ -128,6 +130,10 @@ bool JobDesk::write(const reg::Job& job, const std::string& label) {
     ed_.programming_write();
     const bool stopped = ed_.form2.stopped;
     ed_.programming_exit();
+    // A failed pager keeps its capcode in the editor's image (no advance).
+    const std::uint32_t capcode = read_capcode_value(ed_.image, 0);
+    retry_job_ = job.id;
+    retry_ = pagers_.retrying(capcode) ? capcode : 0;
     return !stopped;
 }
 

@@ -51,6 +51,8 @@ private:
     Runner run_;
     std::unique_ptr<reg::Register> reg_;
     std::string table_;
+    std::int64_t retry_job_ = 0;  // the job whose last pager failed after its write began
+    std::uint32_t retry_ = 0;     // and its capcode 1
 };
 
 }  // namespace qrv47::station

@@ -87,8 +87,9 @@ void PagerRegister::show_next(editor::Editor& ed) {
     if (!reg_) return;  // not opened (said at start-up) or holding nothing
     const std::array<bool, 2> increased{ed.state.AutoIncrease1, ed.state.AutoIncrease2};
     std::string notes;
-    if (job_ && increased[0]) {
-        // A job's pager takes its block's lowest free capcode: nothing is passed over.
+    // A job's pager takes its block's lowest free capcode (nothing is passed over), unless it
+    // is the retry of a pager that failed after its write began, which takes that one back.
+    if (job_ && increased[0] && !retrying(read_capcode_value(ed.image, 0))) {
         long long left = 0;
         std::uint32_t next = 0;
         if (call([&] { return reg_->job_left(job_->id, left, next); }) && next) {

@@ -72,6 +72,9 @@ public:
     // job's block, the job and `label` on each record, as `qrv47ctl batch --job` does.
     // nullopt: an ordinary batch again.
     void set_job(std::optional<reg::Job> job, std::string label);
+    // The batch's last pager failed after its write began with capcode 1 `capcode`: the next
+    // pager is its retry, with that capcode (BatchRegister::retrying).
+    bool retrying(std::uint32_t capcode) const { return batch_ && batch_->retrying(capcode); }
 
     // Told true while a register call runs on its own thread and the window pumps its events
     // (the window refuses Pager commands meanwhile), false when it has returned.

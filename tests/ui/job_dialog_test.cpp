@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "image/capcode.h"
@@ -30,6 +31,7 @@ namespace {
 class CountingOperator : public QtOperator {
 public:
     std::vector<std::string> boxes;
+    bool answer = true;  // to every question
 
 protected:
     void show_message(const std::string& text, Icon, const std::string&) override {
@@ -37,7 +39,7 @@ protected:
     }
     bool show_question(const std::string& text, Icon) override {
         boxes.push_back(text);
-        return true;
+        return answer;
     }
 };
 
@@ -51,6 +53,10 @@ protected:
         setenv("QRV47_REGISTER", location.c_str(), 1);
         options.link.simulate = true;
         options.record_simulated = true;  // practice: the simulated pagers are recorded
+        start();
+    }
+    void start() {
+        app.reset();
         app = std::make_unique<Application>(op, options, folder);
         app->start_up();
         app->window().show();
@@ -251,6 +257,60 @@ TEST_F(JobDialogTest, AJobTheFormCannotMakeIsSaidAndNothingIsMade) {
             EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
         });
     EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
+}
+
+// A job made from a list of rows is refused with a clear line, for now: the window's batch
+// does not apply its rows' own edits yet.
+TEST_F(JobDialogTest, AJobOfRowsIsRefusedWithAClearLine) {
+    {
+        Status error;
+        auto r = reg::Register::open(location, error);
+        ASSERT_TRUE(r) << error.message();
+        reg::Job job;
+        job.name = "names";
+        const PagerImage image = read_table_file(table).image;
+        job.table_data.assign(image.begin(), image.end());
+        std::uint32_t skipped = 0;
+        ASSERT_TRUE(r->job_new(job, skipped, {{1, 1600000, "logo=ANNA"}}));
+    }
+    with_dialog("jobDialog", [&] { app->show_jobs(); }, [&](QDialog* d) {
+        key(Qt::Key_Return);
+        EXPECT_EQ(text(d, "lblJobStatus"),
+                  "Job names is a list of rows; this window programs a job's block only, for now.");
+        EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
+    });
+}
+
+// A pager declined at the checks is counted as failed; nothing was sent, so its capcode is
+// the job's again and the next pager (its retry) takes it, with the label still typed.
+TEST_F(JobDialogTest, ADeclinedPagerCountsAsFailedAndItsRetryKeepsCapcodeAndLabel) {
+    const std::string memfile = folder + "/erased.bin";
+    std::ofstream(memfile, std::ios::binary) << std::string(2048, '\xFF');
+    options.link.memfile = memfile;
+    start();
+    op.answer = false;  // "The program data is empty ! ... overwrite it?"
+    with_dialog("jobDialog", [&] { app->show_jobs(); }, [&](QDialog* d) {
+        make_job(d, "ward-11", 4, true);
+        widget<QPushButton>(d, "cmdOpenJob")->click();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SN-9"));
+        key(Qt::Key_Return);
+        key(Qt::Key_Space);
+        EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 1   Left: 4");
+        EXPECT_EQ(text(d, "lblJobStatus"),
+                  "The pager failed; seat it again and press Write to retry.");
+        EXPECT_EQ(widget<QLineEdit>(d, "txtLabel")->text(), "SN-9");
+        EXPECT_EQ(text(d, "lblNext").rfind("Next pager: capcode 1 1500000", 0), 0u)
+            << text(d, "lblNext");
+        op.answer = true;
+        widget<QPushButton>(d, "cmdWrite")->click();
+        EXPECT_EQ(text(d, "lblCounts"), "Done: 1   Failed: 1   Left: 3");
+    });
+    const auto pagers = records_of("ward-11");
+    ASSERT_EQ(pagers.size(), 2u);
+    EXPECT_EQ(pagers[0].outcome, reg::kFailed);
+    EXPECT_EQ(pagers[1].outcome, reg::kVerified);
+    EXPECT_EQ(pagers[1].capcodes[0].value, 1500000u);
+    EXPECT_EQ(pagers[1].label, "SN-9");
 }
 
 // The register window: found by capcode, by job and by label; a date not of the calendar is
