@@ -20,9 +20,9 @@ namespace qrv47::editor {
 struct JobLine {
     reg::Job job;
     long long done = 0, failed = 0, left = 0;
-    std::uint32_t next = 0;  // the capcode the next pager takes; 0 when none is left
+    std::uint32_t next = 0;   // the capcode the next pager takes; 0 when none is left
     std::uint32_t retry = 0;  // the failed pager's capcode, which its retry takes back
-    bool rows = false;       // made from a list of rows
+    bool rows = false;        // made from a list of rows
 };
 
 // The new job's fields as typed.

@@ -85,7 +85,7 @@ bool RegisterSearch::search() {
         if (Status j = reg->jobs(jobs); !j) return j;
         // Every match is counted, only the first ones kept.
         return reg->find(filter, [&](const reg::PagerRecord& p) {
-            if (records.size() < kShownRecords) records.push_back(p);
+            if (records.size() < shown_) records.push_back(p);
             ++total;
             return true;
         });

@@ -45,7 +45,9 @@ public:
     // `open`: the register to search, opened on first use (false and a message when there is
     // none to read).
     using Opener = std::function<Status(reg::Register*&)>;
-    RegisterSearch(Opener open, Runner run) : open_(std::move(open)), run_(std::move(run)) {}
+    // `shown`: how many records a search keeps to show.
+    RegisterSearch(Opener open, Runner run, std::size_t shown = kShownRecords)
+        : open_(std::move(open)), run_(std::move(run)), shown_(shown) {}
 
     SearchForm form;
 
@@ -69,6 +71,7 @@ private:
 
     Opener open_;
     Runner run_;
+    std::size_t shown_;
     std::vector<SearchRow> rows_;
     std::vector<reg::PagerRecord> records_;
     std::vector<std::pair<std::int64_t, std::string>> job_names_;

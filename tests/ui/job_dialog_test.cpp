@@ -273,12 +273,15 @@ TEST_F(JobDialogTest, AJobOfRowsIsRefusedWithAClearLine) {
         std::uint32_t skipped = 0;
         ASSERT_TRUE(r->job_new(job, skipped, {{1, 1600000, "logo=ANNA"}}));
     }
-    with_dialog("jobDialog", [&] { app->show_jobs(); }, [&](QDialog* d) {
-        key(Qt::Key_Return);
-        EXPECT_EQ(text(d, "lblJobStatus"),
-                  "Job names is a list of rows; this window programs a job's block only, for now.");
-        EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
-    });
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            key(Qt::Key_Return);
+            EXPECT_EQ(
+                text(d, "lblJobStatus"),
+                "Job names is a list of rows; this window programs a job's block only, for now.");
+            EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
+        });
 }
 
 // A pager declined at the checks is counted as failed; nothing was sent, so its capcode is
@@ -289,22 +292,24 @@ TEST_F(JobDialogTest, ADeclinedPagerCountsAsFailedAndItsRetryKeepsCapcodeAndLabe
     options.link.memfile = memfile;
     start();
     op.answer = false;  // "The program data is empty ! ... overwrite it?"
-    with_dialog("jobDialog", [&] { app->show_jobs(); }, [&](QDialog* d) {
-        make_job(d, "ward-11", 4, true);
-        widget<QPushButton>(d, "cmdOpenJob")->click();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SN-9"));
-        key(Qt::Key_Return);
-        key(Qt::Key_Space);
-        EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 1   Left: 4");
-        EXPECT_EQ(text(d, "lblJobStatus"),
-                  "The pager failed; seat it again and press Write to retry.");
-        EXPECT_EQ(widget<QLineEdit>(d, "txtLabel")->text(), "SN-9");
-        EXPECT_EQ(text(d, "lblNext").rfind("Next pager: capcode 1 1500000", 0), 0u)
-            << text(d, "lblNext");
-        op.answer = true;
-        widget<QPushButton>(d, "cmdWrite")->click();
-        EXPECT_EQ(text(d, "lblCounts"), "Done: 1   Failed: 1   Left: 3");
-    });
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-11", 4, true);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SN-9"));
+            key(Qt::Key_Return);
+            key(Qt::Key_Space);
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 1   Left: 4");
+            EXPECT_EQ(text(d, "lblJobStatus"),
+                      "The pager failed; seat it again and press Write to retry.");
+            EXPECT_EQ(widget<QLineEdit>(d, "txtLabel")->text(), "SN-9");
+            EXPECT_EQ(text(d, "lblNext").rfind("Next pager: capcode 1 1500000", 0), 0u)
+                << text(d, "lblNext");
+            op.answer = true;
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 1   Failed: 1   Left: 3");
+        });
     const auto pagers = records_of("ward-11");
     ASSERT_EQ(pagers.size(), 2u);
     EXPECT_EQ(pagers[0].outcome, reg::kFailed);
