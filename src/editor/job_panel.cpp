@@ -143,10 +143,5 @@ std::string JobPanel::counts_text() const {
            "   Left: " + std::to_string(current_->left);
 }
 
-std::string JobPanel::line_text(const JobLine& l) {
-    return l.job.name + (l.job.customer.empty() ? "" : " - " + l.job.customer) + "   done " +
-           std::to_string(l.done) + ", failed " + std::to_string(l.failed) + ", left " +
-           std::to_string(l.left) + (l.rows ? "   (list of rows)" : "");
-}
 
 }  // namespace qrv47::editor

@@ -91,9 +91,6 @@ public:
     // Capcodes passed over while making jobs in this dialog.
     long long passed_over() const { return passed_over_; }
 
-    // The list's own line for a job: "ward-7   St. Mary's   done 3  failed 0  left 37".
-    static std::string line_text(const JobLine& line);
-
 private:
     void say(std::string text, bool failure);
 

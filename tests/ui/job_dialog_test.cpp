@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -167,10 +167,15 @@ TEST_F(JobDialogTest, AJobMadeInTheDialogProgramsPagerAfterPagerWithOneKey) {
                       std::string::npos)
                 << status;
             EXPECT_NE(status.find("Capcodes passed over: 1."), std::string::npos) << status;
-            auto* list = widget<QListWidget>(d, "lstJobs");
-            ASSERT_EQ(list->count(), 1);
-            EXPECT_NE(list->item(0)->text().toStdString().find("ward-7 - St. Mary's"),
-                      std::string::npos);
+            auto* list = widget<QTreeWidget>(d, "lstJobs");
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            const auto row = [&] {
+                QStringList cells;
+                for (int c = 0; c < list->columnCount(); ++c)
+                    cells << list->topLevelItem(0)->text(c);
+                return cells.join('|').toStdString();
+            };
+            EXPECT_EQ(row(), "ward-7|St. Mary's|1500001-1500010|0|0|10");
             EXPECT_EQ(focused(), "lstJobs");
             key(Qt::Key_Return);  // opens the job
             EXPECT_EQ(focused(), "cmdWrite");
@@ -188,9 +193,7 @@ TEST_F(JobDialogTest, AJobMadeInTheDialogProgramsPagerAfterPagerWithOneKey) {
                           0u)
                     << text(d, "lblNext");
             }
-            EXPECT_NE(list->item(0)->text().toStdString().find("done 3, failed 0, left 7"),
-                      std::string::npos)
-                << list->item(0)->text().toStdString();
+            EXPECT_EQ(row(), "ward-7|St. Mary's|1500001-1500010|3|0|7");
         });
     EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
     const auto pagers = records_of("ward-7");
@@ -252,7 +255,7 @@ TEST_F(JobDialogTest, AJobTheFormCannotMakeIsSaidAndNothingIsMade) {
                 type(d, "txtBlock", c.block);
                 widget<QPushButton>(d, "cmdCreate")->click();
                 EXPECT_EQ(text(d, "lblJobStatus").rfind(c.said, 0), 0u) << text(d, "lblJobStatus");
-                EXPECT_EQ(widget<QListWidget>(d, "lstJobs")->count(), 0);
+                EXPECT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 0);
             }
             EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
         });
@@ -276,6 +279,11 @@ TEST_F(JobDialogTest, AJobOfRowsIsRefusedWithAClearLine) {
     with_dialog(
         "jobDialog", [&] { app->show_jobs(); },
         [&](QDialog* d) {
+            // Enter in a field presses no button (no job is opened from the name box).
+            widget(d, "txtJobName")->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Return);
+            EXPECT_EQ(text(d, "lblJobStatus"), "");
+            widget(d, "lstJobs")->setFocus(Qt::TabFocusReason);
             key(Qt::Key_Return);
             EXPECT_EQ(
                 text(d, "lblJobStatus"),

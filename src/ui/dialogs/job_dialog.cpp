@@ -9,11 +9,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "image/capcode.h"
 #include "ui/accessibility.h"
 #include "ui/focus_order.h"
 
@@ -40,8 +42,12 @@ T* named(T* w, const char* name, const char* accessible = nullptr) {
     return w;
 }
 
+// A caption with its Alt+letter ("&Name"), given once the focus order has made it its box's
+// buddy (which takes every "&" for the sign itself).
 QLabel* caption(const char* text, const char* name, QWidget* parent) {
-    return named(new QLabel(QString::fromLatin1(text), parent), name);
+    auto* label = named(new QLabel(QString::fromLatin1(text).remove('&'), parent), name);
+    label->setProperty("mnemonic", QString::fromLatin1(text));
+    return label;
 }
 
 }  // namespace
@@ -55,9 +61,14 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
 
     auto* pick = named(new QGroupBox(QStringLiteral("Jobs in the register"), this), "fraJobs");
     auto* pick_layout = new QVBoxLayout(pick);
-    pick_layout->addWidget(caption("&Jobs (name, customer, done, failed, left)", "lblJobs", pick));
-    jobs_ = named(new QListWidget(pick), "lstJobs", "Jobs");
+    pick_layout->addWidget(caption("&Jobs", "lblJobs", pick));
+    jobs_ = named(new QTreeWidget(pick), "lstJobs", "Jobs");
     jobs_->setMinimumHeight(90);
+    jobs_->setRootIsDecorated(false);
+    jobs_->setUniformRowHeights(true);
+    jobs_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Customer"),
+                            QStringLiteral("Capcodes"), QStringLiteral("Done"),
+                            QStringLiteral("Failed"), QStringLiteral("Left")});
     jobs_->installEventFilter(this);
     pick_layout->addWidget(jobs_);
     open_ = named(new QPushButton(QStringLiteral("&Open job"), pick), "cmdOpenJob", "Open job");
@@ -131,22 +142,24 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     bottom->addWidget(close_, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
 
-    // No button is the dialog's default: Enter in a field must not write a pager or make a
-    // job.  A focused button takes Enter and Space.
-    for (QPushButton* b : {open_, browse_, create_, write_, close_}) b->setDefault(false);
+    // No button is the dialog's default: Enter in a field must not write a pager or open a
+    // job.  A focused button takes Enter (keyPressEvent) and Space.
+    for (QPushButton* b : {open_, browse_, create_, write_, close_}) b->setAutoDefault(false);
     apply_focus_order(this, kJobDialogOrder);
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->property("mnemonic").isValid()) l->setText(l->property("mnemonic").toString());
 
     connect(open_, &QPushButton::clicked, this, [this] { open_job(); });
-    connect(jobs_, &QListWidget::itemDoubleClicked, this, [this] { open_job(); });
-    connect(jobs_, &QListWidget::currentRowChanged, this,
-            [this](int row) { panel_.selected = row; });
+    connect(jobs_, &QTreeWidget::itemDoubleClicked, this, [this] { open_job(); });
+    connect(jobs_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        panel_.selected = item ? jobs_->indexOfTopLevelItem(item) : -1;
+    });
     connect(browse_, &QPushButton::clicked, this, [this] {
         take_form();
         panel_.choose_table();
         render();
     });
     connect(create_, &QPushButton::clicked, this, [this] { create(); });
-    connect(block_, &QLineEdit::returnPressed, this, [this] { create(); });
     // A scanner types the label and presses Enter: the keyboard goes to Write (eventFilter).
     label_->installEventFilter(this);
     connect(label_, &QLineEdit::textEdited, this,
@@ -213,9 +226,20 @@ void JobDialog::render() {
     {
         const QSignalBlocker block(jobs_);
         jobs_->clear();
-        for (const editor::JobLine& l : panel_.lines())
-            jobs_->addItem(q(editor::JobPanel::line_text(l)));
-        jobs_->setCurrentRow(panel_.selected);
+        for (const editor::JobLine& l : panel_.lines()) {
+            const reg::Job& j = l.job;
+            const std::string capcodes =
+                l.rows ? "list of rows"
+                       : format_capcode(j.block_first) + "-" +
+                             format_capcode(j.block_first + j.block_count - 1);
+            auto* item = new QTreeWidgetItem(
+                jobs_, {q(j.name), q(j.customer), q(capcodes), QString::number(l.done),
+                        QString::number(l.failed), QString::number(l.left)});
+            for (int c = 3; c < 6; ++c) item->setTextAlignment(c, Qt::AlignRight);
+        }
+        for (int c = 0; c < jobs_->columnCount(); ++c) jobs_->resizeColumnToContents(c);
+        if (panel_.selected >= 0 && panel_.selected < jobs_->topLevelItemCount())
+            jobs_->setCurrentItem(jobs_->topLevelItem(panel_.selected));
     }
     open_->setEnabled(!panel_.lines().empty());
     name_->setText(q(panel_.form.name));
@@ -249,6 +273,21 @@ void JobDialog::render() {
     if (status.empty()) p = palette();
     status_->setPalette(p);
     status_line_changed(status_);
+}
+
+void JobDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter presses the focused button; in the block size it makes the job; elsewhere it
+        // does nothing.
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
+            if (b->isEnabled()) b->click();
+        } else if (focusWidget() == block_) {
+            create();
+        }
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool JobDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -12,7 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QTreeWidget;
 class QProgressBar;
 class QPushButton;
 
@@ -30,6 +30,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void take_form();
@@ -40,7 +41,7 @@ private:
     editor::JobPanel& panel_;
     editor::Editor& ed_;
     Forwarder& fw_;
-    QListWidget* jobs_;
+    QTreeWidget* jobs_;
     QLineEdit *name_, *customer_, *table_, *block_, *label_;
     QCheckBox* labels_;
     QPushButton *open_, *browse_, *create_, *write_, *close_;

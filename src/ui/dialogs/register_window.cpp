@@ -43,7 +43,8 @@ RegisterWindow::RegisterWindow(editor::RegisterSearch& search, QWidget* parent)
     auto* grid = new QGridLayout;
     auto add = [&](int row, int column, const char* caption, const char* label_name,
                    const char* name, const char* accessible, const char* hint) {
-        auto* label = new QLabel(QString::fromLatin1(caption), this);
+        auto* label = new QLabel(QString::fromLatin1(caption).remove('&'), this);
+        label->setProperty("mnemonic", QString::fromLatin1(caption));
         label->setObjectName(QString::fromLatin1(label_name));
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
@@ -104,6 +105,9 @@ RegisterWindow::RegisterWindow(editor::RegisterSearch& search, QWidget* parent)
     bottom->addWidget(close_);
     layout->addLayout(bottom);
     apply_focus_order(this, kRegisterWindowOrder);
+    // The captions' Alt+letters, once the focus order has made them buddies.
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->property("mnemonic").isValid()) l->setText(l->property("mnemonic").toString());
 
     connect(search_button_, &QPushButton::clicked, this, [this] { this->search(); });
     connect(table_, &QTableWidget::cellDoubleClicked, this,
