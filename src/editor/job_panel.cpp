@@ -105,6 +105,14 @@ bool JobPanel::write() {
     if (Status s = desk_.progress(*current_); !s) return say(s.message(), true), false;
     for (JobLine& l : lines_)
         if (l.job.id == current_->job.id) l = *current_;
+    if (desk_.rehearsal()) {
+        // Nothing is recorded: the counts stay the register's.
+        say(go_on ? "Simulated: the pager was programmed and not recorded; the counts stay "
+                    "as the register holds them."
+                  : "The job's run stopped.",
+            !go_on);
+        return go_on;
+    }
     if (current_->done > done) {
         say("Pager " + std::to_string(current_->done + current_->failed) + " verified" +
                 (unit.empty() || !label_asked() ? "" : " (label " + unit + ")") + ".",
@@ -142,6 +150,5 @@ std::string JobPanel::counts_text() const {
            "   Failed: " + std::to_string(current_->failed) +
            "   Left: " + std::to_string(current_->left);
 }
-
 
 }  // namespace qrv47::editor

@@ -52,6 +52,8 @@ public:
     // failures itself.  False when the run cannot go on (the bookkeeping failed, the block is
     // used up).
     virtual bool write(const reg::Job& job, const std::string& label) = 0;
+    // A simulated run (--simulate): the register is only read, the pagers are not recorded.
+    virtual bool rehearsal() const = 0;
 };
 
 class JobPanel {

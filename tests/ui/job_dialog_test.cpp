@@ -10,11 +10,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -290,6 +290,42 @@ TEST_F(JobDialogTest, AJobOfRowsIsRefusedWithAClearLine) {
                 "Job names is a list of rows; this window programs a job's block only, for now.");
             EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
         });
+}
+
+// Under --simulate the register is only read: a job is not made there, and a job's simulated
+// pagers are programmed but not recorded, which the status line says.
+TEST_F(JobDialogTest, ASimulatedRunReadsTheRegisterOnly) {
+    {
+        Status error;
+        auto r = reg::Register::open(location, error);
+        ASSERT_TRUE(r) << error.message();
+        reg::Job job;
+        job.name = "ward-12";
+        const PagerImage image = read_table_file(table).image;
+        job.table_data.assign(image.begin(), image.end());
+        job.block_first = 1500000;
+        job.block_count = 3;
+        std::uint32_t skipped = 0;
+        ASSERT_TRUE(r->job_new(job, skipped));
+    }
+    options.record_simulated = false;
+    start();
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-13", 3, false);
+            EXPECT_EQ(text(d, "lblJobStatus").rfind("A simulated run only reads the register", 0),
+                      0u)
+                << text(d, "lblJobStatus");
+            ASSERT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 1);
+            widget(d, "lstJobs")->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Return);
+            key(Qt::Key_Space);
+            EXPECT_EQ(text(d, "lblJobStatus").rfind("Simulated: the pager was programmed", 0), 0u)
+                << text(d, "lblJobStatus");
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 0   Left: 3");
+        });
+    EXPECT_TRUE(records_of("ward-12").empty());
 }
 
 // A pager declined at the checks is counted as failed; nothing was sent, so its capcode is
