@@ -88,6 +88,7 @@ RegisterWindow::RegisterWindow(editor::RegisterSearch& search, QWidget* parent)
     // Tab leaves the table for the next control, as everywhere else.
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->installEventFilter(this);
     layout->addWidget(table_, 1);
