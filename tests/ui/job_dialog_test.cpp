@@ -183,7 +183,7 @@ TEST_F(JobDialogTest, AJobMadeInTheDialogProgramsPagerAfterPagerWithOneKey) {
                 << text(d, "lblNext");
             EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 0   Left: 10");
             for (int pager = 1; pager <= 3; ++pager) {
-                key(Qt::Key_Space);
+                key(pager == 2 ? Qt::Key_Return : Qt::Key_Space);  // either key writes
                 EXPECT_EQ(focused(), "cmdWrite") << "Write keeps the keyboard";
                 EXPECT_EQ(text(d, "lblCounts"),
                           "Done: " + std::to_string(pager) +
