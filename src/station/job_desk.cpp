@@ -121,12 +121,14 @@ bool JobDesk::load(const reg::Job& job) {
 
 bool JobDesk::write(const reg::Job& job, const std::string& label) {
     // The job's batch increases capcode 1 only, from the job's block, as `batch --job` does.
-    if (!ed_.state.AutoIncrease1) ed_.click_auto_increase(1);
-    if (ed_.state.AutoIncrease2) ed_.click_auto_increase(2);
+    // Set here rather than clicked: Write Mode locks the check boxes, and a Write without the
+    // increase would be a single write of the job's table outside its block.
+    ed_.optAuto1.checked = ed_.state.AutoIncrease1 = true;
+    ed_.optAuto2.checked = ed_.state.AutoIncrease2 = false;
     pagers_.set_job(job, label);
     table_ = job.table_file;
     ed_.pager_write();  // opens the batch: the next pager's capcodes shown
-    if (!ed_.form2.open) return false;
+    if (!ed_.form2.open || !ed_.form2.batch) return false;
     ed_.programming_write();
     const bool stopped = ed_.form2.stopped;
     ed_.programming_exit();

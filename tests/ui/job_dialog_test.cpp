@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -207,9 +208,11 @@ TEST_F(JobDialogTest, AJobMadeInTheDialogProgramsPagerAfterPagerWithOneKey) {
     EXPECT_TRUE(app->editor().state.current_file.empty());
 }
 
-// A job that asks for labels writes nothing until the label is there; a scanner's Enter takes
-// the keyboard to Write, and the label goes on the pager's record.
+// A job that asks for labels writes nothing until the label is there (Write Mode too); a scanner's
+// Enter takes the keyboard to Write, and the label goes on the pager's record.
 TEST_F(JobDialogTest, ALabelIsAskedBeforeEachPagerOfAJobThatWantsThem) {
+    // In Write Mode, whose locked check boxes do not stop the job's increase.
+    widget<QRadioButton>(&app->window(), "WriteOpt")->click();
     with_dialog(
         "jobDialog", [&] { app->show_jobs(); },
         [&](QDialog* d) {
