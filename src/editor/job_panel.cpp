@@ -100,29 +100,29 @@ bool JobPanel::write() {
     const std::string unit = trimmed(label);
     if (label_asked() && unit.empty())
         return say("Type or scan the pager's label first.", true), false;
-    const long long done = current_->done, failed = current_->failed;
-    const bool go_on = desk_.write(current_->job, label_asked() ? unit : std::string());
+    // This pager's own end, not the register's counts, which other stations move too.
+    JobDesk::Pager pager = JobDesk::Pager::None;
+    const bool go_on = desk_.write(current_->job, label_asked() ? unit : std::string(), pager);
     if (Status s = desk_.progress(*current_); !s) return say(s.message(), true), false;
     for (JobLine& l : lines_)
         if (l.job.id == current_->job.id) l = *current_;
-    if (desk_.rehearsal()) {
-        // Nothing is recorded: the counts stay the register's.
-        say(go_on ? "Simulated: the pager was programmed and not recorded; the counts stay "
-                    "as the register holds them."
-                  : "The job's run stopped.",
-            !go_on);
-        return go_on;
-    }
-    if (current_->done > done) {
-        say("Pager " + std::to_string(current_->done + current_->failed) + " verified" +
-                (unit.empty() || !label_asked() ? "" : " (label " + unit + ")") + ".",
-            false);
-        label.clear();
-    } else if (current_->failed > failed) {
-        // The pager's own box said what failed; the label stays for its retry.
-        say("The pager failed; seat it again and press Write to retry.", true);
-    } else if (go_on) {
-        say("No pager was written.", true);
+    switch (pager) {
+        case JobDesk::Pager::Verified:
+            say(desk_.rehearsal()
+                    ? "Simulated: the pager verified and was not recorded; the counts stay as "
+                      "the register holds them."
+                    : "The pager verified" +
+                          (unit.empty() || !label_asked() ? "" : " (label " + unit + ")") + ".",
+                false);
+            label.clear();
+            break;
+        case JobDesk::Pager::Failed:
+            // The pager's own box said what failed; the label stays for its retry.
+            say("The pager failed; seat it again and press Write to retry.", true);
+            break;
+        case JobDesk::Pager::None:
+            say("No pager was written.", true);
+            break;
     }
     if (!go_on && !failure_) say("The job's run stopped.", true);
     return go_on;

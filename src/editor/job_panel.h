@@ -48,10 +48,13 @@ public:
     // The job's configuration becomes the window's (unsaved changes asked about first); false
     // when the operator keeps what the window holds.
     virtual bool load(const reg::Job& job) = 0;
+    // What became of one pager: none was written (declined before the batch, or stopped
+    // before it), or it verified, or it failed.
+    enum class Pager { None, Verified, Failed };
     // Programs the job's next pager with `label` through the window's batch, which says its
     // failures itself.  False when the run cannot go on (the bookkeeping failed, the block is
     // used up).
-    virtual bool write(const reg::Job& job, const std::string& label) = 0;
+    virtual bool write(const reg::Job& job, const std::string& label, Pager& pager) = 0;
     // A simulated run (--simulate): the register is only read, the pagers are not recorded.
     virtual bool rehearsal() const = 0;
 };

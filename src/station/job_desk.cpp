@@ -119,7 +119,8 @@ bool JobDesk::load(const reg::Job& job) {
     return true;
 }
 
-bool JobDesk::write(const reg::Job& job, const std::string& label) {
+bool JobDesk::write(const reg::Job& job, const std::string& label, Pager& pager) {
+    pager = Pager::None;
     // The job's batch increases capcode 1 only, from the job's block, as `batch --job` does.
     // Set here rather than clicked: Write Mode locks the check boxes, and a Write without the
     // increase would be a single write of the job's table outside its block.
@@ -130,6 +131,8 @@ bool JobDesk::write(const reg::Job& job, const std::string& label) {
     ed_.pager_write();  // opens the batch: the next pager's capcodes shown
     if (!ed_.form2.open || !ed_.form2.batch) return false;
     ed_.programming_write();
+    // The dialog's tally is this pager's alone: the batch opened for it.
+    pager = ed_.form2.written ? Pager::Verified : ed_.form2.failed ? Pager::Failed : Pager::None;
     const bool stopped = ed_.form2.stopped;
     ed_.programming_exit();
     // A failed pager keeps its capcode in the editor's image (no advance).

@@ -32,7 +32,7 @@ public:
                   std::vector<std::string>& said, long long& passed_over) override;
     std::optional<std::string> choose_table() override;
     bool load(const reg::Job& job) override;
-    bool write(const reg::Job& job, const std::string& label) override;
+    bool write(const reg::Job& job, const std::string& label, Pager& pager) override;
     bool rehearsal() const override { return setup_.rehearsal; }
 
     // The dialog closed: the window's batches are ordinary ones again.

@@ -228,6 +228,8 @@ TEST_F(JobDialogTest, ALabelIsAskedBeforeEachPagerOfAJobThatWantsThem) {
                 EXPECT_EQ(focused(), "cmdWrite");
                 key(Qt::Key_Space);
                 EXPECT_EQ(focused(), "txtLabel") << "the next pager's label";
+                EXPECT_EQ(text(d, "lblJobStatus"),
+                          "The pager verified (label " + std::string(label) + ").");
                 EXPECT_TRUE(widget<QLineEdit>(d, "txtLabel")->text().isEmpty());
             }
             EXPECT_EQ(text(d, "lblCounts"), "Done: 2   Failed: 0   Left: 3");
@@ -324,7 +326,9 @@ TEST_F(JobDialogTest, ASimulatedRunReadsTheRegisterOnly) {
             widget(d, "lstJobs")->setFocus(Qt::TabFocusReason);
             key(Qt::Key_Return);
             key(Qt::Key_Space);
-            EXPECT_EQ(text(d, "lblJobStatus").rfind("Simulated: the pager was programmed", 0), 0u)
+            EXPECT_EQ(text(d, "lblJobStatus")
+                          .rfind("Simulated: the pager verified and was not recorded", 0),
+                      0u)
                 << text(d, "lblJobStatus");
             EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 0   Left: 3");
         });
