@@ -268,6 +268,9 @@ public:
     bool save_as_path(const std::string& name);
     // At start-up: loads default.tbl from the program folder when it exists, without dialog.
     void load_default_table();
+    // A configuration from elsewhere (a production job's) becomes the window's, with no table
+    // file: nothing is saved into a file until File>Save As names one.
+    void take_image(const PagerImage& taken);
     // Keeps the current table file locked from its load on (until another becomes current or
     // the editor ends), so that a second program editing it meanwhile waits briefly and is then
     // told the file is in use, instead of one of the two losing its edits.  Every save locks

@@ -301,6 +301,11 @@ Status Register::find(const Filter& f, const std::function<bool(const PagerRecor
         sql += " AND time_utc >= ?";
         values.push_back(f.since);
     }
+    if (!f.until.empty()) {
+        // A date alone takes in its whole day.
+        sql += " AND time_utc <= ?";
+        values.push_back(f.until.size() == 10 ? f.until + "T23:59:59Z" : f.until);
+    }
     if (!f.station.empty()) {
         sql += " AND station = ?";
         values.push_back(f.station);

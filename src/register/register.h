@@ -155,6 +155,7 @@ struct GroupRange {
 struct Filter {
     std::optional<std::uint32_t> capcode;  // in any slot
     std::string since;                     // UTC time text or date, inclusive
+    std::string until;                     // UTC time text or date (its whole day), inclusive
     std::string station;
     std::string outcome;
     std::int64_t job = 0;  // 0: any

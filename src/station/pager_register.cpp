@@ -79,12 +79,27 @@ bool PagerRegister::usable(const std::string& consequence) {
     return true;
 }
 
+void PagerRegister::set_job(std::optional<reg::Job> job, std::string label) {
+    job_ = std::move(job);
+    label_ = std::move(label);
+}
+
 void PagerRegister::show_next(editor::Editor& ed) {
     if (!reg_) return;  // not opened (said at start-up) or holding nothing
     const std::array<bool, 2> increased{ed.state.AutoIncrease1, ed.state.AutoIncrease2};
     std::string notes;
+    // A job's pager takes its block's lowest free capcode (nothing is passed over), unless it
+    // is the retry of a pager that failed after its write began, which takes that one back.
+    if (job_ && increased[0] && !retrying(read_capcode_value(ed.image, 0))) {
+        long long left = 0;
+        std::uint32_t next = 0;
+        if (call([&] { return reg_->job_left(job_->id, left, next); }) && next) {
+            store_capcode(ed.image, 0, next);
+            ed.read_capcode();
+        }
+    }
     for (int slot = 0; slot < 2; ++slot) {
-        if (!increased[slot]) continue;
+        if (!increased[slot] || (job_ && slot == 0)) continue;
         reg::Taken t;
         const std::uint32_t wanted = read_capcode_value(ed.image, slot);
         // Only shown here; what the pager gets is taken before its write.
@@ -140,9 +155,15 @@ std::optional<bool> PagerRegister::before_once(editor::Editor& ed, bool last_try
     const std::array<bool, 2> increased{ed.state.AutoIncrease1, ed.state.AutoIncrease2};
     // One batch keeps its bookkeeping from pager to pager: a failed pager's retry takes back
     // its own capcode.
-    if (batch_ && batch_increased_ != increased) drop_batch();
-    if (!batch_) batch_.emplace(*reg_, this_holder(), setup_.rehearsal, increased);
+    const std::int64_t job = job_ ? job_->id : 0;
+    if (batch_ && (batch_increased_ != increased || batch_job_ != job)) drop_batch();
+    if (!batch_) {
+        batch_.emplace(*reg_, this_holder(), setup_.rehearsal, increased);
+        if (job_) batch_->set_job(*job_);
+    }
     batch_increased_ = increased;
+    batch_job_ = job;
+    batch_->set_label(job_ ? label_ : std::string());
     std::vector<std::string> notes;
     // Taken into a copy: the window paints the editor's image while the register works.
     PagerImage taken = ed.image;

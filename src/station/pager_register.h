@@ -81,6 +81,14 @@ public:
 
     const reg::Register* opened() const { return reg_.get(); }
 
+    // The batch programs a production job's pagers (the Job dialog's): capcode 1 from the
+    // job's block, the job and `label` on each record, as `qrv47ctl batch --job` does.
+    // nullopt: an ordinary batch again.
+    void set_job(std::optional<reg::Job> job, std::string label);
+    // The batch's last pager failed after its write began with capcode 1 `capcode`: the next
+    // pager is its retry, with that capcode (BatchRegister::retrying).
+    bool retrying(std::uint32_t capcode) const { return batch_ && batch_->retrying(capcode); }
+
     // Told true while a register call runs on its own thread and the window pumps its events
     // (the window refuses Pager commands meanwhile), false when it has returned.
     std::function<void(bool)> waiting;
@@ -113,6 +121,9 @@ private:
     PagerImage writing_{};                 // the editor's image as the write began
     bool declined_ = false;                // the operator would not write over this pager
     std::optional<Replacement> replacement_;
+    std::optional<reg::Job> job_;          // set_job()
+    std::string label_;
+    std::int64_t batch_job_ = 0;  // the job batch_ was made for (0: none)
 };
 
 }  // namespace qrv47::station

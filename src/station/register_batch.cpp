@@ -301,6 +301,10 @@ Status BatchRegister::begin_writing(const PagerImage& image) {
     return s;
 }
 
+bool BatchRegister::retrying(std::uint32_t capcode) const {
+    return has(retry_, capcode);
+}
+
 Status BatchRegister::settle(reg::PagerRecord& record) {
     const bool verified = record.outcome == reg::kVerified;
     const bool sent = !record.image_sha256.empty();

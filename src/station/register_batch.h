@@ -105,6 +105,9 @@ public:
     // Releases reservations not settled (the pager was never written).
     Status release();
     bool holding() const { return !held_.empty(); }
+    // The last pager failed after its write began with `capcode`: the next take() is its
+    // retry and takes that capcode back.
+    bool retrying(std::uint32_t capcode) const;
     // The batch programs the job's pagers: capcode 1 of each is the job's next block capcode
     // (whatever the image holds), and each record names the job and the pager's label.
     // A job made from a list (no block): each pager takes the list's next row, and take()

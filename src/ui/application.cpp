@@ -3,6 +3,10 @@
 #include "station/verify_report.h"
 #include "ui/dialogs/gang_dialog.h"
 
+#include "station/off_thread.h"
+#include "ui/dialogs/job_dialog.h"
+#include "ui/dialogs/register_window.h"
+
 #include <QTimer>
 #include <ctime>
 #include <iostream>
@@ -53,6 +57,42 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
     // --trace: every bus transaction or frame on standard error, as qrv47ctl prints them.
     session_ = std::make_unique<station::LinkSession>(
         *ed_, op_, options_.link, [](const std::string& line) { std::cerr << line << '\n'; });
+    jobs_ = std::make_unique<station::JobDesk>(
+        *ed_, register_, op_,
+        station::JobDesk::Setup{options_.link.register_location, ed_->state.program_folder,
+                                options_.rehearsal()},
+        [this](const std::function<Status()>& work) { return off_thread(work); });
+    window_->show_jobs = [this] { show_jobs(); };
+    window_->show_register = [this] { show_register(); };
+}
+
+Status Application::off_thread(const std::function<Status()>& work) {
+    ed_->set_waiting(true);
+    const Status s = station::off_thread(op_, work);
+    ed_->set_waiting(false);
+    return s;
+}
+
+void Application::show_jobs() {
+    editor::JobPanel panel(*jobs_);
+    JobDialog dialog(panel, *ed_, *window_, window_.get());
+    // A job's pager shows its progress in the Job dialog, not in a batch dialog over it.
+    const auto progress = op_.hooks.progress;
+    op_.hooks.progress = [&dialog] { dialog.show_progress(); };
+    dialog.exec();
+    op_.hooks.progress = progress;
+    // The window's batches are ordinary ones again.
+    jobs_->finish();
+    window_->render();
+}
+
+void Application::show_register() {
+    editor::RegisterSearch search([this](reg::Register*& out) { return jobs_->lookup(out); },
+                                  [this](const std::function<Status()>& work) {
+                                      return off_thread(work);
+                                  });
+    RegisterWindow window(search, window_.get());
+    window.exec();
 }
 
 Application::~Application() {
@@ -123,7 +163,10 @@ void Application::start_link() {
 }
 
 station::LogContext Application::log_context() const {
-    return {ed_->state.current_file, session_->link_name(), session_->port_name(),
+    // A job's pagers name the job's table, as `qrv47ctl batch --job` does.
+    const std::string& table =
+        jobs_->running_table().empty() ? ed_->state.current_file : jobs_->running_table();
+    return {table, session_->link_name(), session_->port_name(),
             station::station_name(options_.link), station::station_user()};
 }
 

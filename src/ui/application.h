@@ -10,6 +10,7 @@
 #include "station/batch_log.h"
 #include "station/link_session.h"
 #include "station/pager_outcome.h"
+#include "station/job_desk.h"
 #include "station/pager_register.h"
 #include "ui/app_options.h"
 #include "ui/main_window.h"
@@ -40,6 +41,10 @@ public:
     MainWindow& window() { return *window_; }
     editor::Editor& editor() { return *ed_; }
     station::LinkSession& session() { return *session_; }
+    station::JobDesk& jobs() { return *jobs_; }
+    // Pager > Job… and Pager > Register… (what their menu items run).
+    void show_jobs();
+    void show_register();
 
 private:
     // The editor's bookkeeping around every pager a Write programs.
@@ -64,6 +69,9 @@ private:
     std::string folder_;    // the program folder
     bool link_started_ = false;
     std::string capcode1_, capcode2_;
+    std::unique_ptr<station::JobDesk> jobs_;
+    // Register work off the window's thread, the window refusing Pager commands meanwhile.
+    Status off_thread(const std::function<Status()>& work);
 };
 
 }  // namespace qrv47::ui

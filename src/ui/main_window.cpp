@@ -126,6 +126,12 @@ void MainWindow::build_menus() {
     pager_menu_->addSeparator();
     action(pager_menu_, "Station settings...", "mnuStationSettings",
            [this] { show_station_settings(); });
+    action(pager_menu_, "Job...", "mnuJob", [this] {
+        if (show_jobs && !ed_.busy()) show_jobs();
+    });
+    action(pager_menu_, "Register...", "mnuRegister", [this] {
+        if (show_register && !ed_.busy()) show_register();
+    });
     // Between pages from anywhere, Write Mode too (where the space bar writes): Ctrl+Tab and
     // Ctrl+Page Down to the next, Ctrl+Shift+Tab and Ctrl+Page Up to the one before.
     auto page_keys = [this](const char* name, int step, const QList<QKeySequence>& keys) {

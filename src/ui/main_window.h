@@ -77,6 +77,8 @@ public:
     std::function<void()> closed = [] { QCoreApplication::exit(0); };
     // The USB connection check, run by the connection timer.
     std::function<void()> connection_tick;
+    // Pager > Job… and Pager > Register…, opened by the application, which owns what they use.
+    std::function<void()> show_jobs, show_register;
 
     BackgroundPanel* background() const { return background_; }
     QTimer* connection_timer() const { return timer_; }

@@ -306,6 +306,17 @@ TYPED_TEST(RegisterRules, FiltersSelectByCapcodeTimeStationAndOutcome) {
     f = {};
     f.since = "2030-01-02";
     EXPECT_EQ(ids(f), (std::vector<std::int64_t>{b.id}));
+    // A date as the end of a range takes in its whole day; a time ends at that second.
+    f = {};
+    f.until = "2030-01-02";
+    EXPECT_EQ(ids(f), (std::vector<std::int64_t>{a.id, b.id, c.id}));
+    f.until = "2030-01-01";
+    EXPECT_EQ(ids(f), (std::vector<std::int64_t>{a.id, c.id}));
+    f.since = "2030-01-02";
+    f.until = "2030-01-02T03:04:04Z";
+    EXPECT_EQ(ids(f), (std::vector<std::int64_t>{}));
+    f.until = "2030-01-02T03:04:05Z";
+    EXPECT_EQ(ids(f), (std::vector<std::int64_t>{b.id}));
     f = {};
     f.station = "bench2";
     EXPECT_EQ(ids(f), (std::vector<std::int64_t>{b.id}));

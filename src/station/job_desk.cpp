@@ -1,0 +1,150 @@
+#include "station/job_desk.h"
+
+#include <ctime>
+
+#include "image/capcode.h"
+#include "station/production_job.h"
+#include "station/register_location.h"
+
+namespace qrv47::station {
+
+JobDesk::JobDesk(editor::Editor& ed, PagerRegister& pagers, Operator& op, Setup setup, Runner run)
+    : ed_(ed), pagers_(pagers), op_(op), setup_(std::move(setup)), run_(std::move(run)) {}
+
+JobDesk::~JobDesk() = default;
+
+Status JobDesk::lookup(reg::Register*& out) {
+    out = nullptr;
+    if (reg_ && reg_->connection_lost()) reg_.reset();
+    if (!reg_) {
+        int released = 0;
+        if (Status s = run_([&] {
+                return open_station_register(setup_.option, setup_.folder, setup_.rehearsal, reg_,
+                                             released);
+            });
+            !s)
+            return s;
+    }
+    out = reg_.get();
+    return Status::ok();
+}
+
+Status JobDesk::line_of(reg::Register& reg, const reg::Job& job, editor::JobLine& out) {
+    out = {};
+    out.job = job;
+    JobProgress p;
+    if (Status s = job_progress(reg, job, p); !s) return s;
+    out.done = p.done;
+    out.failed = p.failed;
+    out.left = p.left;
+    out.next = p.next;
+    std::vector<reg::JobRow> rows;
+    if (Status s = reg.job_rows(job.id, rows); !s) return s;
+    out.rows = !rows.empty();
+    return Status::ok();
+}
+
+Status JobDesk::jobs(std::vector<editor::JobLine>& out) {
+    out.clear();
+    reg::Register* reg = nullptr;
+    if (Status s = lookup(reg); !s || !reg) return s;
+    return run_([&]() -> Status {
+        std::vector<reg::Job> jobs;
+        if (Status s = reg->jobs(jobs); !s) return s;
+        for (const reg::Job& j : jobs) {
+            editor::JobLine line;
+            if (Status s = line_of(*reg, j, line); !s) return s;
+            out.push_back(std::move(line));
+        }
+        return Status::ok();
+    });
+}
+
+Status JobDesk::progress(editor::JobLine& line) {
+    reg::Register* reg = nullptr;
+    if (Status s = lookup(reg); !s) return s;
+    if (!reg) return Status::ok();
+    const reg::Job job = line.job;
+    if (Status s = run_([&] { return line_of(*reg, job, line); }); !s) return s;
+    if (job.id == retry_job_) line.retry = retry_;
+    return Status::ok();
+}
+
+Status JobDesk::create(const editor::JobForm& form, std::uint32_t block, reg::Job& job,
+                       std::vector<std::string>& said, long long& passed_over) {
+    passed_over = 0;
+    // A rehearsal only reads the register, as `qrv47ctl --simulate` does.
+    if (setup_.rehearsal)
+        return Status::error(
+            "A simulated run only reads the register: start the window with --register to "
+            "practise jobs.");
+    reg::Register* reg = nullptr;
+    if (Status s = lookup(reg); !s) return s;
+    if (!reg) return Status::error("There is no register to keep the job.");
+    JobRequest request;
+    request.name = form.name;
+    request.customer = form.customer;
+    request.table_file = form.table;
+    request.block = block;
+    request.labels_ask = form.labels_ask;
+    request.created = reg::utc_text(std::time(nullptr));
+    if (Status s = run_([&] { return make_block_job(*reg, request, job, said); }); !s) return s;
+    // The block starts at the table's capcode 1 unless capcodes were passed over.
+    PagerImage image{};
+    std::copy_n(job.table_data.begin(), std::min(job.table_data.size(), image.size()),
+                image.begin());
+    const std::uint32_t wanted = read_capcode_value(image, 0);
+    if (job.block_first > wanted) passed_over = job.block_first - wanted;
+    return Status::ok();
+}
+
+std::optional<std::string> JobDesk::choose_table() {
+    FileDialogRequest request;
+    request.filter_name = "Table or configuration text (*.tbl *.txt)";
+    request.pattern = "*.tbl *.txt";
+    return op_.choose_open_file(request);
+}
+
+bool JobDesk::load(const reg::Job& job) {
+    if (job.table_data.size() != kImageSize) {
+        op_.message(
+            "job " + job.name + " holds no table of " + std::to_string(kImageSize) + " bytes",
+            Icon::Error);
+        return false;
+    }
+    if (!ed_.confirm_discard()) return false;
+    PagerImage image{};
+    std::copy(job.table_data.begin(), job.table_data.end(), image.begin());
+    ed_.take_image(image);
+    return true;
+}
+
+bool JobDesk::write(const reg::Job& job, const std::string& label, Pager& pager) {
+    pager = Pager::None;
+    // The job's batch increases capcode 1 only, from the job's block, as `batch --job` does.
+    // Set here rather than clicked: Write Mode locks the check boxes, and a Write without the
+    // increase would be a single write of the job's table outside its block.
+    ed_.optAuto1.checked = ed_.state.AutoIncrease1 = true;
+    ed_.optAuto2.checked = ed_.state.AutoIncrease2 = false;
+    pagers_.set_job(job, label);
+    table_ = job.table_file;
+    ed_.pager_write();  // opens the batch: the next pager's capcodes shown
+    if (!ed_.form2.open || !ed_.form2.batch) return false;
+    ed_.programming_write();
+    // The dialog's tally is this pager's alone: the batch opened for it.
+    pager = ed_.form2.written ? Pager::Verified : ed_.form2.failed ? Pager::Failed : Pager::None;
+    const bool stopped = ed_.form2.stopped;
+    ed_.programming_exit();
+    // A failed pager keeps its capcode in the editor's image (no advance).
+    const std::uint32_t capcode = read_capcode_value(ed_.image, 0);
+    retry_job_ = job.id;
+    retry_ = pagers_.retrying(capcode) ? capcode : 0;
+    return !stopped;
+}
+
+void JobDesk::finish() {
+    pagers_.set_job(std::nullopt, {});
+    table_.clear();
+}
+
+}  // namespace qrv47::station

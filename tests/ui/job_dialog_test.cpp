@@ -1,0 +1,468 @@
+// Pager > Job… and Pager > Register… as a technician uses them: a job made from the dialog,
+// its pagers programmed one key each with the counts and the next capcode following, labels
+// typed or scanned before each pager; the register searched by capcode, job and label, a bad
+// date refused, a record opened.  On the simulated pager, with a SQLite register of the
+// test's own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "image/capcode.h"
+#include "qt_app.h"
+#include "register/register.h"
+#include "tablefile/table_file.h"
+#include "ui/application.h"
+
+namespace qrv47::ui {
+namespace {
+
+class CountingOperator : public QtOperator {
+public:
+    std::vector<std::string> boxes;
+    bool answer = true;  // to every question
+
+protected:
+    void show_message(const std::string& text, Icon, const std::string&) override {
+        boxes.push_back(text);
+    }
+    bool show_question(const std::string& text, Icon) override {
+        boxes.push_back(text);
+        return answer;
+    }
+};
+
+class JobDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::qt_app();
+        char tmpl[] = "/tmp/qrv47-job-dialog-XXXXXX";
+        folder = mkdtemp(tmpl);
+        location = folder + "/register.sqlite";
+        setenv("QRV47_REGISTER", location.c_str(), 1);
+        options.link.simulate = true;
+        options.record_simulated = true;  // practice: the simulated pagers are recorded
+        start();
+    }
+    void start() {
+        app.reset();
+        app = std::make_unique<Application>(op, options, folder);
+        app->start_up();
+        app->window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
+        // One key per good pager, no box.
+        app->editor().confirm_each_good_pager = false;
+        // The job's table: capcode 1 at 1500000.
+        PagerImage image = app->editor().image;
+        store_capcode(image, 0, 1500000);
+        table = folder + "/ward.tbl";
+        ASSERT_TRUE(write_table_file(table, image));
+    }
+    void TearDown() override {
+        app.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Runs `open` (which shows a modal dialog named `name`) and `drive` once that dialog is
+    // active; closes it with Escape if `drive` left it open.
+    void with_dialog(const char* name, const std::function<void()>& open,
+                     const std::function<void(QDialog*)>& drive) {
+        bool driven = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != name || QApplication::activeWindow() != dialog)
+                return;
+            poll.stop();
+            driven = true;
+            drive(dialog);
+            if (dialog->isVisible()) QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        poll.start();
+        open();
+        EXPECT_TRUE(driven) << name;
+    }
+    template <typename T = QWidget>
+    static T* widget(QWidget* root, const char* name) {
+        T* w = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static std::string text(QWidget* root, const char* label) {
+        return widget<QLabel>(root, label)->text().toStdString();
+    }
+    static void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+    static std::string focused() {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName().toStdString() : std::string();
+    }
+    void type(QWidget* root, const char* box, const std::string& value) {
+        testing::replace_typed(widget<QLineEdit>(root, box), QString::fromStdString(value));
+    }
+    void make_job(QDialog* d, const std::string& name, int block, bool labels) {
+        type(d, "txtJobName", name);
+        type(d, "txtCustomer", "St. Mary's");
+        type(d, "txtTable", table);
+        type(d, "txtBlock", std::to_string(block));
+        if (labels) widget<QCheckBox>(d, "chkLabels")->click();
+        widget<QPushButton>(d, "cmdCreate")->click();
+    }
+    std::vector<reg::PagerRecord> records_of(const std::string& job_name) {
+        Status error;
+        auto r = reg::Register::open(location, error);
+        EXPECT_TRUE(r) << error.message();
+        std::optional<reg::Job> job;
+        EXPECT_TRUE(r->job_find(job_name, job));
+        EXPECT_TRUE(job) << job_name;
+        std::vector<reg::PagerRecord> out;
+        reg::Filter f;
+        f.job = job ? job->id : -1;
+        EXPECT_TRUE(r->find(f, out));
+        return out;
+    }
+    // A pager another station programmed, so the job's block passes over its capcode.
+    void programmed_elsewhere(std::uint32_t capcode) {
+        Status error;
+        auto r = reg::Register::open(location, error);
+        ASSERT_TRUE(r) << error.message();
+        reg::PagerRecord p;
+        p.time = "2026-05-01T14:03:07Z";
+        p.station = "bench2";
+        p.program = "qrv47ctl";
+        p.capcodes[0] = {capcode, true, true};
+        p.outcome = reg::kVerified;
+        p.detail = "ok";
+        ASSERT_TRUE(r->record(p, {"bench2", 1}));
+    }
+
+    CountingOperator op;
+    AppOptions options;
+    std::string folder, location, table;
+    std::unique_ptr<Application> app;
+};
+
+// Made from the dialog, then three pagers with the space bar on Write: counts and the next
+// capcode follow each one, the capcode passed over is said and counted in the status line
+// (never a box), and the register lists the pagers under the job.
+TEST_F(JobDialogTest, AJobMadeInTheDialogProgramsPagerAfterPagerWithOneKey) {
+    programmed_elsewhere(1500000);
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-7", 10, false);
+            const std::string status = text(d, "lblJobStatus");
+            EXPECT_NE(status.find("Passed over capcodes 1500000 to 1500000 (1 taken)."),
+                      std::string::npos)
+                << status;
+            EXPECT_NE(status.find("Capcodes passed over: 1."), std::string::npos) << status;
+            auto* list = widget<QTreeWidget>(d, "lstJobs");
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            const auto row = [&] {
+                QStringList cells;
+                for (int c = 0; c < list->columnCount(); ++c)
+                    cells << list->topLevelItem(0)->text(c);
+                return cells.join('|').toStdString();
+            };
+            EXPECT_EQ(row(), "ward-7|St. Mary's|1500001-1500010|0|0|10");
+            EXPECT_EQ(focused(), "lstJobs");
+            key(Qt::Key_Return);  // opens the job
+            EXPECT_EQ(focused(), "cmdWrite");
+            EXPECT_EQ(text(d, "lblNext").rfind("Next pager: capcode 1 1500001", 0), 0u)
+                << text(d, "lblNext");
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 0   Left: 10");
+            for (int pager = 1; pager <= 3; ++pager) {
+                key(pager == 2 ? Qt::Key_Return : Qt::Key_Space);  // either key writes
+                EXPECT_EQ(focused(), "cmdWrite") << "Write keeps the keyboard";
+                EXPECT_EQ(text(d, "lblCounts"),
+                          "Done: " + std::to_string(pager) +
+                              "   Failed: 0   Left: " + std::to_string(10 - pager));
+                EXPECT_EQ(text(d, "lblNext")
+                              .rfind("Next pager: capcode 1 " + format_capcode(1500001 + pager), 0),
+                          0u)
+                    << text(d, "lblNext");
+            }
+            EXPECT_EQ(row(), "ward-7|St. Mary's|1500001-1500010|3|0|7");
+        });
+    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
+    const auto pagers = records_of("ward-7");
+    ASSERT_EQ(pagers.size(), 3u);
+    for (std::size_t i = 0; i < pagers.size(); ++i) {
+        EXPECT_EQ(pagers[i].outcome, reg::kVerified);
+        EXPECT_EQ(pagers[i].capcodes[0].value, 1500001u + i);
+        EXPECT_EQ(pagers[i].table, table) << "the job's table names the records";
+    }
+    // The window shows the job's configuration, saved into no table file.
+    EXPECT_TRUE(app->editor().state.current_file.empty());
+}
+
+// A job that asks for labels writes nothing until the label is there (Write Mode too); a scanner's
+// Enter takes the keyboard to Write, and the label goes on the pager's record.
+TEST_F(JobDialogTest, ALabelIsAskedBeforeEachPagerOfAJobThatWantsThem) {
+    // In Write Mode, whose locked check boxes do not stop the job's increase.
+    widget<QRadioButton>(&app->window(), "WriteOpt")->click();
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-8", 5, true);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            EXPECT_EQ(focused(), "txtLabel");
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(text(d, "lblJobStatus"), "Type or scan the pager's label first.");
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 0   Left: 5");
+            for (const char* label : {"SN-0001", "SN-0002"}) {
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(label));
+                key(Qt::Key_Return);  // as a scanner ends its line
+                EXPECT_EQ(focused(), "cmdWrite");
+                key(Qt::Key_Space);
+                EXPECT_EQ(focused(), "txtLabel") << "the next pager's label";
+                EXPECT_EQ(text(d, "lblJobStatus"),
+                          "The pager verified (label " + std::string(label) + ").");
+                EXPECT_TRUE(widget<QLineEdit>(d, "txtLabel")->text().isEmpty());
+            }
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 2   Failed: 0   Left: 3");
+        });
+    const auto pagers = records_of("ward-8");
+    ASSERT_EQ(pagers.size(), 2u);
+    EXPECT_EQ(pagers[0].label, "SN-0001");
+    EXPECT_EQ(pagers[1].label, "SN-0002");
+}
+
+// Refusals stay in the status line and make nothing.
+TEST_F(JobDialogTest, AJobTheFormCannotMakeIsSaidAndNothingIsMade) {
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            const struct {
+                std::string name, table, block, said;
+            } cases[] = {
+                {"", table, "5", "The job needs a name."},
+                {"a", "", "5", "Choose the job's table file."},
+                {"a", table, "0", "The block needs a number of capcodes, 1 to 2097151."},
+                {"a", table, "ten", "The block needs a number of capcodes, 1 to 2097151."},
+                {"a", folder + "/none.tbl", "5", folder + "/none.tbl cannot be used as the job's"},
+            };
+            for (const auto& c : cases) {
+                type(d, "txtJobName", c.name);
+                type(d, "txtTable", c.table);
+                type(d, "txtBlock", c.block);
+                widget<QPushButton>(d, "cmdCreate")->click();
+                EXPECT_EQ(text(d, "lblJobStatus").rfind(c.said, 0), 0u) << text(d, "lblJobStatus");
+                EXPECT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 0);
+            }
+            EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
+        });
+    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
+}
+
+// A job made from a list of rows is refused with a clear line, for now: the window's batch
+// does not apply its rows' own edits yet.
+TEST_F(JobDialogTest, AJobOfRowsIsRefusedWithAClearLine) {
+    {
+        Status error;
+        auto r = reg::Register::open(location, error);
+        ASSERT_TRUE(r) << error.message();
+        reg::Job job;
+        job.name = "names";
+        const PagerImage image = read_table_file(table).image;
+        job.table_data.assign(image.begin(), image.end());
+        std::uint32_t skipped = 0;
+        ASSERT_TRUE(r->job_new(job, skipped, {{1, 1600000, "logo=ANNA"}}));
+    }
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            // Enter in a field presses no button (no job is opened from the name box).
+            widget(d, "txtJobName")->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Return);
+            EXPECT_EQ(text(d, "lblJobStatus"), "");
+            widget(d, "lstJobs")->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Return);
+            EXPECT_EQ(
+                text(d, "lblJobStatus"),
+                "Job names is a list of rows; this window programs a job's block only, for now.");
+            EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
+        });
+}
+
+// Under --simulate the register is only read: a job is not made there, and a job's simulated
+// pagers are programmed but not recorded, which the status line says.
+TEST_F(JobDialogTest, ASimulatedRunReadsTheRegisterOnly) {
+    {
+        Status error;
+        auto r = reg::Register::open(location, error);
+        ASSERT_TRUE(r) << error.message();
+        reg::Job job;
+        job.name = "ward-12";
+        const PagerImage image = read_table_file(table).image;
+        job.table_data.assign(image.begin(), image.end());
+        job.block_first = 1500000;
+        job.block_count = 3;
+        std::uint32_t skipped = 0;
+        ASSERT_TRUE(r->job_new(job, skipped));
+    }
+    options.record_simulated = false;
+    start();
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-13", 3, false);
+            EXPECT_EQ(text(d, "lblJobStatus").rfind("A simulated run only reads the register", 0),
+                      0u)
+                << text(d, "lblJobStatus");
+            ASSERT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 1);
+            widget(d, "lstJobs")->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Return);
+            key(Qt::Key_Space);
+            EXPECT_EQ(text(d, "lblJobStatus")
+                          .rfind("Simulated: the pager verified and was not recorded", 0),
+                      0u)
+                << text(d, "lblJobStatus");
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 0   Left: 3");
+        });
+    EXPECT_TRUE(records_of("ward-12").empty());
+}
+
+// A pager declined at the checks is counted as failed; nothing was sent, so its capcode is
+// the job's again and the next pager (its retry) takes it, with the label still typed.
+TEST_F(JobDialogTest, ADeclinedPagerCountsAsFailedAndItsRetryKeepsCapcodeAndLabel) {
+    const std::string memfile = folder + "/erased.bin";
+    std::ofstream(memfile, std::ios::binary) << std::string(2048, '\xFF');
+    options.link.memfile = memfile;
+    start();
+    op.answer = false;  // "The program data is empty ! ... overwrite it?"
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-11", 4, true);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SN-9"));
+            key(Qt::Key_Return);
+            key(Qt::Key_Space);
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 1   Left: 4");
+            EXPECT_EQ(text(d, "lblJobStatus"),
+                      "The pager failed; seat it again and press Write to retry.");
+            EXPECT_EQ(widget<QLineEdit>(d, "txtLabel")->text(), "SN-9");
+            EXPECT_EQ(text(d, "lblNext").rfind("Next pager: capcode 1 1500000", 0), 0u)
+                << text(d, "lblNext");
+            op.answer = true;
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 1   Failed: 1   Left: 3");
+        });
+    const auto pagers = records_of("ward-11");
+    ASSERT_EQ(pagers.size(), 2u);
+    EXPECT_EQ(pagers[0].outcome, reg::kFailed);
+    EXPECT_EQ(pagers[1].outcome, reg::kVerified);
+    EXPECT_EQ(pagers[1].capcodes[0].value, 1500000u);
+    EXPECT_EQ(pagers[1].label, "SN-9");
+}
+
+// The register window: found by capcode, by job and by label; a date not of the calendar is
+// refused with the field kept for mending; Enter on a row opens its record.
+TEST_F(JobDialogTest, TheRegisterWindowFindsRecordsAndOpensThem) {
+    programmed_elsewhere(1400000);
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-9", 5, true);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            for (const char* label : {"SN-1", "SN-2"}) {
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(label));
+                key(Qt::Key_Return);
+                key(Qt::Key_Space);
+            }
+        });
+    with_dialog(
+        "registerWindow", [&] { app->show_register(); },
+        [&](QDialog* w) {
+            auto* table = widget<QTableWidget>(w, "tblRecords");
+            const struct {
+                const char* box;
+                std::string value;
+                int rows;
+                std::string first_capcode;
+            } searches[] = {
+                {"txtCapcode", "1500001", 1, "1500001"},
+                {"txtJob", "ward-9", 2, "1500000"},
+                {"txtLabel", "SN-2", 1, "1500001"},
+                {"txtStation", "bench2", 1, "1400000"},
+            };
+            for (const auto& s : searches) {
+                for (const char* box :
+                     {"txtCapcode", "txtJob", "txtLabel", "txtStation", "txtSince", "txtUntil"})
+                    widget<QLineEdit>(w, box)->clear();
+                type(w, s.box, s.value);
+                key(Qt::Key_Return);  // Enter in a field searches
+                ASSERT_EQ(table->rowCount(), s.rows) << s.box << " " << s.value;
+                EXPECT_EQ(table->item(0, 0)->text().toStdString(), s.first_capcode) << s.box;
+            }
+            EXPECT_EQ(table->item(0, 2)->text().toStdString(), "") << "bench2's pager: no job";
+            EXPECT_EQ(text(w, "lblSearchStatus"), "1 pager.");
+
+            // 2026-02-30 is not a day: said, the table emptied, the field holds the keyboard.
+            widget<QLineEdit>(w, "txtStation")->clear();
+            type(w, "txtSince", "2026-02-30");
+            key(Qt::Key_Return);
+            EXPECT_EQ(text(w, "lblSearchStatus"),
+                      "From \"2026-02-30\" is not a date (YYYY-MM-DD, UTC).");
+            EXPECT_EQ(table->rowCount(), 0);
+            EXPECT_EQ(focused(), "txtSince");
+
+            widget<QLineEdit>(w, "txtSince")->clear();
+            type(w, "txtLabel", "SN-1");
+            key(Qt::Key_Return);
+            ASSERT_EQ(table->rowCount(), 1);
+            EXPECT_EQ(table->item(0, 2)->text().toStdString(), "ward-9");
+            EXPECT_EQ(table->item(0, 4)->text().toStdString(), "SN-1");
+            EXPECT_EQ(table->item(0, 7)->text().toStdString(), "verified");
+            table->setFocus(Qt::TabFocusReason);
+            std::string outcome;
+            with_dialog(
+                "recordView", [&] { key(Qt::Key_Return); },
+                [&](QDialog* view) {
+                    outcome = widget<QLineEdit>(view, "field_Outcome")->text().toStdString();
+                });
+            EXPECT_EQ(outcome, "verified (ok)");
+            EXPECT_EQ(text(w, "lblSearchStatus"), "1 pager.") << "Enter on a row does not search";
+        });
+}
+
+// Every control of both dialogs is reached by Tab in reading order.
+TEST_F(JobDialogTest, TabReadsBothDialogsInOrder) {
+    const auto walk = [](QDialog* d, const std::vector<std::string>& order) {
+        widget<QWidget>(d, order.front().c_str())->setFocus(Qt::TabFocusReason);
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            key(Qt::Key_Tab);
+            EXPECT_EQ(focused(), order[i]) << "after " << order[i - 1];
+        }
+    };
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-10", 3, true);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            walk(d, {"lstJobs", "cmdOpenJob", "txtJobName", "txtCustomer", "txtTable", "cmdBrowse",
+                     "txtBlock", "chkLabels", "cmdCreate", "txtLabel", "cmdWrite", "cmdClose"});
+        });
+    with_dialog(
+        "registerWindow", [&] { app->show_register(); },
+        [&](QDialog* w) {
+            walk(w, {"txtCapcode", "txtJob", "txtLabel", "txtStation", "txtSince", "txtUntil",
+                     "cmdSearch", "tblRecords", "cmdClose"});
+        });
+}
+
+}  // namespace
+}  // namespace qrv47::ui
