@@ -1,6 +1,7 @@
 #include "station/production_job.h"
 
 #include <stdlib.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "editor/config_text.h"
 #include "image/capcode.h"
+#include "image/default_tables.h"
 #include "station/csv_rows.h"
 #include "station/register_batch.h"
 #include "tablefile/table_file.h"
@@ -44,12 +46,38 @@ std::string skipped_text(std::uint32_t from, std::uint32_t landed) {
 
 namespace {
 
+// A job's configuration is a table file, or a configuration text (`qrv47ctl export`) taken
+// over a fresh table, as `apply` takes it: the text a shop reviews and keeps under version
+// control is the job's configuration itself.
 Status read_job_table(const std::string& file, TableRead& table) {
     table = read_table_file(file);
+    const bool named_table =
+        file.size() >= 4 && strcasecmp(file.c_str() + file.size() - 4, ".tbl") == 0;
+    if (table.outcome == TableRead::WrongModel && !named_table) {
+        std::string text;
+        if (editor::read_config_file(file, text)) {
+            const editor::ParsedConfig parsed = editor::parse_config_text(text);
+            std::optional<editor::ConfigProblem> problem = parsed.problem;
+            PagerImage image = assemble_default_image(default_tables());
+            if (!problem) problem = editor::apply_config_to_image(image, parsed.lines).problem;
+            if (!problem && !parsed.lines.empty()) {
+                table.image = image;
+                table.outcome = TableRead::Ok;
+                return Status::ok();
+            }
+            if (problem)
+                return Status::error(file + " cannot be used as the job's configuration: " +
+                                     (problem->line ? "line " + std::to_string(problem->line) + ": "
+                                                    : std::string()) +
+                                     problem->message);
+        }
+    }
     if (table.outcome != TableRead::Ok)
-        return Status::error(
-            file + " cannot be used as the job's table" +
-            (table.error.empty() ? std::string(" (not a QRV47 table file)") : ": " + table.error));
+        return Status::error(file + " cannot be used as the job's table" +
+                             (table.error.empty()
+                                  ? std::string(" (neither a QRV47 table file nor a "
+                                                "configuration text)")
+                                  : ": " + table.error));
     return Status::ok();
 }
 

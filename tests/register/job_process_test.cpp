@@ -135,6 +135,30 @@ TYPED_TEST(JobProcess, ABatchProgramsTheJobsBlockInOrder) {
         EXPECT_NE(slurp(shown).find(line), std::string::npos) << line << slurp(shown);
 }
 
+// A job's configuration may be the text `export` writes, reviewed and kept by the shop: the
+// job then holds exactly the table the text came from.  A text with a bad line makes no job.
+TYPED_TEST(JobProcess, AJobsConfigurationMayBeItsText) {
+    const std::string text = this->dir + "/ward.txt", said = this->dir + "/said.txt";
+    ASSERT_EQ(wait_exit(spawn({QRV47CTL, "export", this->table, "--output", text}, said)), 0)
+        << slurp(said);
+    ASSERT_EQ(this->run({"job", "new", "ward-t", "--table", text, "--block", "2"}, said), 0)
+        << slurp(said);
+    std::optional<Job> job;
+    ASSERT_TRUE(this->reg->job_find("ward-t", job).is_ok());
+    ASSERT_TRUE(job.has_value());
+    const PagerImage table = read_table_file(this->table).image;
+    EXPECT_EQ(job->table_data, std::string(table.begin(), table.end()));
+    EXPECT_EQ(job->block_first, kFrom);
+
+    std::ofstream(this->dir + "/bad.txt") << "# the ward's pagers\ncapcode1 = 99999999\n";
+    EXPECT_NE(this->run({"job", "new", "ward-b", "--table", this->dir + "/bad.txt", "--block", "2"},
+                        said),
+              0);
+    EXPECT_NE(slurp(said).find("line 2"), std::string::npos) << slurp(said);
+    ASSERT_TRUE(this->reg->job_find("ward-b", job).is_ok());
+    EXPECT_FALSE(job.has_value());
+}
+
 // Two stations working one job's block at once: contiguous, no duplicate.
 TYPED_TEST(JobProcess, TwoStationsWorkOneBlockWithoutADuplicate) {
     const std::string said = this->dir + "/new.txt";
