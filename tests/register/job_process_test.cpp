@@ -192,9 +192,10 @@ TYPED_TEST(JobProcess, ThreeBoardsOfOneStationWorkOneBlockInOrder) {
     ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "12"}, said), 0)
         << slurp(said);
     Board boards[3];
-    std::vector<std::string> args = {QRV47CTL,     "batch",        "--job",  "ward-7",
-                                     "--count",    "12",           "--link", "usb",
-                                     "--register", this->location, "-q"};
+    std::vector<std::string> args = {QRV47CTL, "batch", "--job", "ward-7", "--count", "12",
+                                     "--link", "usb", "--register", this->location, "-q",
+                                     // Each board's one pager comes back: written over.
+                                     "--yes"};
     std::set<std::string> ports;
     for (Board& b : boards) {
         ASSERT_TRUE(b.opened.is_ok()) << b.opened.message();
