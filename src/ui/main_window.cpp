@@ -120,7 +120,7 @@ void MainWindow::build_menus() {
     action(pager_menu_, "Read", "mnuEntire", [this] { pager_read(); });
     action(pager_menu_, "Write", "mnuEB", [this] { pager_write(); });
     action(pager_menu_, "Verfy", "mnuEB1", [this] { pager_verify(); });
-    action(pager_menu_, "Replace pager\u2026", "mnuReplacePager", [this] {
+    action(pager_menu_, "Replace pager...", "mnuReplacePager", [this] {
         if (!ed_.busy() && pager_menu_->isEnabled() && replace_pager) replace_pager();
     });
     pager_menu_->addSeparator();
