@@ -289,7 +289,8 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
         // the record and the save below still has the next run pass over this capcode.  Then
         // the advance goes into FILE, whatever became of the record.
         bool stop = facts.interrupted;
-        if ((book || gang) && session.stopped_by_check()) {
+        const bool declined = (book || gang) && session.stopped_by_check();
+        if (declined) {
             // The operator would not write over a pager the register knows: nothing was sent
             // and nothing is recorded; its reserved capcodes go back.
             if (gang)
@@ -327,7 +328,9 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
         // On a gang nobody reseats a board's failed pager between two: the board stops there,
         // the others go on.
         if (gang && result.outcome != "ok") {
-            op.message("this board stops after its failed pager; the other boards go on",
+            op.message(declined ? "this board stops: nothing was written over its pager; the "
+                                  "other boards go on"
+                                : "this board stops after its failed pager; the other boards go on",
                        Icon::Warning);
             all_ok = false;
             stop = true;

@@ -3,6 +3,7 @@
 // every pager recorded under the job.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -168,9 +169,10 @@ TYPED_TEST(JobProcess, ThreeBoardsOfOneStationWorkOneBlockInOrder) {
     ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "12"}, said), 0)
         << slurp(said);
     Board boards[3];
-    std::vector<std::string> args = {QRV47CTL,     "batch",        "--job",  "ward-7",
-                                     "--count",    "12",           "--link", "usb",
-                                     "--register", this->location, "-q"};
+    // A board's one pager comes back holding its last capcode: --yes writes over it.
+    std::vector<std::string> args = {QRV47CTL,  "batch", "--job",      "ward-7",
+                                     "--count", "12",    "--link",     "usb",
+                                     "-q",      "--yes", "--register", this->location};
     std::set<std::string> ports;
     for (Board& b : boards) {
         ASSERT_TRUE(b.opened.is_ok()) << b.opened.message();
@@ -208,6 +210,34 @@ TYPED_TEST(JobProcess, ThreeBoardsOfOneStationWorkOneBlockInOrder) {
     EXPECT_NE(slurp(refused).find("Job ward-8 asks a label for each pager"), std::string::npos)
         << slurp(refused);
     EXPECT_TRUE(this->of_job("ward-8").empty());
+}
+
+// A rehearsal of a job on three boards (--simulate, the register only read) says what the
+// real run would do: every board its own capcodes from the block, the block in order from its
+// start, and nothing on record.
+TYPED_TEST(JobProcess, ARehearsalOnThreeBoardsShowsEachBoardItsOwnBlockCapcodes) {
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "12"}, said), 0)
+        << slurp(said);
+    const std::string out = this->dir + "/rehearsal.txt";
+    ::setenv("QRV47_REGISTER", this->location.c_str(), 1);
+    const pid_t p =
+        spawn({QRV47CTL, "batch", "--job", "ward-7", "--count", "6", "--link", "usb", "--simulate",
+               "--port", "/dev/ttyUSB0", "--port", "/dev/ttyUSB1", "--port", "/dev/ttyUSB2"},
+              out);
+    ::unsetenv("QRV47_REGISTER");
+    ASSERT_EQ(wait_exit(p), 0) << slurp(out);
+    const std::string text = slurp(out);
+    std::vector<std::uint32_t> shown;
+    const std::string mark = "(capcode 1 ";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1))
+        shown.push_back(static_cast<std::uint32_t>(std::stoul(text.substr(at + mark.size(), 7))));
+    ASSERT_EQ(shown.size(), 6u) << text;
+    const std::set<std::uint32_t> capcodes(shown.begin(), shown.end());
+    EXPECT_EQ(capcodes.size(), 6u) << "boards rehearsed one capcode: " << text;
+    EXPECT_EQ(*capcodes.begin(), kFrom) << text;
+    EXPECT_EQ(*capcodes.rbegin(), kFrom + 5) << text;
+    EXPECT_TRUE(this->of_job("ward-7").empty()) << "a rehearsal recorded pagers";
 }
 
 // Each pager's own label, read before it is taken (an empty line is asked again), kept in its
