@@ -204,6 +204,11 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
             const auto start = gang->begin(*ed, notes, error);
             if (start == station::GangBoard::Start::CountReached) break;
             if (start == station::GangBoard::Start::Failed) {
+                // A list worked to its end is this board's end, not a failure.
+                if (book && book->list_done()) {
+                    op.info(error.message());
+                    break;
+                }
                 op.message(error.message() + "; this board stops", Icon::Error);
                 all_ok = false;
                 break;
