@@ -204,6 +204,11 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
             const auto start = gang->begin(*ed, notes, error);
             if (start == station::GangBoard::Start::CountReached) break;
             if (start == station::GangBoard::Start::Failed) {
+                // A list worked to its end is this board's end, not a failure.
+                if (book && book->list_done()) {
+                    op.info(error.message());
+                    break;
+                }
                 op.message(error.message() + "; this board stops", Icon::Error);
                 all_ok = false;
                 break;
@@ -289,7 +294,8 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
         // the record and the save below still has the next run pass over this capcode.  Then
         // the advance goes into FILE, whatever became of the record.
         bool stop = facts.interrupted;
-        if ((book || gang) && session.stopped_by_check()) {
+        const bool declined = (book || gang) && session.stopped_by_check();
+        if (declined) {
             // The operator would not write over a pager the register knows: nothing was sent
             // and nothing is recorded; its reserved capcodes go back.
             if (gang)
@@ -327,7 +333,9 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
         // On a gang nobody reseats a board's failed pager between two: the board stops there,
         // the others go on.
         if (gang && result.outcome != "ok") {
-            op.message("this board stops after its failed pager; the other boards go on",
+            op.message(declined ? "this board stops: nothing was written over its pager; the "
+                                  "other boards go on"
+                                : "this board stops after its failed pager; the other boards go on",
                        Icon::Warning);
             all_ok = false;
             stop = true;

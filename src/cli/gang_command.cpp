@@ -24,9 +24,9 @@ std::string board_memfile(const std::string& memfile, std::size_t k) {
 }
 
 // A job's gang starts from the job's table (each board takes its capcode 1 from the job's
-// block when its pager starts).  What the boards cannot do together is refused before any
-// board starts: a label typed per pager has one keyboard for all of them, and a list's rows
-// are programmed one board at a time.  False after saying why.
+// block, or a list's next row, when its pager starts).  What the boards cannot do together is
+// refused before any board starts: a label typed per pager has one keyboard for all of them.
+// False after saying why.
 bool job_table_for_gang(const Args& a, CliOperator& op, station::JobTable& table) {
     std::unique_ptr<reg::Register> reg;
     if (!open_cli_register(a, register_rehearsal(a), op, reg, /*lookup=*/true)) return false;
@@ -39,14 +39,6 @@ bool job_table_for_gang(const Args& a, CliOperator& op, station::JobTable& table
         op.message("Job " + a.job_name +
                        " asks a label for each pager, which one keyboard cannot give several "
                        "boards: program it with one --port.",
-                   Icon::Error);
-        return false;
-    }
-    std::vector<reg::JobRow> rows;
-    if (Status s = reg->job_rows(job->id, rows); !s || !rows.empty()) {
-        op.message(s ? "Job " + a.job_name +
-                           " is a list of rows, programmed with one board: give one --port."
-                     : s.message(),
                    Icon::Error);
         return false;
     }

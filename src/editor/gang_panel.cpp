@@ -6,6 +6,7 @@ namespace qrv47::editor {
 
 namespace {
 constexpr const char* kVerifySuccess = "Verify Success!";
+constexpr const char* kDeclined = "Declined: nothing was written over the pager";
 }  // namespace
 
 GangPanel::GangPanel(std::vector<std::string> ports) {
@@ -42,6 +43,7 @@ void GangPanel::writing(int slot) {
     s.progress = 0;
     s.outcome.clear();
     s.failed = false;
+    s.declined = false;
     ended_.at(static_cast<std::size_t>(slot)) = false;
 }
 
@@ -78,11 +80,15 @@ void GangPanel::ended(int slot, const std::string& outcome, const std::string& m
     s.outcome = first.empty() ? outcome : first;
 }
 
-void GangPanel::done(int slot, const std::string& failure, bool count_reached) {
+void GangPanel::done(int slot, const std::string& failure, bool count_reached, bool declined) {
     BoardSlot& s = slots_.at(static_cast<std::size_t>(slot));
     s.state = BoardState::Idle;
     s.progress = 0;
-    if (count_reached) {
+    if (declined) {
+        s.outcome = kDeclined;
+        s.failed = false;
+        s.declined = true;
+    } else if (count_reached) {
         s.outcome = "the run's count is reached";
         s.failed = false;
     } else if (!failure.empty() && (!ended_.at(static_cast<std::size_t>(slot)) || !s.failed)) {
@@ -139,7 +145,9 @@ std::string GangPanel::accessible_name(int slot) const {
 }
 
 Rgb GangPanel::outcome_colour(int slot) const {
-    return slots_.at(static_cast<std::size_t>(slot)).failed ? kFailureColour : kSuccessColour;
+    const BoardSlot& s = slots_.at(static_cast<std::size_t>(slot));
+    if (s.declined) return kBlack;
+    return s.failed ? kFailureColour : kSuccessColour;
 }
 
 }  // namespace qrv47::editor

@@ -19,9 +19,10 @@ struct BoardSlot {
     BoardState state = BoardState::Idle;
     std::string capcode1, capcode2;  // the pager being written, or the last one
     int progress = 0, maximum = 0;
-    std::string outcome;  // the last pager's: "Verify Success!", or its failure's first line
-    bool failed = false;  // the last pager failed
-    int done = 0;         // verified on this board
+    std::string outcome;    // the last pager's: "Verify Success!", or its failure's first line
+    bool failed = false;    // the last pager failed
+    bool declined = false;  // the operator would not write over the last pager there
+    int done = 0;           // verified on this board
     int failures = 0;
 };
 
@@ -46,7 +47,8 @@ public:
     void ended(int slot, const std::string& outcome, const std::string& message);
     // The board is idle again.  `failure`: what went wrong (empty for a good pager); said on
     // the slot when no pager's end said it (the link or the register failed before a pager).
-    void done(int slot, const std::string& failure, bool count_reached);
+    // `declined`: the operator would not write over the pager there; neither done nor failed.
+    void done(int slot, const std::string& failure, bool count_reached, bool declined = false);
 
     bool any_busy() const;
     int done() const;
@@ -59,7 +61,8 @@ public:
     // "Board 2, /dev/ttyUSB1, writing, capcode 0090012" (and the last outcome when there is
     // one): what a screen reader says of a slot.
     std::string accessible_name(int slot) const;
-    // The colour of a slot's outcome: green for a good pager, red for a failure.
+    // The colour of a slot's outcome: green for a good pager, red for a failure, black for a
+    // declined one.
     Rgb outcome_colour(int slot) const;
 
 private:

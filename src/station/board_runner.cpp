@@ -10,6 +10,7 @@
 #include "station/pager_register.h"
 #include "station/register_batch.h"
 #include "station/register_location.h"
+#include "station/returned_pager.h"
 #include "station/settings_precedence.h"
 
 namespace qrv47::station {
@@ -137,12 +138,13 @@ void BoardRunner::run() {
         lock.unlock();
         failure_.clear();
         count_reached_ = false;
+        declined_ = false;
         one_pager();
         lock.lock();
         busy_ = false;
         lock.unlock();
         // Told once the board takes another write: the front end may ask at once.
-        if (listener_.done) listener_.done(failure_, count_reached_);
+        if (listener_.done) listener_.done(failure_, count_reached_, declined_);
         lock.lock();
     }
     lock.unlock();
@@ -192,11 +194,26 @@ std::string BoardRunner::set_up() {
         // Before each pager's first byte its capcodes are marked writing, committed.
         p.session->set_write_claim(
             [this](const PagerImage& image) { return parts_->book->begin_writing(image); });
+        // A pager that comes back is asked about before anything is written over it, as
+        // qrv47ctl's boards ask.
+        p.session->set_pager_check(
+            [this](const PagerImage& pager) { return check_returned(pager); });
     }
     p.context = RecordContext{setup_.program, setup_.version,
                               LogContext{setup_.table, p.session->link_name(), setup_.board,
                                          station_name(link), station_user()}};
     return {};
+}
+
+bool BoardRunner::check_returned(const PagerImage& pager) {
+    std::string question;
+    if (Status s = returned_pager_question(*parts_->reg, pager, {}, question); !s) {
+        op_->message(s.message() + "; nothing was written.", Icon::Error);
+        return false;
+    }
+    if (question.empty() || (listener_.ask && listener_.ask(question))) return true;
+    declined_ = true;
+    return false;
 }
 
 void BoardRunner::one_pager() {
@@ -248,6 +265,13 @@ void BoardRunner::one_pager() {
         // Stopped before the pager's first byte (a capcode clash), said why: not written.
         gang_.abandon();
         failure_ = op_->first_said("The pager was not written.");
+        return;
+    }
+    if (session.stopped_by_check()) {
+        // The operator would not write over a pager the register knows: nothing was sent,
+        // nothing is recorded or logged, and its capcodes go back for the board's next pager.
+        gang_.abandon();
+        if (!declined_) failure_ = op_->first_said("The pager was not written.");
         return;
     }
     const PagerOutcome result =

@@ -10,7 +10,10 @@
 // tries again.
 // Questions a pager's checks would ask ("The program data is empty !") have nobody to answer
 // them on a board's thread: they are answered No, and the pager is declined (a question the
-// operator already answered Yes before the boards started aside).
+// operator already answered Yes before the boards started aside).  One question is the
+// operator's all the same: a pager that comes back holding capcodes the register knows is
+// asked about through the listener's ask (the front end asks on its own thread, the board
+// waits); No writes nothing over it, records nothing, and its capcodes go back.
 
 #include <array>
 #include <condition_variable>
@@ -51,10 +54,14 @@ public:
         // The transfer's status line ("Writing Now......", "Verifying.....") and progress bar.
         std::function<void(const std::string& text)> status;
         std::function<void(int value, int maximum)> progress;
+        // The returned pager's question (returned_pager_question), from the board's thread:
+        // true to write over the pager.  The board waits for the answer; none answers No.
+        std::function<bool(const std::string& question)> ask;
         // A pager asked for by write() has ended, whatever became of it: `failure` is the
         // first thing said against it (empty for a verified pager), `count_reached` when the
-        // run's count left it unwritten.
-        std::function<void(const std::string& failure, bool count_reached)> done;
+        // run's count left it unwritten, `declined` when the operator would not write over
+        // the pager there (nothing was sent).
+        std::function<void(const std::string& failure, bool count_reached, bool declined)> done;
     };
 
     BoardRunner(GangLedger& ledger, BoardSetup setup, Listener listener);
@@ -75,8 +82,10 @@ private:
     void run();
     // The board's link and register; empty on success, else what went wrong.
     std::string set_up();
-    // Sets failure_ and count_reached_ (the board's thread's own).
+    // Sets failure_, count_reached_ and declined_ (the board's thread's own).
     void one_pager();
+    // The link session's returned-pager check: false writes nothing.
+    bool check_returned(const PagerImage& pager);
 
     GangLedger& ledger_;
     BoardSetup setup_;
@@ -86,6 +95,7 @@ private:
     GangBoard gang_;
     std::string failure_;
     bool count_reached_ = false;
+    bool declined_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -20,6 +20,7 @@
 #include "common/status.h"
 #include "image/pager_image.h"
 #include "station/batch_log.h"
+#include "station/register_batch.h"
 
 namespace qrv47::station {
 
@@ -68,6 +69,10 @@ public:
 
     void started(const std::string& board, const std::string& c1, const std::string& c2);
 
+    // A rehearsal's boards share what their pagers would have taken (a job's block is not
+    // the ledger's advance: without it every board would show the block's first capcode).
+    RehearsedCapcodes& rehearsed() { return rehearsed_; }
+
     // The table's advance: where the gang goes on (slots 0 and 1 of the image).
     PagerImage advance() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -87,6 +92,7 @@ private:
     int ended_ = 0;
     KeepAdvance keep_advance_;
     ProductionLog log_;
+    RehearsedCapcodes rehearsed_;
     std::function<void(const GangEvent&)> listener_;
 };
 

@@ -24,6 +24,7 @@ GangBoard::Start GangBoard::begin(editor::Editor& ed, std::vector<std::string>& 
 void GangBoard::abandon() {
     ledger_.give_back();
     if (book_) (void)book_->release();
+    retry_ = true;
 }
 
 Status GangBoard::end(const PagerFacts& facts, BatchRecord& record, const RecordContext& context) {

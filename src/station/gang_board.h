@@ -28,7 +28,10 @@ class GangBoard {
 public:
     GangBoard(GangLedger& ledger, std::string board) : ledger_(ledger), board_(std::move(board)) {}
     // The board's own register connection's bookkeeping; none without a register.
-    void set_register(BatchRegister* book) { book_ = book; }
+    void set_register(BatchRegister* book) {
+        book_ = book;
+        if (book_) book_->share_rehearsal(ledger_.rehearsed());
+    }
 
     const std::string& board() const { return board_; }
 
@@ -38,7 +41,8 @@ public:
     // counted or held).
     Start begin(editor::Editor& ed, std::vector<std::string>& notes, Status& error);
     // begin() said Go, but the pager is not written after all: counted back, its reservations
-    // released.
+    // released; the board's next pager asks for the same capcodes again, so none is passed
+    // over.
     void abandon();
     // The pager has ended (`record`: capcodes and outcome filled in).  The register's record,
     // then the gang's advance and the log line, numbered, naming the board.  The first error

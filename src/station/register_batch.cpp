@@ -123,6 +123,21 @@ BatchRegister::BatchRegister(reg::Register& reg, reg::Holder holder, bool rehear
                              std::array<bool, 2> increased)
     : reg_(reg), holder_(std::move(holder)), rehearsal_(rehearsal), increased_(increased) {}
 
+bool RehearsedCapcodes::has(std::uint32_t capcode) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(taken_.begin(), taken_.end(), capcode) != taken_.end();
+}
+
+void RehearsedCapcodes::add(std::uint32_t capcode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(taken_.begin(), taken_.end(), capcode) == taken_.end()) taken_.push_back(capcode);
+}
+
+void RehearsedCapcodes::remove(std::uint32_t capcode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_.erase(std::remove(taken_.begin(), taken_.end(), capcode), taken_.end());
+}
+
 BatchRegister::~BatchRegister() {
     (void)release();  // a batch torn down mid-way leaves nothing reserved
 }
@@ -166,7 +181,7 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
                 do {
                     if (Status s = reg_.first_free(from, t); !s) return s;
                     from = t.capcode + 1;
-                } while (t.capcode <= kMaxCapcode && has(rehearsed_, t.capcode));
+                } while (t.capcode <= kMaxCapcode && rehearsed_->has(t.capcode));
                 t.skipped_from = wanted;
             } else if (Status s = reg_.reserve(wanted, holder_, t); !s) {
                 return s;
@@ -176,7 +191,7 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
             return Status::error("no capcode is free from " + std::to_string(wanted) +
                                  " up to 2097151 in the register");
         if (rehearsal_) {
-            if (!has(rehearsed_, t.capcode)) rehearsed_.push_back(t.capcode);
+            rehearsed_->add(t.capcode);
         } else {
             held_.push_back(t.capcode);
         }
@@ -267,7 +282,7 @@ Status BatchRegister::take_for_job(std::uint32_t& capcode, int& row) {
         // The list's first row still the job's that the rehearsal's own pagers would not
         // have taken.
         for (const reg::JobRow& r : rows_) {
-            if (has(rehearsed_, r.capcode)) continue;
+            if (rehearsed_->has(r.capcode)) continue;
             std::optional<reg::Reservation> held;
             if (Status s = reg_.row_of(r.capcode, held); !s) return s;
             if (held && held->state == reg::kForJob) {
@@ -281,7 +296,7 @@ Status BatchRegister::take_for_job(std::uint32_t& capcode, int& row) {
     // A rehearsal takes nothing: the lowest block capcode still the job's that its own
     // earlier pagers would not have taken.
     for (std::uint32_t c = job_->block_first; c < job_->block_first + job_->block_count; ++c) {
-        if (has(rehearsed_, c)) continue;
+        if (rehearsed_->has(c)) continue;
         std::optional<reg::Reservation> row;
         if (Status s = reg_.row_of(c, row); !s) return s;
         if (row && row->state == reg::kForJob) {
@@ -319,9 +334,7 @@ Status BatchRegister::settle(reg::PagerRecord& record) {
     }
     if (rehearsal_) {
         if (!verified && !sent)
-            for (std::uint32_t c : increased)
-                rehearsed_.erase(std::remove(rehearsed_.begin(), rehearsed_.end(), c),
-                                 rehearsed_.end());
+            for (std::uint32_t c : increased) rehearsed_->remove(c);
         return Status::ok();
     }
     fault_point("after-verify");

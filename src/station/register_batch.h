@@ -21,6 +21,7 @@
 
 #include <array>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,19 @@ std::string in_doubt_question(std::uint32_t capcode, const reg::Reservation& row
 // The register records of one pager as the production log writes them (same columns).
 BatchRecord log_record_of(const reg::PagerRecord& record, LogContext& context);
 
+// The capcodes a rehearsal's pagers would have taken.  The boards of one rehearsal share one,
+// so that they show what the real run would do: each board a capcode of its own.
+class RehearsedCapcodes {
+public:
+    bool has(std::uint32_t capcode) const;
+    void add(std::uint32_t capcode);
+    void remove(std::uint32_t capcode);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::uint32_t> taken_;
+};
+
 class BatchRegister {
 public:
     BatchRegister(reg::Register& reg, reg::Holder holder, bool rehearsal,
@@ -117,6 +131,9 @@ public:
     void set_job(const reg::Job& job) { job_ = job; }
     void set_label(std::string label) { label_ = std::move(label); }
     bool rehearsal() const { return rehearsal_; }
+    // A rehearsal on several boards: what the boards' pagers would have taken is `shared`'s,
+    // which outlives this batch.
+    void share_rehearsal(RehearsedCapcodes& shared) { rehearsed_ = &shared; }
     // The list's row of the pager taken last (0: none, or a block).
     int row() const { return row_; }
     // take() refused because no row of the list is left: the batch is done, not failed.
@@ -128,8 +145,9 @@ private:
     bool rehearsal_;
     std::array<bool, 2> increased_;
     std::vector<std::uint32_t> held_;
-    std::vector<std::uint32_t> retry_;      // in doubt after a failed write: the retry's own
-    std::vector<std::uint32_t> rehearsed_;  // what a rehearsal's pagers would have taken
+    std::vector<std::uint32_t> retry_;  // in doubt after a failed write: the retry's own
+    RehearsedCapcodes own_rehearsed_;
+    RehearsedCapcodes* rehearsed_ = &own_rehearsed_;  // what a rehearsal's pagers would take
     std::optional<reg::Job> job_;
     std::string label_;
     std::vector<reg::JobRow> rows_;  // a list job's rows, read at its first pager

@@ -316,7 +316,12 @@ void Application::run_gang() {
     window_->connection_tick = nullptr;
     int done = 0;
     {
-        GangDialog dialog(ledger, std::move(boards), window_.get());
+        GangDialog dialog(
+            ledger, std::move(boards),
+            [this](const std::string& question) {
+                return op_.ask_yes_no(question, Icon::Question);
+            },
+            window_.get());
         dialog.exec();
         done = dialog.panel().done();
     }

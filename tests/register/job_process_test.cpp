@@ -3,8 +3,11 @@
 // every pager recorded under the job.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -192,10 +195,10 @@ TYPED_TEST(JobProcess, ThreeBoardsOfOneStationWorkOneBlockInOrder) {
     ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "12"}, said), 0)
         << slurp(said);
     Board boards[3];
-    std::vector<std::string> args = {QRV47CTL, "batch", "--job", "ward-7", "--count", "12",
-                                     "--link", "usb", "--register", this->location, "-q",
-                                     // Each board's one pager comes back: written over.
-                                     "--yes"};
+    // A board's one pager comes back holding its last capcode: --yes writes over it.
+    std::vector<std::string> args = {QRV47CTL,  "batch", "--job",      "ward-7",
+                                     "--count", "12",    "--link",     "usb",
+                                     "-q",      "--yes", "--register", this->location};
     std::set<std::string> ports;
     for (Board& b : boards) {
         ASSERT_TRUE(b.opened.is_ok()) << b.opened.message();
@@ -233,6 +236,34 @@ TYPED_TEST(JobProcess, ThreeBoardsOfOneStationWorkOneBlockInOrder) {
     EXPECT_NE(slurp(refused).find("Job ward-8 asks a label for each pager"), std::string::npos)
         << slurp(refused);
     EXPECT_TRUE(this->of_job("ward-8").empty());
+}
+
+// A rehearsal of a job on three boards (--simulate, the register only read) says what the
+// real run would do: every board its own capcodes from the block, the block in order from its
+// start, and nothing on record.
+TYPED_TEST(JobProcess, ARehearsalOnThreeBoardsShowsEachBoardItsOwnBlockCapcodes) {
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "12"}, said), 0)
+        << slurp(said);
+    const std::string out = this->dir + "/rehearsal.txt";
+    ::setenv("QRV47_REGISTER", this->location.c_str(), 1);
+    const pid_t p =
+        spawn({QRV47CTL, "batch", "--job", "ward-7", "--count", "6", "--link", "usb", "--simulate",
+               "--port", "/dev/ttyUSB0", "--port", "/dev/ttyUSB1", "--port", "/dev/ttyUSB2"},
+              out);
+    ::unsetenv("QRV47_REGISTER");
+    ASSERT_EQ(wait_exit(p), 0) << slurp(out);
+    const std::string text = slurp(out);
+    std::vector<std::uint32_t> shown;
+    const std::string mark = "(capcode 1 ";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1))
+        shown.push_back(static_cast<std::uint32_t>(std::stoul(text.substr(at + mark.size(), 7))));
+    ASSERT_EQ(shown.size(), 6u) << text;
+    const std::set<std::uint32_t> capcodes(shown.begin(), shown.end());
+    EXPECT_EQ(capcodes.size(), 6u) << "boards rehearsed one capcode: " << text;
+    EXPECT_EQ(*capcodes.begin(), kFrom) << text;
+    EXPECT_EQ(*capcodes.rbegin(), kFrom + 5) << text;
+    EXPECT_TRUE(this->of_job("ward-7").empty()) << "a rehearsal recorded pagers";
 }
 
 // Each pager's own label, read before it is taken (an empty line is asked again), kept in its
@@ -357,6 +388,66 @@ TYPED_TEST(JobProcess, ABatchProgramsAListsRowsInItsOrder) {
     for (const char* line :
          {"capcodes: list\n", "rows: 40\n", "next row: -\n", "done: 40\n", "\trow 40\t"})
         EXPECT_NE(slurp(shown).find(line), std::string::npos) << line << slurp(shown);
+}
+
+// A list on two boards of one station: each board takes the list's next row, so the six rows
+// are programmed once each, every pager with its own row's capcode and text, whatever board
+// it was on; counted past the list's end, the list's end ends both boards without a failure.
+TYPED_TEST(JobProcess, TwoBoardsWorkOneListRowByRow) {
+    std::string csv = "capcode1,prompt.0\r\n";
+    std::map<std::uint32_t, std::pair<int, std::string>> rows;  // capcode: row, its text
+    for (int k = 0; k < 6; ++k) {
+        // Out of capcode order: the gang's advance must not decide a list's capcodes.
+        const std::uint32_t capcode = kFrom + 90 - 7 * k + (k % 2) * 40;
+        rows[capcode] = {k + 1, "Nurse " + std::to_string(k)};
+        csv += std::to_string(capcode) + "," + rows[capcode].second + "\r\n";
+    }
+    const std::string list = this->dir + "/list.csv";
+    std::ofstream(list, std::ios::binary) << csv;
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-9", "--table", this->table, "--rows", list}, said), 0)
+        << slurp(said);
+    // Boards that answer a little slowly: neither is done with the list before the other starts.
+    Board boards[2]{Board(15), Board(15)};
+    std::vector<std::unique_ptr<PagersReceived>> received;
+    // A board's one pager comes back holding its last row's capcode: --yes writes over it.
+    std::vector<std::string> args = {QRV47CTL,  "batch", "--job",      "ward-9",
+                                     "--count", "10",    "--link",     "usb",
+                                     "-q",      "--yes", "--register", this->location};
+    for (Board& b : boards) {
+        ASSERT_TRUE(b.opened.is_ok()) << b.opened.message();
+        received.push_back(std::make_unique<PagersReceived>(b));
+        args.insert(args.end(), {"--port", b.sim->device_path()});
+    }
+    const std::string out = this->dir + "/gang.txt";
+    EXPECT_EQ(wait_exit(spawn(args, out)), 0) << slurp(out);
+    const std::vector<PagerRecord> pagers = this->of_job("ward-9");
+    ASSERT_EQ(pagers.size(), rows.size()) << slurp(out);
+    std::set<int> done_rows;
+    std::map<std::string, std::multiset<std::uint32_t>> recorded;  // port: its pagers' capcodes
+    for (const PagerRecord& p : pagers) {
+        EXPECT_EQ(p.outcome, kVerified) << p.message;
+        const std::uint32_t capcode = p.capcodes[0].value;
+        ASSERT_TRUE(rows.count(capcode)) << "capcode " << capcode << " is no row's";
+        EXPECT_EQ(p.job_row, rows[capcode].first) << capcode;
+        EXPECT_TRUE(done_rows.insert(p.job_row).second) << "row " << p.job_row << " twice";
+        recorded[p.port].insert(capcode);
+    }
+    EXPECT_EQ(done_rows.size(), 6u);
+    // Each board's pagers received their own rows, capcode and text, as recorded under it.
+    const FieldDef& logo = *find_field("prompt.0");
+    for (std::size_t b = 0; b < 2; ++b) {
+        SCOPED_TRACE(b);
+        std::multiset<std::uint32_t> written;
+        for (const PagerImage& image : received[b]->taken()) {
+            const std::uint32_t capcode = read_capcode_value(image, 0);
+            written.insert(capcode);
+            const std::string text = pc_to_utf8(decode_field(image, logo));
+            EXPECT_EQ(text.substr(text.find_first_not_of(' ')), rows[capcode].second);
+        }
+        EXPECT_FALSE(written.empty()) << "one board did the whole list";
+        EXPECT_EQ(written, recorded[boards[b].sim->device_path()]);
+    }
 }
 
 // A list that repeats a capcode, or names one another pager holds, is refused whole by `job

@@ -35,10 +35,14 @@ using qrv47::testing::SqliteEngine;
 
 constexpr std::uint32_t kStart = 1600000;
 
-// Boxes are answered without a screen and kept.
+// Boxes are answered without a screen and kept.  A board's pager stays in its simulated
+// memory between two writes, so a board's second pager comes back holding its first's
+// capcodes: the operator says `write_over` to the question about it, No to any other.
 class QuietOperator : public QtOperator {
 public:
     std::vector<std::string> said;
+    std::vector<std::string> returned;  // the returned-pager questions, as asked
+    bool write_over = true;
 
 protected:
     void show_message(const std::string& text, Icon, const std::string&) override {
@@ -46,7 +50,9 @@ protected:
     }
     bool show_question(const std::string& text, Icon) override {
         said.push_back(text);
-        return false;
+        if (text.find("Write over it?") == std::string::npos) return false;
+        returned.push_back(text);
+        return write_over;
     }
 };
 
@@ -192,11 +198,19 @@ TYPED_TEST(GangWindow, SpaceWritesEveryBoardAndADigitItsBoardAlone) {
             EXPECT_EQ(s.outcome, "Verify Success!") << s.port;
             EXPECT_EQ(s.done, 1) << s.port;
         }
+        EXPECT_TRUE(this->op.returned.empty()) << "fresh pagers asked about";
+        const std::string first = d.panel().boards()[1].capcode1;
         this->key(d, Qt::Key_2);
         EXPECT_EQ(d.panel().boards()[0].state, editor::BoardState::Idle);
         EXPECT_NE(d.panel().boards()[1].state, editor::BoardState::Idle);
         EXPECT_EQ(d.panel().boards()[2].state, editor::BoardState::Idle);
         ASSERT_TRUE(this->idle(d));
+        // Board 2's pager came back holding its first capcode: asked, naming the board.
+        ASSERT_EQ(this->op.returned.size(), 1u);
+        EXPECT_EQ(this->op.returned[0].rfind("Board 2 (" + this->port(1) + "):", 0), 0u)
+            << this->op.returned[0];
+        EXPECT_NE(this->op.returned[0].find("capcode " + first + ","), std::string::npos)
+            << this->op.returned[0];
         EXPECT_EQ(d.panel().boards()[1].done, 2);
         EXPECT_EQ(d.panel().tally_text(), "Done: 4   Failed: 0   In all: 4");
         // What a screen reader says of a slot.
@@ -226,6 +240,42 @@ TYPED_TEST(GangWindow, SpaceWritesEveryBoardAndADigitItsBoardAlone) {
     EXPECT_EQ(read_capcode_value(read.image, 0), kStart + 4);
     EXPECT_EQ(read_capcode_value(this->app->editor().image, 0), kStart + 4);
     EXPECT_FALSE(this->app->editor().modified());
+}
+
+// The operator will not write over a pager that comes back: nothing is written, recorded or
+// logged for it, the slot says it was declined (no failure), and its capcode goes back - the
+// board's next pager, written over, gets it.
+TYPED_TEST(GangWindow, DecliningAReturnedPagerWritesNothingAndGivesItsCapcodeBack) {
+    this->start();
+    this->gang([&](GangDialog& d) {
+        this->key(d, Qt::Key_Space);
+        ASSERT_TRUE(this->idle(d));
+        this->op.write_over = false;
+        this->key(d, Qt::Key_3);
+        ASSERT_TRUE(this->idle(d));
+        ASSERT_EQ(this->op.returned.size(), 1u);
+        const editor::BoardSlot& slot = d.panel().boards()[2];
+        EXPECT_FALSE(slot.failed);
+        EXPECT_EQ(slot.outcome, "Declined: nothing was written over the pager");
+        EXPECT_EQ(slot.done, 1);
+        EXPECT_EQ(slot.failures, 0);
+        EXPECT_EQ(d.panel().tally_text(), "Done: 3   Failed: 0   In all: 3");
+        EXPECT_EQ(this->records().size(), 3u) << "the declined pager was recorded";
+        this->op.write_over = true;
+        this->key(d, Qt::Key_3);
+        ASSERT_TRUE(this->idle(d));
+        EXPECT_EQ(d.panel().boards()[2].done, 2);
+    });
+    std::set<std::uint32_t> capcodes;
+    for (const reg::PagerRecord& p : this->records()) {
+        EXPECT_EQ(p.outcome, reg::kVerified) << p.message;
+        capcodes.insert(p.capcodes[0].value);
+    }
+    // The declined pager's capcode went to the next: none passed over, none twice.
+    EXPECT_EQ(capcodes, (std::set<std::uint32_t>{kStart, kStart + 1, kStart + 2, kStart + 3}));
+    std::size_t lines = 0;
+    for (char c : slurp(this->folder + "/run.csv")) lines += c == '\n';
+    EXPECT_EQ(lines, 5u) << "a header and four pagers";
 }
 
 // A board with nothing answering fails on its slot alone - red, the error icon, named as

@@ -31,12 +31,15 @@ void GangDialog::later(F&& f) {
 }
 
 GangDialog::GangDialog(station::GangLedger& ledger, std::vector<station::BoardSetup> boards,
-                       QWidget* parent)
-    : QDialog(parent), ledger_(ledger), panel_([&boards] {
+                       Ask ask, QWidget* parent)
+    : QDialog(parent),
+      ledger_(ledger),
+      panel_([&boards] {
           std::vector<std::string> ports;
           for (const station::BoardSetup& b : boards) ports.push_back(b.board);
           return ports;
-      }()) {
+      }()),
+      ask_(std::move(ask)) {
     setObjectName(QStringLiteral("gangDialog"));
     setWindowTitle(QStringLiteral("Pager Program - %1 boards").arg(boards.size()));
     setAccessibleName(windowTitle());
@@ -141,9 +144,13 @@ GangDialog::GangDialog(station::GangLedger& ledger, std::vector<station::BoardSe
                 render(slot);
             });
         };
-        listener.done = [this, slot](const std::string& failure, bool count_reached) {
-            later([this, slot, failure, count_reached] {
-                panel_.done(slot, failure, count_reached);
+        listener.ask = [this, slot](const std::string& question) {
+            return ask_for_board(slot, question);
+        };
+        listener.done = [this, slot](const std::string& failure, bool count_reached,
+                                     bool declined) {
+            later([this, slot, failure, count_reached, declined] {
+                panel_.done(slot, failure, count_reached, declined);
                 // A failure cannot be missed: red, the error icon, and the bell.
                 if (!failure.empty()) QApplication::beep();
                 render(slot);
@@ -157,9 +164,38 @@ GangDialog::GangDialog(station::GangLedger& ledger, std::vector<station::BoardSe
 }
 
 GangDialog::~GangDialog() {
+    // A board waiting for an answer nobody will give is told No, so its thread can end.
+    {
+        std::lock_guard<std::mutex> lock(answer_mutex_);
+        closing_ = true;
+        if (answer_) answer_->set_value(false);
+        answer_.reset();
+    }
     // Each board finishes its pager and ends its thread before the ledger forgets the dialog.
     runners_.clear();
     ledger_.on_event(nullptr);
+}
+
+bool GangDialog::ask_for_board(int slot, const std::string& question) {
+    std::lock_guard<std::mutex> turn(asking_);
+    std::future<bool> reply;
+    {
+        std::lock_guard<std::mutex> lock(answer_mutex_);
+        if (closing_ || !ask_) return false;
+        answer_ = std::make_shared<std::promise<bool>>();
+        reply = answer_->get_future();
+    }
+    // The board is named: the operator must know which pager the question is about.
+    const std::string text = "Board " + std::to_string(slot + 1) + " (" +
+                             panel_.boards().at(static_cast<std::size_t>(slot)).port + "):\r\n" +
+                             question;
+    later([this, text] {
+        const bool yes = ask_(text);
+        std::lock_guard<std::mutex> lock(answer_mutex_);
+        if (answer_) answer_->set_value(yes);
+        answer_.reset();
+    });
+    return reply.get();
 }
 
 void GangDialog::press(char key) {

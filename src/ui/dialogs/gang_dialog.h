@@ -5,10 +5,16 @@
 // space bar writes every idle board, keys 1-9 that board alone; Tab goes from slot to slot,
 // Esc closes (not while a board writes).  Each board runs on a thread of its own
 // (station::BoardRunner); what it tells comes to the window's thread as queued calls, so the
-// window keeps painting while boards run.
+// window keeps painting while boards run.  A board's question (a pager that comes back) is
+// asked on the window's thread, one board's at a time; that board waits for the answer while
+// the others go on.
 
 #include <QDialog>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "editor/gang_panel.h"
@@ -25,7 +31,9 @@ namespace qrv47::ui {
 class GangDialog : public QDialog {
     Q_OBJECT
 public:
-    GangDialog(station::GangLedger& ledger, std::vector<station::BoardSetup> boards,
+    // Asks the operator a yes/no question (the window's operator), on the window's thread.
+    using Ask = std::function<bool(const std::string& question)>;
+    GangDialog(station::GangLedger& ledger, std::vector<station::BoardSetup> boards, Ask ask,
                QWidget* parent = nullptr);
     ~GangDialog() override;
 
@@ -56,6 +64,8 @@ private:
     // From a board's thread, onto the window's.
     template <typename F>
     void later(F&& f);
+    // A board's question, from its thread: asked on the window's, the board waiting.
+    bool ask_for_board(int slot, const std::string& question);
 
     station::GangLedger& ledger_;
     editor::GangPanel panel_;
@@ -63,6 +73,11 @@ private:
     QLabel* tally_ = nullptr;
     QPushButton* write_ = nullptr;
     QPushButton* exit_ = nullptr;
+    Ask ask_;
+    std::mutex asking_;  // one board's question at a time
+    std::mutex answer_mutex_;
+    std::shared_ptr<std::promise<bool>> answer_;  // the question on screen, or none
+    bool closing_ = false;
     std::vector<std::unique_ptr<station::BoardRunner>> runners_;
 };
 
