@@ -87,6 +87,10 @@ std::string in_doubt_question(std::uint32_t capcode, const reg::Reservation& row
 // The register records of one pager as the production log writes them (same columns).
 BatchRecord log_record_of(const reg::PagerRecord& record, LogContext& context);
 
+// Why a list job of `rows` rows has no row left to program: "all 3 rows of job x are done",
+// or how many verified while the others are in doubt or at another station.
+Status list_end_text(reg::Register& reg, const reg::Job& job, std::size_t rows, std::string& out);
+
 class BatchRegister {
 public:
     BatchRegister(reg::Register& reg, reg::Holder holder, bool rehearsal,
