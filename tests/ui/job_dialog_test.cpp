@@ -500,6 +500,38 @@ TEST_F(JobDialogTest, ADeclinedPagerCountsAsFailedAndItsRetryKeepsCapcodeAndLabe
     EXPECT_EQ(pagers[1].label, "SN-9");
 }
 
+// A list's row whose pager was declined stays the next one: its retry programs that row, not
+// the next.
+TEST_F(JobDialogTest, ADeclinedRowOfAListIsTheNextPagerAgain) {
+    const std::string memfile = folder + "/erased.bin";
+    std::ofstream(memfile, std::ios::binary) << std::string(2048, '\xFF');
+    options.link.memfile = memfile;
+    start();
+    const std::string list = folder + "/names.csv";
+    std::ofstream(list) << "capcode1,prompt.0\n1600000,ANNA\n1600005,BERT\n";
+    op.answer = false;  // "The program data is empty ! ... overwrite it?"
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            type(d, "txtJobName", "names");
+            type(d, "txtTable", table);
+            type(d, "txtList", list);
+            widget<QPushButton>(d, "cmdCreate")->click();
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            key(Qt::Key_Space);
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 1   Left: 2");
+            EXPECT_EQ(text(d, "lblNext"), "Next pager: row 1, capcode 1 1600000, logo \"ANNA\"");
+            op.answer = true;
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 1   Failed: 1   Left: 1");
+            EXPECT_EQ(text(d, "lblNext"), "Next pager: row 2, capcode 1 1600005, logo \"BERT\"");
+        });
+    const auto pagers = records_of("names");
+    ASSERT_EQ(pagers.size(), 2u);
+    EXPECT_EQ(pagers[1].outcome, reg::kVerified);
+    EXPECT_EQ(pagers[1].job_row, 1);
+}
+
 // The register window: found by capcode, by job and by label; a date not of the calendar is
 // refused with the field kept for mending; Enter on a row opens its record.
 TEST_F(JobDialogTest, TheRegisterWindowFindsRecordsAndOpensThem) {
