@@ -32,7 +32,7 @@ int cmd_job_print(const Args& a, CliOperator& op) {
             op.message(s.message(), Icon::Error);
             return kFailed;
         }
-        op.info("Delivery sheet of job " + job.name + " saved to " + file);
+        op.info(station::sheet_saved_text(job, file));
         return kOk;
     }
     int labels = 0;
@@ -40,7 +40,7 @@ int cmd_job_print(const Args& a, CliOperator& op) {
         op.message(s.message(), Icon::Error);
         return kFailed;
     }
-    op.info(std::to_string(labels) + " label(s) of job " + job.name + " saved to " + file);
+    op.info(station::labels_saved_text(job, file, labels));
     return kOk;
 }
 

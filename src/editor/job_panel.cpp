@@ -2,6 +2,7 @@
 #include "editor/register_search.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "image/capcode.h"
 #include "image/prompt_record.h"
@@ -39,21 +40,37 @@ void JobPanel::choose_table() {
     if (auto file = desk_.choose_table()) form.table = *file;
 }
 
+void JobPanel::choose_list() {
+    if (auto file = desk_.choose_list()) form.list = *file;
+}
+
+void JobPanel::print(JobDesk::Printout what) {
+    if (selected < 0 || selected >= static_cast<int>(lines_.size()))
+        return say("Choose a job first.", true);
+    std::string said;
+    if (Status s = desk_.print(lines_[selected].job, what, said); !s) return say(s.message(), true);
+    if (!said.empty()) say(said, false);
+}
+
 bool JobPanel::create() {
     JobForm f = form;
     f.name = trimmed(f.name);
     f.customer = trimmed(f.customer);
     f.table = trimmed(f.table);
+    f.list = trimmed(f.list);
     if (f.name.empty()) return say("The job needs a name.", true), false;
     if (f.table.empty()) return say("Choose the job's table file.", true), false;
     const std::string block = trimmed(f.block);
+    // A list holds each row's own capcode: a block beside it would be a second plan.
+    if (!f.list.empty() && !block.empty())
+        return say("Give the job a block size or a list, not both.", true), false;
     const auto count = parse_capcode_text(block);
-    if (!count || *count == 0)
+    if (f.list.empty() && (!count || *count == 0))
         return say("The block needs a number of capcodes, 1 to 2097151.", true), false;
     reg::Job job;
     std::vector<std::string> said;
     long long passed = 0;
-    if (Status s = desk_.create(f, *count, job, said, passed); !s)
+    if (Status s = desk_.create(f, f.list.empty() ? *count : 0, job, said, passed); !s)
         return say(s.message(), true), false;
     passed_over_ += passed;
     std::string text;
@@ -76,27 +93,31 @@ bool JobPanel::open_selected() {
     if (selected < 0 || selected >= static_cast<int>(lines_.size()))
         return say("Choose a job first.", true), false;
     const JobLine& line = lines_[selected];
-    if (line.rows)
-        return say("Job " + line.job.name +
-                       " is a list of rows; this window programs a job's block only, for now.",
-                   true),
-               false;
     if (!desk_.load(line.job)) return false;
     current_ = line;
     label.clear();
-    if (line.left == 0)
-        say("Every capcode of job " + line.job.name + "'s block has gone to a pager.", true);
+    if (!can_write())
+        say_used_up();
     else
         say("Job " + line.job.name + ": ready for the next pager.", false);
     return true;
 }
 
+void JobPanel::say_used_up() {
+    if (!current_->rows)
+        return say("Every capcode of job " + current_->job.name + "'s block has gone to a pager.",
+                   true);
+    // A list worked to its end is done, not failed; rows in doubt or at another station are
+    // said as such.
+    std::string end = current_->list_end;
+    if (!end.empty()) end[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(end[0])));
+    say(end.empty() ? "No row of job " + current_->job.name + " is left to program." : end + ".",
+        current_->done < current_->rows);
+}
+
 bool JobPanel::write() {
     if (!current_) return say("Choose a job first.", true), false;
-    if (!can_write())
-        return say("Every capcode of job " + current_->job.name + "'s block has gone to a pager.",
-                   true),
-               false;
+    if (!can_write()) return say_used_up(), false;
     const std::string unit = trimmed(label);
     if (label_asked() && unit.empty())
         return say("Type or scan the pager's label first.", true), false;
@@ -124,6 +145,12 @@ bool JobPanel::write() {
             say("No pager was written.", true);
             break;
     }
+    // The list's last row: its end said at once, not at a Write that writes nothing.
+    if (pager == JobDesk::Pager::Verified && current_->rows && !can_write() && !desk_.rehearsal()) {
+        const std::string verified = status_;
+        say_used_up();
+        say(verified + " " + status_, failure_);
+    }
     if (!go_on && !failure_) say("The job's run stopped.", true);
     return go_on;
 }
@@ -131,11 +158,16 @@ bool JobPanel::write() {
 std::string JobPanel::next_text() const {
     if (!current_) return {};
     const std::uint32_t capcode1 = current_->retry ? current_->retry : current_->next;
+    if (current_->rows && !current_->next_row) return "No row of the list is left.";
     if (!capcode1) return "No capcode of the job is left.";
+    // A list's pager receives its row's image; a block's, the job's table.
     PagerImage image{};
-    const std::string& data = current_->job.table_data;
+    const std::string& data =
+        current_->next_image.empty() ? current_->job.table_data : current_->next_image;
     std::copy_n(data.begin(), std::min(data.size(), image.size()), image.begin());
-    std::string text = "Next pager: capcode 1 " + format_capcode(capcode1) +
+    std::string text = "Next pager: " +
+                       (current_->rows ? "row " + std::to_string(current_->next_row) + ", " : "") +
+                       "capcode 1 " + format_capcode(capcode1) +
                        (current_->retry ? " (the failed pager's retry)" : "");
     if (capcode_enabled(image, 1))
         text += ", capcode 2 " + format_capcode(read_capcode_value(image, 1));

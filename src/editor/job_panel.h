@@ -22,7 +22,10 @@ struct JobLine {
     long long done = 0, failed = 0, left = 0;
     std::uint32_t next = 0;   // the capcode the next pager takes; 0 when none is left
     std::uint32_t retry = 0;  // the failed pager's capcode, which its retry takes back
-    bool rows = false;        // made from a list of rows
+    long long rows = 0;       // made from a list: its rows (0: a block)
+    int next_row = 0;         // a list's row the next pager takes (its retry's); 0: none
+    std::string next_image;   // what that row's pager receives (a list's); empty: the table
+    std::string list_end;     // a list with no row left: why ("all 3 rows of job x are done")
 };
 
 // The new job's fields as typed.
@@ -31,6 +34,7 @@ struct JobForm {
     std::string customer;
     std::string table;  // a .tbl or a configuration text file
     std::string block;  // how many capcodes
+    std::string list;   // a customer's list (CSV), one pager a row, instead of a block
     bool labels_ask = false;
 };
 
@@ -39,12 +43,20 @@ public:
     virtual ~JobDesk() = default;
     virtual Status jobs(std::vector<JobLine>& out) = 0;
     virtual Status progress(JobLine& line) = 0;
-    // Stores the job with its block; `said`: what the operator is told, the capcodes passed
+    // Stores the job with its block (`block` capcodes), or with the rows of `form.list` when
+    // that is given (`block` 0); `said`: what the operator is told, the capcodes passed
     // over on a line of their own; `passed_over`: how many.
     virtual Status create(const JobForm& form, std::uint32_t block, reg::Job& job,
                           std::vector<std::string>& said, long long& passed_over) = 0;
     // The file dialog for the job's table; nullopt when cancelled.
     virtual std::optional<std::string> choose_table() = 0;
+    // The file dialog for a customer's list (CSV); nullopt when cancelled.
+    virtual std::optional<std::string> choose_list() = 0;
+    // The job's delivery sheet or its pagers' labels as a PDF: where asked for, an existing
+    // file replaced only when the operator agrees.  `said`: what the status line tells; empty
+    // when the operator cancelled.
+    enum class Printout { Sheet, Labels };
+    virtual Status print(const reg::Job& job, Printout what, std::string& said) = 0;
     // The job's configuration becomes the window's (unsaved changes asked about first); false
     // when the operator keeps what the window holds.
     virtual bool load(const reg::Job& job) = 0;
@@ -70,9 +82,13 @@ public:
 
     JobForm form;
     void choose_table();
+    void choose_list();
     // Checks the form and makes the job, which becomes the selected one; false (said in the
     // status line) when refused.
     bool create();
+
+    // The selected job's delivery sheet or labels, saved where the operator chooses.
+    void print(JobDesk::Printout what);
 
     // The selected job becomes the one programmed; false (said) when it cannot be.
     bool open_selected();
@@ -84,9 +100,13 @@ public:
     bool label_asked() const { return current_ && current_->job.labels_ask; }
     // One pager of the current job; false when nothing was written or the run stops.
     bool write();
-    bool can_write() const { return current_ && (current_->left > 0 || current_->retry); }
+    bool can_write() const {
+        return current_ &&
+               (current_->rows ? current_->next_row > 0 : current_->left > 0 || current_->retry);
+    }
 
-    // "Next pager: capcode 1 1500002, capcode 2 0000100, logo WARD 7".
+    // "Next pager: capcode 1 1500002, capcode 2 0000100, logo WARD 7"; a list's pager starts
+    // "Next pager: row 2, capcode 1 ...".
     std::string next_text() const;
     // "Done: 3   Failed: 0   Left: 37".
     std::string counts_text() const;
@@ -98,6 +118,8 @@ public:
 
 private:
     void say(std::string text, bool failure);
+    // The open job has nothing left to write: said, in red for a block used up.
+    void say_used_up();
 
     JobDesk& desk_;
     std::vector<JobLine> lines_;

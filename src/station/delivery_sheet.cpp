@@ -295,4 +295,8 @@ Status write_delivery_sheet(reg::Register& reg, const reg::Job& job, const std::
     return save_pdf(pdf_path, pdf);
 }
 
+std::string sheet_saved_text(const reg::Job& job, const std::string& pdf_path) {
+    return "Delivery sheet of job " + job.name + " saved to " + pdf_path;
+}
+
 }  // namespace qrv47::station

@@ -36,5 +36,7 @@ Status delivery_sheet_pdf(const reg::Job& job, const JobProgress& progress, long
 // the caller to agree with the user first.
 Status write_delivery_sheet(reg::Register& reg, const reg::Job& job, const std::string& pdf_path,
                             const SheetContext& context);
+// "Delivery sheet of job ward-7 saved to FILE".
+std::string sheet_saved_text(const reg::Job& job, const std::string& pdf_path);
 
 }  // namespace qrv47::station

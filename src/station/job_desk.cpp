@@ -1,10 +1,17 @@
 #include "station/job_desk.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "image/capcode.h"
+#include "station/batch_log.h"
+#include "station/delivery_sheet.h"
+#include "station/pager_labels.h"
+#include "station/pdf_canvas.h"
 #include "station/production_job.h"
+#include "station/register_batch.h"
 #include "station/register_location.h"
+#include "tablefile/table_file.h"
 
 namespace qrv47::station {
 
@@ -38,9 +45,29 @@ Status JobDesk::line_of(reg::Register& reg, const reg::Job& job, editor::JobLine
     out.failed = p.failed;
     out.left = p.left;
     out.next = p.next;
+    out.rows = p.rows;
+    out.next_row = p.next_row;
+    out.retry = job.id == retry_job_ ? retry_ : 0;
+    return out.rows ? list_next(reg, out, out.retry) : Status::ok();
+}
+
+Status JobDesk::list_next(reg::Register& reg, editor::JobLine& line, std::uint32_t retry) {
+    line.next_image.clear();
+    line.list_end.clear();
     std::vector<reg::JobRow> rows;
-    if (Status s = reg.job_rows(job.id, rows); !s) return s;
-    out.rows = !rows.empty();
+    if (Status s = reg.job_rows(line.job.id, rows); !s) return s;
+    // A failed pager's retry takes its own row back (BatchRegister::take), not the next one.
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const reg::JobRow& r) {
+        return retry ? r.capcode == retry : r.row == line.next_row;
+    });
+    if (row == rows.end()) {
+        line.next_row = 0;
+        return list_end_text(reg, line.job, rows.size(), line.list_end);
+    }
+    line.next_row = row->row;
+    PagerImage image{};
+    if (Status s = row_image(line.job, *row, image); !s) return s;
+    line.next_image.assign(image.begin(), image.end());
     return Status::ok();
 }
 
@@ -65,9 +92,7 @@ Status JobDesk::progress(editor::JobLine& line) {
     if (Status s = lookup(reg); !s) return s;
     if (!reg) return Status::ok();
     const reg::Job job = line.job;
-    if (Status s = run_([&] { return line_of(*reg, job, line); }); !s) return s;
-    if (job.id == retry_job_) line.retry = retry_;
-    return Status::ok();
+    return run_([&] { return line_of(*reg, job, line); });
 }
 
 Status JobDesk::create(const editor::JobForm& form, std::uint32_t block, reg::Job& job,
@@ -88,6 +113,8 @@ Status JobDesk::create(const editor::JobForm& form, std::uint32_t block, reg::Jo
     request.block = block;
     request.labels_ask = form.labels_ask;
     request.created = reg::utc_text(std::time(nullptr));
+    if (!form.list.empty())
+        return run_([&] { return make_list_job(*reg, request, form.list, job, said); });
     if (Status s = run_([&] { return make_block_job(*reg, request, job, said); }); !s) return s;
     // The block starts at the table's capcode 1 unless capcodes were passed over.
     PagerImage image{};
@@ -103,6 +130,43 @@ std::optional<std::string> JobDesk::choose_table() {
     request.filter_name = "Table or configuration text (*.tbl *.txt)";
     request.pattern = "*.tbl *.txt";
     return op_.choose_open_file(request);
+}
+
+std::optional<std::string> JobDesk::choose_list() {
+    FileDialogRequest request;
+    request.filter_name = "Lists (*.csv)";
+    request.pattern = "*.csv";
+    return op_.choose_open_file(request);
+}
+
+Status JobDesk::print(const reg::Job& job, Printout what, std::string& said) {
+    said.clear();
+    FileDialogRequest request;
+    request.filter_name = "PDF files (*.pdf)";
+    request.pattern = "*.pdf";
+    const auto chosen = op_.choose_save_file(request);
+    if (!chosen) return Status::ok();
+    const std::string& file = *chosen;
+    // Judged before anything is asked: a table or a FIFO is refused, never offered to replace.
+    if (Status s = check_pdf_path(file); !s) return s;
+    if (file_exists(file) && !op_.ask_yes_no(editor::kQuestionOverwriteFile, Icon::Question))
+        return Status::ok();
+    reg::Register* reg = nullptr;
+    if (Status s = lookup(reg); !s) return s;
+    if (!reg) return Status::error("There is no register holding job " + job.name + ".");
+    if (what == Printout::Sheet) {
+        SheetContext context;
+        context.station = station_host();
+        context.printed = reg::utc_text(std::time(nullptr));
+        if (Status s = run_([&] { return write_delivery_sheet(*reg, job, file, context); }); !s)
+            return s;
+        said = sheet_saved_text(job, file);
+        return Status::ok();
+    }
+    int labels = 0;
+    if (Status s = run_([&] { return write_pager_labels(*reg, job, file, &labels); }); !s) return s;
+    said = labels_saved_text(job, file, labels);
+    return Status::ok();
 }
 
 bool JobDesk::load(const reg::Job& job) {

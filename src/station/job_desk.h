@@ -31,6 +31,8 @@ public:
     Status create(const editor::JobForm& form, std::uint32_t block, reg::Job& job,
                   std::vector<std::string>& said, long long& passed_over) override;
     std::optional<std::string> choose_table() override;
+    std::optional<std::string> choose_list() override;
+    Status print(const reg::Job& job, Printout what, std::string& said) override;
     bool load(const reg::Job& job) override;
     bool write(const reg::Job& job, const std::string& label, Pager& pager) override;
     bool rehearsal() const override { return setup_.rehearsal; }
@@ -44,6 +46,9 @@ public:
 
 private:
     Status line_of(reg::Register& reg, const reg::Job& job, editor::JobLine& out);
+    // A list's next pager: its row (the failed pager's own row for its retry) and the image
+    // that row's pager receives, or why no row is left.
+    Status list_next(reg::Register& reg, editor::JobLine& line, std::uint32_t retry);
 
     editor::Editor& ed_;
     PagerRegister& pagers_;

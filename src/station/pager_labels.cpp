@@ -68,4 +68,8 @@ Status write_pager_labels(reg::Register& reg, const reg::Job& job, const std::st
     return save_pdf(pdf_path, pdf);
 }
 
+std::string labels_saved_text(const reg::Job& job, const std::string& pdf_path, int labels) {
+    return std::to_string(labels) + " label(s) of job " + job.name + " saved to " + pdf_path;
+}
+
 }  // namespace qrv47::station

@@ -28,5 +28,7 @@ Status pager_labels_pdf(const reg::Job& job, const std::vector<reg::PagerRecord>
 // the caller to agree with the user first.
 Status write_pager_labels(reg::Register& reg, const reg::Job& job, const std::string& pdf_path,
                           int* labels = nullptr);
+// "3 label(s) of job ward-7 saved to FILE".
+std::string labels_saved_text(const reg::Job& job, const std::string& pdf_path, int labels);
 
 }  // namespace qrv47::station

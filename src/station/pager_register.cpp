@@ -93,7 +93,13 @@ void PagerRegister::show_next(editor::Editor& ed) {
     if (job_ && increased[0] && !retrying(read_capcode_value(ed.image, 0))) {
         long long left = 0;
         std::uint32_t next = 0;
-        if (call([&] { return reg_->job_left(job_->id, left, next); }) && next) {
+        int row = 0;
+        // A list's rows go in the list's order, not by capcode.
+        if (call([&] {
+                return job_->block_count ? reg_->job_left(job_->id, left, next)
+                                         : reg_->job_next_row(job_->id, row, next);
+            }) &&
+            next) {
             store_capcode(ed.image, 0, next);
             ed.read_capcode();
         }

@@ -244,29 +244,37 @@ Status BatchRegister::make_row_image(int row, PagerImage& image) const {
     return Status::error("job " + job_->name + " has no row " + std::to_string(row));
 }
 
-Status BatchRegister::list_done_status() {
-    list_done_ = true;
+Status list_end_text(reg::Register& reg, const reg::Job& job, std::size_t rows, std::string& out) {
     reg::Filter f;
-    f.job = job_->id;
+    f.job = job.id;
     f.outcome = reg::kVerified;
     std::vector<int> verified;
-    if (Status s = reg_.find(f,
-                             [&verified](const reg::PagerRecord& p) {
-                                 verified.push_back(p.job_row);
-                                 return true;
-                             });
+    if (Status s = reg.find(f,
+                            [&verified](const reg::PagerRecord& p) {
+                                verified.push_back(p.job_row);
+                                return true;
+                            });
         !s)
         return s;
     std::sort(verified.begin(), verified.end());
     verified.erase(std::unique(verified.begin(), verified.end()), verified.end());
-    const std::string n = std::to_string(rows_.size());
-    if (verified.size() >= rows_.size())
-        return Status::error("all " + n + " rows of job " + job_->name + " are done");
-    return Status::error("no row of job " + job_->name +
-                         " is left to program: " + std::to_string(verified.size()) + " of " + n +
-                         " rows verified, the others in doubt or being programmed at another "
-                         "station (qrv47ctl job show " +
-                         job_->name + ")");
+    const std::string n = std::to_string(rows);
+    if (verified.size() >= rows)
+        out = "all " + n + " rows of job " + job.name + " are done";
+    else
+        out = "no row of job " + job.name +
+              " is left to program: " + std::to_string(verified.size()) + " of " + n +
+              " rows verified, the others in doubt or being programmed at another station "
+              "(qrv47ctl job show " +
+              job.name + ")";
+    return Status::ok();
+}
+
+Status BatchRegister::list_done_status() {
+    list_done_ = true;
+    std::string text;
+    if (Status s = list_end_text(reg_, *job_, rows_.size(), text); !s) return s;
+    return Status::error(text);
 }
 
 Status BatchRegister::take_for_job(std::uint32_t& capcode, int& row) {

@@ -101,6 +101,10 @@ private:
     std::vector<std::uint32_t> taken_;
 };
 
+// Why a list job of `rows` rows has no row left to program: "all 3 rows of job x are done",
+// or how many verified while the others are in doubt or at another station.
+Status list_end_text(reg::Register& reg, const reg::Job& job, std::size_t rows, std::string& out);
+
 class BatchRegister {
 public:
     BatchRegister(reg::Register& reg, reg::Holder holder, bool rehearsal,

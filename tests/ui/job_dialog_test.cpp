@@ -21,6 +21,8 @@
 #include <functional>
 
 #include "image/capcode.h"
+#include "image/prompt_record.h"
+#include "pdf_check.h"
 #include "qt_app.h"
 #include "register/register.h"
 #include "tablefile/table_file.h"
@@ -33,6 +35,14 @@ class CountingOperator : public QtOperator {
 public:
     std::vector<std::string> boxes;
     bool answer = true;  // to every question
+    // What the file dialogs return (nullopt: cancelled).
+    std::optional<std::string> open_file, save_file;
+    std::optional<std::string> choose_open_file(const FileDialogRequest&) override {
+        return open_file;
+    }
+    std::optional<std::string> choose_save_file(const FileDialogRequest&) override {
+        return save_file;
+    }
 
 protected:
     void show_message(const std::string& text, Icon, const std::string&) override {
@@ -132,6 +142,9 @@ protected:
         f.job = job ? job->id : -1;
         EXPECT_TRUE(r->find(f, out));
         return out;
+    }
+    static std::uint32_t capcode_in(const std::string& file) {
+        return read_capcode_value(read_table_file(file).image, 0);
     }
     // A pager another station programmed, so the job's block passes over its capcode.
     void programmed_elsewhere(std::uint32_t capcode) {
@@ -267,33 +280,151 @@ TEST_F(JobDialogTest, AJobTheFormCannotMakeIsSaidAndNothingIsMade) {
     EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
 }
 
-// A job made from a list of rows is refused with a clear line, for now: the window's batch
-// does not apply its rows' own edits yet.
-TEST_F(JobDialogTest, AJobOfRowsIsRefusedWithAClearLine) {
-    {
-        Status error;
-        auto r = reg::Register::open(location, error);
-        ASSERT_TRUE(r) << error.message();
-        reg::Job job;
-        job.name = "names";
-        const PagerImage image = read_table_file(table).image;
-        job.table_data.assign(image.begin(), image.end());
-        std::uint32_t skipped = 0;
-        ASSERT_TRUE(r->job_new(job, skipped, {{1, 1600000, "logo=ANNA"}}));
-    }
+// A list job made in the dialog: each Write programs the list's next row (its capcode 1 and
+// its own logo, not the table's) through the window's batch, the counts are rows, and once
+// every row is done Write writes nothing more and says so.
+TEST_F(JobDialogTest, AListJobProgramsItsRowsInOrderThenSaysItIsDone) {
+    const std::string list = folder + "/names.csv";
+    std::ofstream(list) << "capcode1,prompt.0\n1600000,ANNA\n1600005,BERT\n1600002,CLARA\n";
+    const sim::PagerMemory* pager = app->session().simulated_memory();
+    ASSERT_NE(pager, nullptr);
+    const auto received = [&] {
+        const PagerImage& image = pager->image();
+        std::string logo = prompt_display_text(image, prompts()[0].address);
+        logo.erase(logo.find_last_not_of(' ') + 1);
+        return format_capcode(read_capcode_value(image, 0)) + " " + logo;
+    };
     with_dialog(
         "jobDialog", [&] { app->show_jobs(); },
         [&](QDialog* d) {
-            // Enter in a field presses no button (no job is opened from the name box).
-            widget(d, "txtJobName")->setFocus(Qt::TabFocusReason);
-            key(Qt::Key_Return);
-            EXPECT_EQ(text(d, "lblJobStatus"), "");
-            widget(d, "lstJobs")->setFocus(Qt::TabFocusReason);
-            key(Qt::Key_Return);
-            EXPECT_EQ(
-                text(d, "lblJobStatus"),
-                "Job names is a list of rows; this window programs a job's block only, for now.");
+            type(d, "txtJobName", "names");
+            type(d, "txtTable", table);
+            type(d, "txtBlock", "5");
+            op.open_file = list;
+            widget<QPushButton>(d, "cmdList")->click();
+            EXPECT_EQ(widget<QLineEdit>(d, "txtList")->text().toStdString(), list);
+            EXPECT_EQ(widget<QLineEdit>(d, "txtBlock")->text(), "") << "a list or a block";
+            widget<QPushButton>(d, "cmdCreate")->click();
+            ASSERT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 1)
+                << text(d, "lblJobStatus");
+            EXPECT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItem(0)->text(2),
+                      "list of 3 rows");
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            EXPECT_EQ(text(d, "lblNext"), "Next pager: row 1, capcode 1 1600000, logo \"ANNA\"");
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 0   Left: 3");
+            const struct {
+                std::string received, next, counts;
+            } rows[] = {
+                {"1600000 ANNA", "Next pager: row 2, capcode 1 1600005, logo \"BERT\"",
+                 "Done: 1   Failed: 0   Left: 2"},
+                {"1600005 BERT", "Next pager: row 3, capcode 1 1600002, logo \"CLARA\"",
+                 "Done: 2   Failed: 0   Left: 1"},
+                {"1600002 CLARA", "No row of the list is left.", "Done: 3   Failed: 0   Left: 0"},
+            };
+            for (const auto& row : rows) {
+                key(Qt::Key_Space);
+                EXPECT_EQ(received(), row.received);
+                EXPECT_EQ(text(d, "lblNext"), row.next);
+                EXPECT_EQ(text(d, "lblCounts"), row.counts);
+            }
+            EXPECT_EQ(text(d, "lblJobStatus"),
+                      "The pager verified. All 3 rows of job names are done.");
+            // The fourth Write: nothing is written, and the key that would have written it
+            // closes nothing either.
             EXPECT_FALSE(widget<QPushButton>(d, "cmdWrite")->isEnabled());
+            EXPECT_EQ(focused(), "lstJobs");
+            const auto before = pager->image();
+            key(Qt::Key_Space);
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(pager->image(), before);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(text(d, "lblJobStatus"),
+                      "The pager verified. All 3 rows of job names are done.");
+        });
+    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
+    const auto pagers = records_of("names");
+    ASSERT_EQ(pagers.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pagers[i].job_row, i + 1);
+}
+
+// A list the register or the edits refuse makes no job; the status line names the line and
+// column at fault.
+TEST_F(JobDialogTest, AListThatCannotBeAJobIsSaidWithItsLineAndColumn) {
+    programmed_elsewhere(1600001);
+    const struct {
+        std::string csv, block, said;
+    } cases[] = {
+        {"capcode1\n1600000\n2097152\n", "",
+         "names.csv line 3 (row 2), column 1 (capcode1): Please insert a number between"},
+        {"capcode1\n1600000\n1600001\n", "", "names.csv line 3 (row 2)"},
+        {"capcode1\n1600000\n", "4", "Give the job a block size or a list, not both."},
+    };
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            for (const auto& c : cases) {
+                const std::string list = folder + "/names.csv";
+                std::ofstream(list) << c.csv;
+                type(d, "txtJobName", "names");
+                type(d, "txtTable", table);
+                type(d, "txtList", list);
+                // Typed after the list: the field is disabled, so set as a paste would.
+                widget<QLineEdit>(d, "txtBlock")->setText(QString::fromStdString(c.block));
+                widget<QPushButton>(d, "cmdCreate")->click();
+                EXPECT_NE(text(d, "lblJobStatus").find(c.said), std::string::npos)
+                    << text(d, "lblJobStatus");
+                EXPECT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 0);
+            }
+        });
+    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
+}
+
+// The selected job's delivery sheet and labels, saved where the operator chose, hold the
+// job's capcodes; a file that exists is replaced only when the operator agrees, and a table
+// is never taken for a PDF.
+TEST_F(JobDialogTest, TheDeliverySheetAndLabelsOfTheSelectedJobAreSavedAsPdf) {
+    QRV47_NEED_PDF_TOOLS();
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-20", 5, false);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            key(Qt::Key_Space);
+            key(Qt::Key_Space);
+            const struct {
+                const char* button;
+                std::string file, said;
+            } prints[] = {
+                {"cmdJobSheet", folder + "/sheet.pdf", "Delivery sheet of job ward-20 saved to "},
+                {"cmdJobLabels", folder + "/labels.pdf", "2 label(s) of job ward-20 saved to "},
+            };
+            for (const auto& p : prints) {
+                op.save_file = p.file;
+                widget<QPushButton>(d, p.button)->click();
+                EXPECT_EQ(text(d, "lblJobStatus"), p.said + p.file);
+                const std::string pdf = qrv47::testing::pdf_text(p.file);
+                for (const char* capcode : {"1500000", "1500001"})
+                    EXPECT_NE(pdf.find(capcode), std::string::npos) << p.button << ": " << pdf;
+                EXPECT_EQ(pdf.find("1500002"), std::string::npos) << "not programmed yet";
+            }
+            EXPECT_TRUE(op.boxes.empty());
+            // Declined: the sheet stays as it was.
+            std::ofstream(folder + "/keep.pdf") << "mine";
+            op.save_file = folder + "/keep.pdf";
+            op.answer = false;
+            widget<QPushButton>(d, "cmdJobSheet")->click();
+            ASSERT_EQ(op.boxes.size(), 1u);
+            EXPECT_EQ(op.boxes[0], editor::kQuestionOverwriteFile);
+            std::ifstream kept(folder + "/keep.pdf");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+            // A table file is refused before anything is asked.
+            op.save_file = table;
+            widget<QPushButton>(d, "cmdJobLabels")->click();
+            EXPECT_EQ(op.boxes.size(), 1u);
+            EXPECT_TRUE(widget<QLabel>(d, "lblJobStatus")->palette().color(QPalette::WindowText) ==
+                        QColor(255, 0, 0))
+                << text(d, "lblJobStatus");
+            EXPECT_EQ(capcode_in(table), 1500000u) << "the table is untouched";
         });
 }
 
@@ -367,6 +498,38 @@ TEST_F(JobDialogTest, ADeclinedPagerCountsAsFailedAndItsRetryKeepsCapcodeAndLabe
     EXPECT_EQ(pagers[1].outcome, reg::kVerified);
     EXPECT_EQ(pagers[1].capcodes[0].value, 1500000u);
     EXPECT_EQ(pagers[1].label, "SN-9");
+}
+
+// A list's row whose pager was declined stays the next one: its retry programs that row, not
+// the next.
+TEST_F(JobDialogTest, ADeclinedRowOfAListIsTheNextPagerAgain) {
+    const std::string memfile = folder + "/erased.bin";
+    std::ofstream(memfile, std::ios::binary) << std::string(2048, '\xFF');
+    options.link.memfile = memfile;
+    start();
+    const std::string list = folder + "/names.csv";
+    std::ofstream(list) << "capcode1,prompt.0\n1600000,ANNA\n1600005,BERT\n";
+    op.answer = false;  // "The program data is empty ! ... overwrite it?"
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            type(d, "txtJobName", "names");
+            type(d, "txtTable", table);
+            type(d, "txtList", list);
+            widget<QPushButton>(d, "cmdCreate")->click();
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            key(Qt::Key_Space);
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 1   Left: 2");
+            EXPECT_EQ(text(d, "lblNext"), "Next pager: row 1, capcode 1 1600000, logo \"ANNA\"");
+            op.answer = true;
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 1   Failed: 1   Left: 1");
+            EXPECT_EQ(text(d, "lblNext"), "Next pager: row 2, capcode 1 1600005, logo \"BERT\"");
+        });
+    const auto pagers = records_of("names");
+    ASSERT_EQ(pagers.size(), 2u);
+    EXPECT_EQ(pagers[1].outcome, reg::kVerified);
+    EXPECT_EQ(pagers[1].job_row, 1);
 }
 
 // The register window: found by capcode, by job and by label; a date not of the calendar is
@@ -453,8 +616,9 @@ TEST_F(JobDialogTest, TabReadsBothDialogsInOrder) {
         [&](QDialog* d) {
             make_job(d, "ward-10", 3, true);
             widget<QPushButton>(d, "cmdOpenJob")->click();
-            walk(d, {"lstJobs", "cmdOpenJob", "txtJobName", "txtCustomer", "txtTable", "cmdBrowse",
-                     "txtBlock", "chkLabels", "cmdCreate", "txtLabel", "cmdWrite", "cmdClose"});
+            walk(d, {"lstJobs", "cmdOpenJob", "cmdJobSheet", "cmdJobLabels", "txtJobName",
+                     "txtCustomer", "txtTable", "cmdBrowse", "txtBlock", "txtList", "cmdList",
+                     "chkLabels", "cmdCreate", "txtLabel", "cmdWrite", "cmdClose"});
         });
     with_dialog(
         "registerWindow", [&] { app->show_register(); },

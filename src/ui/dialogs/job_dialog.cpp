@@ -25,10 +25,12 @@ namespace {
 
 // Reading order: the jobs, the new job's fields, then the job being programmed.
 const FocusOrder kJobDialogOrder = {
-    {"lstJobs", "lblJobs"},         {"cmdOpenJob", nullptr},  {"txtJobName", "lblJobName"},
-    {"txtCustomer", "lblCustomer"}, {"txtTable", "lblTable"}, {"cmdBrowse", nullptr},
-    {"txtBlock", "lblBlock"},       {"chkLabels", nullptr},   {"cmdCreate", nullptr},
-    {"txtLabel", "lblLabel"},       {"cmdWrite", nullptr},    {"cmdClose", nullptr},
+    {"lstJobs", "lblJobs"},    {"cmdOpenJob", nullptr},      {"cmdJobSheet", nullptr},
+    {"cmdJobLabels", nullptr}, {"txtJobName", "lblJobName"}, {"txtCustomer", "lblCustomer"},
+    {"txtTable", "lblTable"},  {"cmdBrowse", nullptr},       {"txtBlock", "lblBlock"},
+    {"txtList", "lblList"},    {"cmdList", nullptr},         {"chkLabels", nullptr},
+    {"cmdCreate", nullptr},    {"txtLabel", "lblLabel"},     {"cmdWrite", nullptr},
+    {"cmdClose", nullptr},
 };
 
 QString q(const std::string& s) {
@@ -72,9 +74,16 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     jobs_->installEventFilter(this);
     pick_layout->addWidget(jobs_);
     open_ = named(new QPushButton(QStringLiteral("&Open job"), pick), "cmdOpenJob", "Open job");
+    // The selected job's papers, printed as PDF files.
+    sheet_ = named(new QPushButton(QStringLiteral("&Delivery sheet..."), pick), "cmdJobSheet",
+                   "Delivery sheet of the selected job");
+    print_labels_ = named(new QPushButton(QStringLiteral("Lab&els..."), pick), "cmdJobLabels",
+                          "Labels of the selected job's pagers");
     auto* pick_buttons = new QHBoxLayout;
     pick_buttons->addStretch();
     pick_buttons->addWidget(open_);
+    pick_buttons->addWidget(sheet_);
+    pick_buttons->addWidget(print_labels_);
     pick_layout->addLayout(pick_buttons);
     layout->addWidget(pick);
 
@@ -90,6 +99,11 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     block_ = named(new QLineEdit(make), "txtBlock", "Block size");
     block_->setAccessibleDescription(QStringLiteral("How many capcodes the job holds"));
     block_->setMaximumWidth(90);
+    list_ = named(new QLineEdit(make), "txtList", "List file");
+    list_->setAccessibleDescription(
+        QStringLiteral("A customer's list (CSV), one pager a row, instead of a block size"));
+    list_browse_ = named(new QPushButton(QStringLiteral("Li&st (CSV)..."), make), "cmdList",
+                         "Choose the customer's list");
     labels_ = named(new QCheckBox(QStringLiteral("As&k each pager's label"), make), "chkLabels",
                     "Ask each pager's label");
     create_ =
@@ -100,12 +114,16 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     table_row->addWidget(table_);
     table_row->addWidget(browse_);
     form->addRow(caption("&Table file", "lblTable", make), table_row);
-    auto* block_row = new QHBoxLayout;
-    block_row->addWidget(block_);
-    block_row->addWidget(labels_);
-    block_row->addStretch();
-    block_row->addWidget(create_);
-    form->addRow(caption("B&lock size", "lblBlock", make), block_row);
+    form->addRow(caption("B&lock size", "lblBlock", make), block_);
+    auto* list_row = new QHBoxLayout;
+    list_row->addWidget(list_);
+    list_row->addWidget(list_browse_);
+    form->addRow(caption("or l&ist", "lblList", make), list_row);
+    auto* create_row = new QHBoxLayout;
+    create_row->addWidget(labels_);
+    create_row->addStretch();
+    create_row->addWidget(create_);
+    form->addRow(create_row);
     layout->addWidget(make);
 
     auto* run = named(new QGroupBox(QStringLiteral("Programming"), this), "fraRun");
@@ -144,7 +162,9 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
 
     // No button is the dialog's default: Enter in a field must not write a pager or open a
     // job.  A focused button takes Enter (keyPressEvent) and Space.
-    for (QPushButton* b : {open_, browse_, create_, write_, close_}) b->setAutoDefault(false);
+    for (QPushButton* b :
+         {open_, sheet_, print_labels_, browse_, list_browse_, create_, write_, close_})
+        b->setAutoDefault(false);
     apply_focus_order(this, kJobDialogOrder);
     for (QLabel* l : findChildren<QLabel*>())
         if (l->property("mnemonic").isValid()) l->setText(l->property("mnemonic").toString());
@@ -159,6 +179,20 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
         panel_.choose_table();
         render();
     });
+    connect(list_browse_, &QPushButton::clicked, this, [this] {
+        take_form();
+        panel_.choose_list();
+        render();
+    });
+    // A list or a block size, never both: a list named empties the block size.
+    connect(list_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!t.trimmed().isEmpty()) block_->clear();
+        block_->setEnabled(t.trimmed().isEmpty());
+    });
+    connect(sheet_, &QPushButton::clicked, this,
+            [this] { print(editor::JobDesk::Printout::Sheet); });
+    connect(print_labels_, &QPushButton::clicked, this,
+            [this] { print(editor::JobDesk::Printout::Labels); });
     connect(create_, &QPushButton::clicked, this, [this] { create(); });
     // A scanner types the label and presses Enter: the keyboard goes to Write (eventFilter).
     label_->installEventFilter(this);
@@ -178,6 +212,7 @@ void JobDialog::take_form() {
     panel_.form.customer = customer_->text().toStdString();
     panel_.form.table = table_->text().toStdString();
     panel_.form.block = block_->text().toStdString();
+    panel_.form.list = list_->text().toStdString();
     panel_.form.labels_ask = labels_->isChecked();
 }
 
@@ -187,6 +222,12 @@ void JobDialog::create() {
     const bool made = panel_.create();
     render();
     if (made) jobs_->setFocus(Qt::OtherFocusReason);
+}
+
+void JobDialog::print(editor::JobDesk::Printout what) {
+    if (ed_.busy()) return;
+    panel_.print(what);
+    render();
 }
 
 void JobDialog::open_job() {
@@ -206,9 +247,14 @@ void JobDialog::write() {
     fw_.forward([this] { panel_.write(); });
     render();
     activateWindow();
-    // The next pager: its label first when the job asks for one, else Write again.
-    (panel_.label_asked() && panel_.label.empty() ? static_cast<QWidget*>(label_) : write_)
-        ->setFocus(Qt::OtherFocusReason);
+    // The next pager: its label first when the job asks for one, else Write again.  Nothing
+    // left to write: the jobs, so the key meant for Write closes nothing (the focus would
+    // otherwise move on to Close).
+    if (!write_->isEnabled())
+        jobs_->setFocus(Qt::OtherFocusReason);
+    else
+        (panel_.label_asked() && panel_.label.empty() ? static_cast<QWidget*>(label_) : write_)
+            ->setFocus(Qt::OtherFocusReason);
 }
 
 void JobDialog::show_progress() {
@@ -229,7 +275,7 @@ void JobDialog::render() {
         for (const editor::JobLine& l : panel_.lines()) {
             const reg::Job& j = l.job;
             const std::string capcodes =
-                l.rows ? "list of rows"
+                l.rows ? "list of " + std::to_string(l.rows) + " rows"
                        : format_capcode(j.block_first) + "-" +
                              format_capcode(j.block_first + j.block_count - 1);
             auto* item = new QTreeWidgetItem(
@@ -241,11 +287,12 @@ void JobDialog::render() {
         if (panel_.selected >= 0 && panel_.selected < jobs_->topLevelItemCount())
             jobs_->setCurrentItem(jobs_->topLevelItem(panel_.selected));
     }
-    open_->setEnabled(!panel_.lines().empty());
+    for (QPushButton* b : {open_, sheet_, print_labels_}) b->setEnabled(!panel_.lines().empty());
     name_->setText(q(panel_.form.name));
     customer_->setText(q(panel_.form.customer));
     table_->setText(q(panel_.form.table));
     block_->setText(q(panel_.form.block));
+    list_->setText(q(panel_.form.list));
     labels_->setChecked(panel_.form.labels_ask);
 
     const auto& current = panel_.current();

@@ -37,14 +37,16 @@ private:
     void create();
     void open_job();
     void write();
+    void print(editor::JobDesk::Printout what);
 
     editor::JobPanel& panel_;
     editor::Editor& ed_;
     Forwarder& fw_;
     QTreeWidget* jobs_;
-    QLineEdit *name_, *customer_, *table_, *block_, *label_;
+    QLineEdit *name_, *customer_, *table_, *block_, *list_, *label_;
     QCheckBox* labels_;
-    QPushButton *open_, *browse_, *create_, *write_, *close_;
+    QPushButton *open_, *sheet_, *print_labels_, *browse_, *list_browse_, *create_, *write_,
+        *close_;
     QLabel *job_, *next_, *counts_, *status_;
     QProgressBar* bar_;
 };
