@@ -48,6 +48,10 @@ ParsedOptions parse_app_options(const std::vector<std::string>& words) {
     }
     if (const std::string e = station::check_link_options(p.options.link); !e.empty())
         return fail(e);
+    // Practice, as with qrv47ctl: simulated pagers are recorded only into a register named on
+    // the command line, never into the station's own or the shop's from the settings.
+    p.options.record_simulated =
+        p.options.link.simulate && !p.options.link.register_location.empty();
     return p;
 }
 

@@ -38,6 +38,30 @@ TEST(AppOptions, Refusals) {
     EXPECT_TRUE(parse_app_options({"--help"}).options.help);
 }
 
+// A simulated run records only into a register named on its command line: practice.
+TEST(AppOptions, ASimulatedRunRecordsOnlyIntoARegisterItNames) {
+    struct Case {
+        std::vector<std::string> words;
+        bool rehearsal;
+    };
+    for (const Case& c : {Case{{"--simulate"}, true},
+                          Case{{"--simulate", "--register", "/srv/practice.sqlite"}, false},
+                          Case{{"--register", "/srv/practice.sqlite"}, false}, Case{{}, false}}) {
+        const ParsedOptions p = parse_app_options(c.words);
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.rehearsal(), c.rehearsal) << ::testing::PrintToString(c.words);
+    }
+    // A register from the settings file is the station's, not a practice one.
+    char tmpl[] = "/tmp/qrv47-options-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    std::ofstream(folder + "/settings") << "register=/srv/shop.sqlite\n";
+    ParsedOptions p = parse_app_options({"--simulate"});
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(apply_station_settings(p.options, folder, warnings));
+    EXPECT_TRUE(p.options.rehearsal());
+    std::filesystem::remove_all(folder);
+}
+
 // The window takes the station's settings as qrv47ctl does: its command line first.
 TEST(AppOptions, TheSettingsFileFillsWhatTheCommandLineLeavesOut) {
     char tmpl[] = "/tmp/qrv47-options-XXXXXX";
