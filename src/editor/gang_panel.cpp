@@ -1,11 +1,11 @@
 #include "editor/gang_panel.h"
 
 #include "editor/programming_dialog.h"
+#include "programming/operations.h"
 
 namespace qrv47::editor {
 
 namespace {
-constexpr const char* kVerifySuccess = "Verify Success!";
 constexpr const char* kDeclined = "Declined: nothing was written over the pager";
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "image/capcode.h"
 #include "image/prompt_record.h"
 #include "pdf_check.h"
+#include "programming/operations.h"
 #include "qt_app.h"
 #include "register/register.h"
 #include "tablefile/table_file.h"
@@ -219,6 +220,27 @@ TEST_F(JobDialogTest, AJobMadeInTheDialogProgramsPagerAfterPagerWithOneKey) {
     }
     // The window shows the job's configuration, saved into no table file.
     EXPECT_TRUE(app->editor().state.current_file.empty());
+}
+
+// The batch's "confirm each good pager" is the Job dialog's too: ticked, a good pager gets its
+// box; cleared there, the next goes with its one key, and the choice is the station's.
+TEST_F(JobDialogTest, EachGoodPagerIsConfirmedOnlyWhenTheStationAsksForIt) {
+    app->editor().confirm_each_good_pager = true;
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-c", 4, false);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            auto* confirm = widget<QCheckBox>(d, "chkJobConfirm");
+            EXPECT_TRUE(confirm->isChecked());
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(op.boxes, std::vector<std::string>{kVerifySuccess});
+            confirm->click();
+            EXPECT_FALSE(app->editor().confirm_each_good_pager);
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(op.boxes.size(), 1u) << op.boxes.back();
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 2   Failed: 0   Left: 2");
+        });
 }
 
 // A job that asks for labels writes nothing until the label is there (Write Mode too); a scanner's
@@ -616,9 +638,10 @@ TEST_F(JobDialogTest, TabReadsBothDialogsInOrder) {
         [&](QDialog* d) {
             make_job(d, "ward-10", 3, true);
             widget<QPushButton>(d, "cmdOpenJob")->click();
-            walk(d, {"lstJobs", "cmdOpenJob", "cmdJobSheet", "cmdJobLabels", "txtJobName",
-                     "txtCustomer", "txtTable", "cmdBrowse", "txtBlock", "txtList", "cmdList",
-                     "chkLabels", "cmdCreate", "txtLabel", "cmdWrite", "cmdClose"});
+            walk(d,
+                 {"lstJobs", "cmdOpenJob", "cmdJobSheet", "cmdJobLabels", "txtJobName",
+                  "txtCustomer", "txtTable", "cmdBrowse", "txtBlock", "txtList", "cmdList",
+                  "chkLabels", "cmdCreate", "txtLabel", "cmdWrite", "chkJobConfirm", "cmdClose"});
         });
     with_dialog(
         "registerWindow", [&] { app->show_register(); },

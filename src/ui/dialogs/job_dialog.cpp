@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "editor/programming_dialog.h"
 #include "image/capcode.h"
 #include "ui/accessibility.h"
 #include "ui/focus_order.h"
@@ -25,12 +26,12 @@ namespace {
 
 // Reading order: the jobs, the new job's fields, then the job being programmed.
 const FocusOrder kJobDialogOrder = {
-    {"lstJobs", "lblJobs"},    {"cmdOpenJob", nullptr},      {"cmdJobSheet", nullptr},
-    {"cmdJobLabels", nullptr}, {"txtJobName", "lblJobName"}, {"txtCustomer", "lblCustomer"},
-    {"txtTable", "lblTable"},  {"cmdBrowse", nullptr},       {"txtBlock", "lblBlock"},
-    {"txtList", "lblList"},    {"cmdList", nullptr},         {"chkLabels", nullptr},
-    {"cmdCreate", nullptr},    {"txtLabel", "lblLabel"},     {"cmdWrite", nullptr},
-    {"cmdClose", nullptr},
+    {"lstJobs", "lblJobs"},     {"cmdOpenJob", nullptr},      {"cmdJobSheet", nullptr},
+    {"cmdJobLabels", nullptr},  {"txtJobName", "lblJobName"}, {"txtCustomer", "lblCustomer"},
+    {"txtTable", "lblTable"},   {"cmdBrowse", nullptr},       {"txtBlock", "lblBlock"},
+    {"txtList", "lblList"},     {"cmdList", nullptr},         {"chkLabels", nullptr},
+    {"cmdCreate", nullptr},     {"txtLabel", "lblLabel"},     {"cmdWrite", nullptr},
+    {"chkJobConfirm", nullptr}, {"cmdClose", nullptr},
 };
 
 QString q(const std::string& s) {
@@ -144,6 +145,11 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     write_->setMinimumWidth(90);
     write_row->addWidget(write_);
     run_layout->addLayout(write_row);
+    // The batch dialog's own choice, kept in the station's settings: without a box for each
+    // good pager, a job goes pager after pager with one key.
+    confirm_ = named(new QCheckBox(QString::fromLatin1(editor::kConfirmEachCaption), run),
+                     "chkJobConfirm", editor::kConfirmEachCaption);
+    run_layout->addWidget(confirm_);
     bar_ = named(new QProgressBar(run), "pbJob", "Pager progress");
     bar_->setTextVisible(false);
     bar_->setMaximumHeight(12);
@@ -200,6 +206,13 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
             [this](const QString& t) { panel_.label = t.toStdString(); });
     connect(write_, &QPushButton::clicked, this, [this] { write(); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    confirm_->setChecked(ed_.confirm_each_good_pager);
+    connect(confirm_, &QCheckBox::toggled, this, [this](bool on) {
+        ed_.confirm_each_good_pager = on;
+        // A job's pagers run in the window's batch, which reads its own box.
+        if (ed_.form2.open) ed_.form2.chkConfirm.checked = on;
+        if (ed_.confirm_choice_changed) ed_.confirm_choice_changed(on);
+    });
 
     resize(560, 470);
     panel_.refresh();

@@ -45,6 +45,7 @@ private:
     QTreeWidget* jobs_;
     QLineEdit *name_, *customer_, *table_, *block_, *list_, *label_;
     QCheckBox* labels_;
+    QCheckBox* confirm_;
     QPushButton *open_, *sheet_, *print_labels_, *browse_, *list_browse_, *create_, *write_,
         *close_;
     QLabel *job_, *next_, *counts_, *status_;
