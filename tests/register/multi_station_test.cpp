@@ -186,11 +186,21 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerNeverGivesItsCapcodeAgain) {
         if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(held) << "the station never held a reservation";
+    const int victim_pid = victim.pid;
     ::kill(victim.pid, SIGKILL);
     this->wait(victim);
     std::optional<Reservation> killed_row;
     ASSERT_TRUE(this->reg->row_of(*held, killed_row).is_ok());
     ASSERT_TRUE(killed_row) << "the killed station's capcode was freed";
+    // The kill may land after the pager seen above was recorded, with the station already on
+    // its next pager: the capcode of the pager it was killed in is the one its gate marked and
+    // no record settled.  (One only reserved, nothing sent, is given back and used again.)
+    std::optional<std::uint32_t> killed_mid_write;
+    std::vector<Reservation> rows;
+    ASSERT_TRUE(this->reg->reservations(rows).is_ok());
+    for (const Reservation& r : rows)
+        if (r.pid == victim_pid && r.state != kProgrammed && r.state != kReserved)
+            killed_mid_write = r.capcode;
     // The station starts again with a fresh pager seated and programs what it still owes.
     int done = 0;
     for (const PagerRecord& p : this->verified()) done += p.table == victim.table;
@@ -198,11 +208,7 @@ TYPED_TEST(MultiStation, AStationKilledMidPagerNeverGivesItsCapcodeAgain) {
     for (Station& s : this->stations)
         EXPECT_EQ(this->wait(s), 0)
             << slurp(s.output) << "(board thread priority: " << s.board->thread->priority() << ")";
-    // Recorded just before the kill landed: an ordinary pager.
-    std::optional<Reservation> row;
-    ASSERT_TRUE(this->reg->row_of(*held, row).is_ok());
-    const bool recorded = row && row->state == kProgrammed;
-    this->expect_one_capcode_per_pager(recorded ? std::nullopt : held);
+    this->expect_one_capcode_per_pager(killed_mid_write);
 }
 
 // One test pager by a single write, then a batch from the same table: the write claims its
