@@ -7,7 +7,9 @@
 #        scripts/postgres-test-server.sh restart  restarts the server, keeping its data
 #        scripts/postgres-test-server.sh stop
 #   eval "$(scripts/postgres-test-server.sh start)"; bash scripts/test.sh; scripts/postgres-test-server.sh stop
-# Settings: QRV47_PG_DIR (default /tmp/qrv47-pg), QRV47_PG_PORT (default 55432).  Run as root
+# Settings: QRV47_PG_DIR (default /tmp/qrv47-pg), QRV47_PG_PORT (default 55432), QRV47_PG_FSYNC
+# (default off: tests need no durability; on: a server whose commits wait for the disk, as a
+# shop's does, for bench/register).  Run as root
 # (CI) the server runs as the postgres user, which PostgreSQL insists on.
 set -euo pipefail
 dir=${QRV47_PG_DIR:-/tmp/qrv47-pg}
@@ -32,7 +34,7 @@ case ${1:-} in
     fi
     if ! as_server "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
       as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-p $port -k $dir -c listen_addresses= -c max_connections=50 -c fsync=off" start >&2 ||
+        -o "-p $port -k $dir -c listen_addresses= -c max_connections=50 -c fsync=${QRV47_PG_FSYNC:-off}" start >&2 ||
         { cat "$dir/server.log" >&2; exit 1; }
     fi
     exists=$(as_server "$bin/psql" -h "$dir" -p "$port" -U qrv47 -d postgres -tAc \

@@ -184,7 +184,7 @@ bool measure(const char* engine, const std::string& location, bool postgres, lon
 
     // A batch continuing past the shop's taken capcodes, and one starting below them all.
     PagerImage image = assemble_default_image(default_tables());
-    constexpr int kPagers = 200;
+    constexpr int kPagers = 1000;
     station::BatchRegister batch(*reg, {"benchstation", static_cast<int>(::getpid()), "bench"},
                                  false, {true, false});
     const station::RecordContext context{
@@ -215,16 +215,25 @@ bool measure(const char* engine, const std::string& location, bool postgres, lon
         return true;
     };
     store_capcode(image, 0, kFirst + static_cast<std::uint32_t>(n));
+    // The average is the figure: it carries the engine's occasional long commit (SQLite's
+    // checkpoint of its log into the file) spread over the pagers.
+    std::vector<double> each;
     t0 = Wall::now();
-    for (int i = 0; i < kPagers; ++i)
+    for (int i = 0; i < kPagers; ++i) {
+        const auto p0 = Wall::now();
         if (!pager()) return false;
+        each.push_back(ms_since(p0));
+    }
     const double per_pager = ms_since(t0) / kPagers;
+    std::sort(each.begin(), each.end());
     std::printf(
-        "  batch pager with %ld capcodes taken: %.3f ms (reserve + mark writing + record, "
-        "durable; target 2 ms: %s)\n",
-        n, per_pager, verdict(per_pager <= 2));
+        "  batch pager with %ld capcodes taken: %.3f ms on average over %d pagers (reserve + "
+        "mark writing + record, durable; target 2 ms: %s)\n",
+        n, per_pager, kPagers, verdict(per_pager <= 2));
     std::printf("    of which: reserve %.3f ms, mark writing %.3f ms, record %.3f ms\n",
                 take_ms / kPagers, mark_ms / kPagers, record_ms / kPagers);
+    std::printf("    a pager's own: median %.3f ms, 95th percentile %.3f ms, worst %.3f ms\n",
+                each[each.size() / 2], each[each.size() * 95 / 100], each.back());
     store_capcode(image, 0, kFirst);
     t0 = Wall::now();
     if (!pager()) return false;

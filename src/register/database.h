@@ -23,10 +23,17 @@ enum class Failure { None, Duplicate, Busy, Lost, Other };
 
 struct Result {
     Failure failure = Failure::None;
-    std::string message;         // with failure: the database's own words
-    bool serialization = false;  // a Busy failure that is over at once (a deadlock victim)
+    std::string message;             // with failure: the database's own words
+    bool serialization = false;      // a Busy failure that is over at once (a deadlock victim)
+    bool unknown_statement = false;  // the server no longer knows a prepared statement
     std::vector<Row> rows;
     bool ok() const { return failure == Failure::None; }
+};
+
+// A statement and its values, for run_all().
+struct Statement {
+    std::string sql;
+    std::vector<Value> values;
 };
 
 class Database {
@@ -35,6 +42,20 @@ public:
 
     // Runs one statement with its values bound in order.
     virtual Result run(const std::string& sql, const std::vector<Value>& values = {}) = 0;
+    // Runs the statements in order, in one exchange with the server where the engine can (a
+    // pager's bookkeeping then waits for the network once, not once per statement).  Stops at
+    // the first that fails and returns its failure; the ones after it are not run.  `results`,
+    // when given, receives the result of each statement that ran.
+    virtual Result run_all(const std::vector<Statement>& statements,
+                           std::vector<Result>* results = nullptr) {
+        if (results) results->clear();
+        for (const Statement& s : statements) {
+            Result r = run(s.sql, s.values);
+            if (!r.ok()) return r;
+            if (results) results->push_back(std::move(r));
+        }
+        return {};
+    }
     // Runs a query and hands its rows to `each` one at a time, without keeping them (memory
     // stays flat in the number of rows); `each` returns false to stop.
     virtual Result each(const std::string& sql, const std::vector<Value>& values,

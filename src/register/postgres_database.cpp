@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 
 #include "register/database.h"
 #include "register/location.h"
@@ -27,6 +28,10 @@ constexpr const char* kUniqueViolation = "23505";
 constexpr const char* kSerializationFailure = "40001";
 constexpr const char* kDeadlock = "40P01";
 constexpr const char* kLockTimeout = "55P03";
+constexpr const char* kUnknownStatement = "26000";
+// Statements prepared per connection at most: the program's own texts are fewer; a text
+// built with changing parts beyond this is run unprepared.
+constexpr std::size_t kMostPrepared = 200;
 constexpr int kConnectTimeoutSeconds = 10;
 // The server gives up a statement after kStatementSeconds; the station waits a little longer
 // for that answer before it gives up the connection.
@@ -74,6 +79,17 @@ bool starts(const std::string& sql, const char* word) {
     return sql.compare(0, std::strlen(word), word) == 0;
 }
 
+bool is_end(const std::string& sql) {
+    return starts(sql, "COMMIT") || starts(sql, "ROLLBACK");
+}
+
+// Transaction control and settings are cheap to parse and are not all preparable.
+bool worth_preparing(const std::string& sql) {
+    for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"})
+        if (starts(sql, word)) return true;
+    return false;
+}
+
 using Clock = std::chrono::steady_clock;
 
 class PostgresDatabase : public Database {
@@ -101,30 +117,44 @@ public:
         }
         PQsetnonblocking(conn_, 1);
         // The register's messages are read by operators; the server's notices are not.
-        if (Result r = exec("SET client_min_messages = error", {}, nullptr); !r.ok())
-            return r.message;
-        for (const Default& d : kSessionDefaults) {
-            if (url_.find(d.name) != std::string::npos) continue;
-            if (Result r = exec(std::string("SET ") + d.name + " = '" + d.value + "'", {}, nullptr);
-                !r.ok())
-                return r.message;
-        }
+        std::vector<Statement> settings{{"SET client_min_messages = error", {}}};
+        for (const Default& d : kSessionDefaults)
+            if (url_.find(d.name) == std::string::npos)
+                settings.push_back({std::string("SET ") + d.name + " = '" + d.value + "'", {}});
+        std::vector<Result> none;
+        if (Result r = pipeline(settings, none); !r.ok()) return r.message;
         return {};
     }
 
     Result run(const std::string& sql, const std::vector<Value>& values) override {
-        return exec(sql, values, nullptr);
+        std::vector<Result> results;
+        Result r = pipeline({{sql, values}}, results);
+        if (!r.ok()) return r;
+        return std::move(results.front());
+    }
+
+    Result run_all(const std::vector<Statement>& statements,
+                   std::vector<Result>* results) override {
+        std::vector<Result> local;
+        return pipeline(statements, results ? *results : local);
     }
 
     Result each(const std::string& sql, const std::vector<Value>& values,
                 const std::function<bool(const Row&)>& on_row) override {
-        return exec(sql, values, &on_row);
+        // Rows are streamed one statement at a time; what waits to be sent goes first.
+        if (!waiting_.empty()) {
+            std::vector<Result> none;
+            if (Result r = pipeline({}, none); !r.ok()) return r;
+        }
+        return stream(sql, values, on_row);
     }
 
     Result begin_write(bool durable) override {
-        Result r = run("BEGIN", {});
-        if (r.ok() && !durable) r = run("SET LOCAL synchronous_commit = off", {});
-        return r;
+        // Sent with the transaction's first statement: a transaction costs one exchange with
+        // the server fewer.  Its failure is that statement's.
+        waiting_.push_back({"BEGIN", {}});
+        if (!durable) waiting_.push_back({"SET LOCAL synchronous_commit = off", {}});
+        return {};
     }
     const char* serial_key() const override { return "BIGSERIAL PRIMARY KEY"; }
     const char* now_sql() const override {
@@ -144,17 +174,120 @@ public:
     }
 
 private:
-    Result exec(const std::string& sql, const std::vector<Value>& values,
-                const std::function<bool(const Row&)>* on_row) {
-        Result r;
-        const bool begins = starts(sql, "BEGIN");
-        const bool ends = starts(sql, "COMMIT") || starts(sql, "ROLLBACK");
+    // Runs what waits and then `statements` in one pipeline: everything is sent, then every
+    // answer read, so the batch waits for the network once.  The server runs them in order
+    // and skips the rest after a failure.  Statements the program runs again and again are
+    // prepared once per connection and then run by name: the server parses and plans them
+    // once, not for every pager.
+    Result pipeline(const std::vector<Statement>& statements, std::vector<Result>& results) {
+        results.clear();
+        std::vector<Statement> batch;
+        batch.swap(waiting_);
+        const std::size_t first = batch.size();  // the caller's first statement
+        batch.insert(batch.end(), statements.begin(), statements.end());
+        if (batch.empty()) return {};
+        bool ends = false;
+        for (const Statement& s : batch) ends = ends || is_end(s.sql);
         if (lost()) {
             // A transaction cut by the loss is over on the server: its end is a no-op here.
-            if (in_transaction_ && ends) {
-                in_transaction_ = false;
+            if (in_transaction_) {
+                if (ends) in_transaction_ = false;
                 return lost_result("the connection to the server was lost");
             }
+            if (std::string why = connect(); !why.empty()) return lost_result(why);
+        }
+        if (!PQenterPipelineMode(conn_)) return broken();
+        struct Answer {
+            std::size_t statement;
+            std::string preparing;  // the name this answer prepares, else empty
+        };
+        std::vector<Answer> answers;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const Statement& s = batch[i];
+            std::vector<const char*> params;
+            for (const Value& v : s.values) params.push_back(v ? v->c_str() : nullptr);
+            const int count = static_cast<int>(params.size());
+            const std::string text = numbered(s.sql);
+            std::string name;
+            if (const auto known = prepared_.find(s.sql); known != prepared_.end()) {
+                name = known->second;
+            } else if (worth_preparing(s.sql) && prepared_.size() < kMostPrepared) {
+                // A fresh name each time: a name whose preparing failed is never met again.
+                name = "qrv47_" + std::to_string(++names_made_);
+                if (!PQsendPrepare(conn_, name.c_str(), text.c_str(), count, nullptr))
+                    return broken();
+                answers.push_back({i, name});
+            }
+            const int sent = name.empty() ? PQsendQueryParams(conn_, text.c_str(), count, nullptr,
+                                                              params.data(), nullptr, nullptr, 0)
+                                          : PQsendQueryPrepared(conn_, name.c_str(), count,
+                                                                params.data(), nullptr, nullptr, 0);
+            if (!sent) return broken();
+            answers.push_back({i, ""});
+        }
+        if (!PQpipelineSync(conn_)) return broken();
+        const auto deadline = Clock::now() + std::chrono::seconds(kAnswerSeconds);
+        while (PQflush(conn_) == 1)
+            if (!wait_socket(POLLOUT | POLLIN, deadline)) return abandoned();
+
+        std::vector<Result> got(batch.size());
+        std::vector<bool> ran(batch.size(), false);
+        std::size_t at = 0;  // the answer being read; each one ends with a null result
+        for (;;) {
+            while (PQisBusy(conn_)) {
+                if (!wait_socket(POLLIN, deadline)) return abandoned();
+                if (!PQconsumeInput(conn_)) return broken();
+            }
+            PGresult* res = PQgetResult(conn_);
+            if (!res) {
+                // More ends than answers: the connection broke under the pipeline.
+                if (++at > answers.size() || lost()) return broken();
+                continue;
+            }
+            const ExecStatusType st = PQresultStatus(res);
+            if (st == PGRES_PIPELINE_SYNC) {
+                PQclear(res);
+                break;
+            }
+            if (st != PGRES_PIPELINE_ABORTED && at < answers.size()) {
+                const Answer& a = answers[at];
+                bool stopped = false;
+                take(res, nullptr, stopped, got[a.statement]);
+                if (a.preparing.empty())
+                    ran[a.statement] = true;
+                else if (got[a.statement].ok())
+                    prepared_[batch[a.statement].sql] = a.preparing;
+            }
+            PQclear(res);
+        }
+        if (!PQexitPipelineMode(conn_)) return broken();
+
+        // The transaction's state follows what the server ran, in order.
+        for (std::size_t i = 0; i < batch.size() && (ran[i] || !got[i].ok()); ++i) {
+            if (starts(batch[i].sql, "BEGIN") && got[i].ok()) in_transaction_ = true;
+            if (is_end(batch[i].sql)) in_transaction_ = false;
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            Result& r = got[i];
+            if (r.ok() && ran[i]) {
+                if (i >= first) results.push_back(std::move(r));
+                continue;
+            }
+            if (r.ok()) r.message = "the server did not run the statement";  // never expected
+            if (r.failure == Failure::None) r.failure = Failure::Other;
+            if (lost()) r.failure = Failure::Lost;
+            if (r.unknown_statement) prepared_.clear();
+            return r;
+        }
+        if (lost()) return lost_result(trimmed(PQerrorMessage(conn_)));
+        return {};
+    }
+
+    // One statement whose rows are handed on one at a time, never all kept.
+    Result stream(const std::string& sql, const std::vector<Value>& values,
+                  const std::function<bool(const Row&)>& on_row) {
+        Result r;
+        if (lost()) {
             if (in_transaction_) return lost_result("the connection to the server was lost");
             if (std::string why = connect(); !why.empty()) return lost_result(why);
         }
@@ -163,7 +296,7 @@ private:
         if (!PQsendQueryParams(conn_, numbered(sql).c_str(), static_cast<int>(params.size()),
                                nullptr, params.data(), nullptr, nullptr, 0))
             return lost_result(trimmed(PQerrorMessage(conn_)));
-        if (on_row) PQsetSingleRowMode(conn_);
+        PQsetSingleRowMode(conn_);
         const auto deadline = Clock::now() + std::chrono::seconds(kAnswerSeconds);
         while (PQflush(conn_) == 1)
             if (!wait_socket(POLLOUT | POLLIN, deadline)) return abandoned();
@@ -175,14 +308,19 @@ private:
             }
             PGresult* res = PQgetResult(conn_);
             if (!res) break;
-            take(res, on_row, stopped, r);
+            take(res, &on_row, stopped, r);
             PQclear(res);
         }
         if (lost() && r.ok()) return lost_result(trimmed(PQerrorMessage(conn_)));
-        if (r.ok() && begins) in_transaction_ = true;
-        if (ends) in_transaction_ = false;
         if (!r.ok() && lost()) r.failure = Failure::Lost;
         return r;
+    }
+
+    // libpq could not send or read: the connection is given up and said lost.
+    Result broken() {
+        const std::string why = trimmed(PQerrorMessage(conn_));
+        drop();
+        return lost_result(why);
     }
 
     void take(PGresult* res, const std::function<bool(const Row&)>* on_row, bool& stopped,
@@ -209,6 +347,7 @@ private:
                         ? Failure::Busy
                         : Failure::Other;
         r.serialization = is(kSerializationFailure) || is(kDeadlock);
+        r.unknown_statement = is(kUnknownStatement);
         r.message = trimmed(PQresultErrorMessage(res));
         if (r.message.empty()) r.message = trimmed(PQerrorMessage(conn_));
     }
@@ -256,6 +395,7 @@ private:
     void drop() {
         if (conn_) PQfinish(conn_);
         conn_ = nullptr;
+        prepared_.clear();  // a server's prepared statements live as long as its connection
     }
 
     std::string conninfo_;
@@ -263,6 +403,9 @@ private:
     std::string host_;
     PGconn* conn_ = nullptr;
     bool in_transaction_ = false;
+    std::vector<Statement> waiting_;  // sent with the next statement (a transaction's BEGIN)
+    std::unordered_map<std::string, std::string> prepared_;  // statement text -> its name
+    unsigned long names_made_ = 0;
     bool cancelled_ = false;
     std::function<bool()> cancel_;
 };

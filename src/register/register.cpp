@@ -453,22 +453,28 @@ Status Register::record(PagerRecord& p, const Holder& holder,
     values.push_back(nullable(p.job));
     values.push_back(nullable(p.job_row));
     values.push_back(p.label.empty() ? Value() : Value(p.label));
-    const Result ins = db_->run(
-        "INSERT INTO pagers (time_utc, station, user_name, program, version, link, port, "
-        "table_file, image_sha256, capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, "
-        "enabled, increased, identity, outcome, detail, message, backup, job, job_row, label) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "RETURNING id",
-        values);
-    if (!ins.ok() || ins.rows.empty()) return fail("record the pager", ins);
-    const std::int64_t id = number(ins.rows[0][0]);
-    p.id = id;
+    // The insert and what settling the rows needs go in one exchange; the writes and the
+    // commit in another.
+    std::vector<Statement> reads{
+        {"INSERT INTO pagers (time_utc, station, user_name, program, version, link, port, "
+         "table_file, image_sha256, capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, "
+         "enabled, increased, identity, outcome, detail, message, backup, job, job_row, label) "
+         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+         "RETURNING id",
+         values}};
+    bool asks_groups = false;
+    for (Statement& st : settle_reads(p, asks_groups)) reads.push_back(std::move(st));
+    std::vector<Result> got;
+    if (Result r = db_->run_all(reads, &got); !r.ok()) return fail("record the pager", r);
+    if (got[0].rows.empty()) return fail("record the pager", "no record number came back");
+    p.id = number(got[0].rows[0][0]);
     std::string clash;
-    if (Status s = settle_rows(p, holder, accepted, clash); !s) {
-        p.id = 0;
-        return s;
-    }
-    if (Result r = db_->run("COMMIT"); !r.ok()) {
+    std::vector<Statement> writes;
+    const Result* groups = asks_groups ? &got[1] : nullptr;
+    const Result* rows = got.size() > 1 ? &got.back() : nullptr;
+    settle_rows(p, holder, accepted, groups, rows, writes, clash);
+    writes.push_back({"COMMIT", {}});
+    if (Result r = db_->run_all(writes); !r.ok()) {
         p.id = 0;
         return fail("record the pager", r);
     }

@@ -41,6 +41,7 @@ namespace qrv47::reg {
 
 class Database;
 struct Result;
+struct Statement;
 
 // The schema this program creates and understands (1: before the write state, leases and
 // groups; 2: before jobs; both migrated in place).
@@ -265,6 +266,9 @@ public:
     Status group_remove(GroupRange range);
     Status groups(std::vector<GroupRange>& out);
     Status is_group(std::uint32_t capcode, bool& group);
+    // Of `capcodes`, those inside a group range, in one query.
+    Status group_members(const std::vector<std::uint32_t>& capcodes,
+                         std::vector<std::uint32_t>& groups);
     // The capcodes of `slots` that are individual (enabled and not a group capcode), once each.
     Status individual(const std::array<CapcodeSlot, 6>& slots, std::vector<std::uint32_t>& out);
 
@@ -303,13 +307,19 @@ private:
     Status check_version(long long version) const;
     Status fail(const std::string& what, const std::string& message) const;
     Status fail(const std::string& what, const Result& result) const;
-    std::string now() const;                    // the database's clock in epoch seconds, as SQL
-    std::string lease() const;                  // now() + kLeaseSeconds
-    Status sweep(int& released, int& doubted);  // inside a write transaction
-    // Settles the holder's rows of one record (inside record()'s transaction); `clash`
-    // collects capcodes another pager holds.
-    Status settle_rows(const PagerRecord& record, const Holder& holder,
-                       const std::vector<std::uint32_t>& accepted, std::string& clash);
+    std::string now() const;    // the database's clock in epoch seconds, as SQL
+    std::string lease() const;  // now() + kLeaseSeconds
+    std::vector<Statement> sweep_statements() const;  // ends leases that ran out
+    Status sweep(int& released, int& doubted);        // inside a write transaction
+    // What settling a record's rows needs to know, read with the record's insert: the group
+    // ranges holding its capcodes that might be group capcodes (`asks_groups`: when any
+    // might), then the capcodes' rows (when any is enabled).
+    std::vector<Statement> settle_reads(const PagerRecord& record, bool& asks_groups) const;
+    // The writes that settle the holder's rows of one record (inside record()'s transaction),
+    // from settle_reads()'s answers; `clash` collects capcodes another pager holds.
+    void settle_rows(const PagerRecord& record, const Holder& holder,
+                     const std::vector<std::uint32_t>& accepted, const Result* groups,
+                     const Result* rows, std::vector<Statement>& writes, std::string& clash) const;
 
     std::unique_ptr<Database> db_;
 };

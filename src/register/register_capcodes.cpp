@@ -35,7 +35,81 @@ const char* const kFirstFree =
     "AND NOT EXISTS (SELECT 1 FROM capcodes d WHERE d.capcode = c.capcode + 1) "
     "ORDER BY c.capcode LIMIT 1) END";
 
+// The first free capcode and whether it is a group capcode, in one query.
+const std::string kFirstFreeAndGroup =
+    std::string(
+        "SELECT free, CASE WHEN EXISTS (SELECT 1 FROM capcode_groups WHERE "
+        "first_capcode <= free AND last_capcode >= free) THEN 1 ELSE 0 END FROM (") +
+    kFirstFree + " AS free) AS f";
+
 const char* const kRowColumns = "capcode, state, station, pid, since, pager";
+
+std::string placeholders(std::size_t n) {
+    std::string list;
+    for (std::size_t i = 0; i < n; ++i) list += i ? ", ?" : "?";
+    return list;
+}
+
+// The rows of `capcodes` (state, owner, station), in one query by the key.
+Statement rows_of_capcodes(const std::vector<std::uint32_t>& capcodes) {
+    Statement st{"SELECT capcode, state, owner, station FROM capcodes WHERE capcode IN (" +
+                     placeholders(capcodes.size()) + ")",
+                 {}};
+    for (std::uint32_t c : capcodes) st.values.push_back(str(c));
+    return st;
+}
+
+const Row* row_for(const Result& rows, std::uint32_t capcode) {
+    for (const Row& r : rows.rows)
+        if (number(r[0]) == capcode) return &r;
+    return nullptr;
+}
+
+// The group ranges holding any of `capcodes`, in one query.
+Statement groups_holding(const std::vector<std::uint32_t>& capcodes) {
+    Statement st{"SELECT first_capcode, last_capcode FROM capcode_groups WHERE ", {}};
+    for (std::size_t i = 0; i < capcodes.size(); ++i) {
+        st.sql += i ? " OR (first_capcode <= ? AND last_capcode >= ?)"
+                    : "(first_capcode <= ? AND last_capcode >= ?)";
+        st.values.push_back(str(capcodes[i]));
+        st.values.push_back(str(capcodes[i]));
+    }
+    return st;
+}
+
+bool in_ranges(const Result& ranges, std::uint32_t capcode) {
+    for (const Row& r : ranges.rows)
+        if (number(r[0]) <= capcode && capcode <= number(r[1])) return true;
+    return false;
+}
+
+// A pager's enabled capcodes, once each, in slot order; `increased`: whether any slot holding
+// it is one the batch increases (such a capcode is the pager's own, never a group's).
+struct PagerCapcode {
+    std::uint32_t value;
+    bool increased;
+};
+
+std::vector<PagerCapcode> enabled_once(const std::array<CapcodeSlot, 6>& slots) {
+    std::vector<PagerCapcode> out;
+    for (const CapcodeSlot& s : slots) {
+        if (!s.enabled) continue;
+        auto it = std::find_if(out.begin(), out.end(),
+                               [&](const PagerCapcode& p) { return p.value == s.value; });
+        if (it == out.end())
+            out.push_back({s.value, s.increased});
+        else
+            it->increased = it->increased || s.increased;
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> maybe_group(const std::vector<PagerCapcode>& capcodes) {
+    std::vector<std::uint32_t> out;
+    for (const PagerCapcode& c : capcodes)
+        if (!c.increased) out.push_back(c.value);
+    return out;
+}
 
 Reservation row_of_result(const Row& r) {
     return {static_cast<std::uint32_t>(number(r[0])),
@@ -56,23 +130,29 @@ std::string state_words(const std::string& state) {
 
 }  // namespace
 
+std::vector<Statement> Register::sweep_statements() const {
+    // A job's capcode goes back to its job, any other is free again; a row being written
+    // whose lease ran out may be in a pager.
+    return {
+        {"UPDATE capcodes SET state = 'job', owner = '' WHERE state = 'reserved' AND job IS NOT "
+         "NULL AND lease_until < " +
+             now() + " RETURNING capcode",
+         {}},
+        {"DELETE FROM capcodes WHERE state = 'reserved' AND lease_until < " + now() +
+             " RETURNING capcode",
+         {}},
+        {"UPDATE capcodes SET state = 'in_doubt' WHERE state = 'writing' AND lease_until < " +
+             now() + " RETURNING capcode",
+         {}},
+    };
+}
+
 Status Register::sweep(int& released, int& doubted) {
-    // A job's capcode goes back to its job, any other is free again.
-    const Result j = db_->run(
-        "UPDATE capcodes SET state = 'job', owner = '' WHERE state = 'reserved' AND job IS NOT "
-        "NULL AND lease_until < " +
-        now() + " RETURNING capcode");
-    if (!j.ok()) return fail("end old reservations", j);
-    const Result d = db_->run("DELETE FROM capcodes WHERE state = 'reserved' AND lease_until < " +
-                              now() + " RETURNING capcode");
-    if (!d.ok()) return fail("end old reservations", d);
-    const Result u = db_->run(
-        "UPDATE capcodes SET state = 'in_doubt' WHERE state = 'writing' AND "
-        "lease_until < " +
-        now() + " RETURNING capcode");
-    if (!u.ok()) return fail("end old reservations", u);
-    released = static_cast<int>(d.rows.size() + j.rows.size());
-    doubted = static_cast<int>(u.rows.size());
+    std::vector<Result> got;
+    if (Result r = db_->run_all(sweep_statements(), &got); !r.ok())
+        return fail("end old reservations", r);
+    released = static_cast<int>(got[0].rows.size() + got[1].rows.size());
+    doubted = static_cast<int>(got[2].rows.size());
     return Status::ok();
 }
 
@@ -115,49 +195,49 @@ Status Register::release_gone(const Holder& self,
 }
 
 Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& taken) {
+    // Old leases end first, so the capcodes they free are found now, not passed over; then
+    // the first free capcode is taken unless it is a group's or another station took it
+    // since this statement looked.  All of it, with the commit, in one exchange.
+    std::vector<Statement> steps = sweep_statements();
+    steps.push_back(
+        {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until) "
+         "SELECT free, 'reserved', CAST(? AS TEXT), CAST(? AS BIGINT), " +
+             now() + ", CAST(? AS TEXT), " + lease() + " FROM (" + kFirstFree +
+             " AS free) AS f WHERE free <= ? AND NOT EXISTS (SELECT 1 FROM capcode_groups WHERE "
+             "first_capcode <= free AND last_capcode >= free) "
+             "ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
+         {holder.host, str(holder.pid), owner_of(holder), str(wanted), str(wanted), str(wanted),
+          str(kHighestCapcode)}});
+    steps.push_back({"COMMIT", {}});
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // A reservation lost in a power cut costs nothing: no byte went with it.  The mark
         // before the write and the record are the commits that wait for the disk.
         // A busy register has already been waited for (SQLite's busy time-out, PostgreSQL's
         // lock time-out): said now, not tried again for minutes.
         if (Result r = db_->begin_write(false); !r.ok()) return fail("reserve a capcode", r);
-        int released = 0, doubted = 0;
-        if (Status s = sweep(released, doubted); !s) return s;
-        const Result t = db_->run(kFirstFree, {str(wanted), str(wanted), str(wanted)});
+        std::vector<Result> got;
+        if (Result r = db_->run_all(steps, &got); !r.ok()) {
+            if (!r.serialization) return fail("reserve a capcode", r);
+            db_->run("ROLLBACK");
+            continue;
+        }
+        const Result& ins = got[got.size() - 2];
+        if (!ins.rows.empty()) {
+            taken = {static_cast<std::uint32_t>(number(ins.rows[0][0])), wanted};
+            return Status::ok();
+        }
+        // Nothing taken: say why, or look again when another station was quicker.
+        const Result t = db_->run(kFirstFreeAndGroup, {str(wanted), str(wanted), str(wanted)});
         if (!t.ok() || t.rows.empty()) return fail("reserve a capcode", t);
         const long long free = number(t.rows[0][0]);
-        if (free > kHighestCapcode) {
-            db_->run("ROLLBACK");
+        if (free > kHighestCapcode)
             return Status::error("no capcode is free from " + str(wanted) + " up to " +
                                  str(kHighestCapcode) + " in the register");
-        }
-        const Result g =
-            db_->run("SELECT 1 FROM capcode_groups WHERE first_capcode <= ? AND last_capcode >= ?",
-                     {str(free), str(free)});
-        if (!g.ok()) return fail("reserve a capcode", g);
-        if (!g.rows.empty()) {
-            db_->run("ROLLBACK");
+        if (number(t.rows[0][1]) != 0)
             return Status::error("capcode " + str(free) +
                                  " is a group capcode in the register (qrv47ctl register group "
                                  "list); a batch increases individual capcodes only");
-        }
-        const Result ins = db_->run(
-            "INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until) "
-            "VALUES (?, 'reserved', ?, ?, " +
-                now() + ", ?, " + lease() + ")",
-            {str(free), holder.host, str(holder.pid), owner_of(holder)});
-        if (!ins.ok()) {
-            // Only a lost race is tried again: its next try costs milliseconds.
-            if (ins.failure != Failure::Duplicate && !ins.serialization)
-                return fail("reserve a capcode", ins);
-            // Another station took it between our read and our insert: look again.
-            db_->run("ROLLBACK");
-            std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
-            continue;
-        }
-        if (Result r = db_->run("COMMIT"); !r.ok()) return fail("reserve a capcode", r);
-        taken = {static_cast<std::uint32_t>(free), wanted};
-        return Status::ok();
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
     }
     return Status::error("the register (" + db_->describe() + ") stayed too busy to reserve a " +
                          "capcode");
@@ -198,111 +278,128 @@ Status Register::begin_writing(const std::vector<std::uint32_t>& individual, con
     const std::string what = "mark the pager's capcodes as being written";
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const std::string owner = owner_of(holder);
-    for (std::uint32_t c : individual) {
-        const Result row =
-            db_->run("SELECT state, owner, station FROM capcodes WHERE capcode = ?", {str(c)});
-        if (!row.ok()) return fail(what, row);
-        if (row.rows.empty()) {
-            const Result ins = db_->run(
-                "INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until) "
-                "VALUES (?, 'writing', ?, ?, " +
-                    now() + ", ?, " + lease() + ")",
-                {str(c), holder.host, str(holder.pid), owner});
-            if (!ins.ok()) return fail(what, ins);
-            continue;
+    // The rows are read in one query and written with the commit in one exchange.
+    std::vector<Statement> writes;
+    if (!individual.empty()) {
+        const Statement read = rows_of_capcodes(individual);
+        const Result rows = db_->run(read.sql, read.values);
+        if (!rows.ok()) return fail(what, rows);
+        for (std::uint32_t c : individual) {
+            const Row* row = row_for(rows, c);
+            if (!row) {
+                writes.push_back(
+                    {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, "
+                     "lease_until) VALUES (?, 'writing', ?, ?, " +
+                         now() + ", ?, " + lease() + ")",
+                     {str(c), holder.host, str(holder.pid), owner}});
+                continue;
+            }
+            const std::string state = text((*row)[1]);
+            const bool mine = text((*row)[2]) == owner && state != kProgrammed;
+            if (state == kProgrammed && contains(accepted, c)) continue;  // both pagers hold it
+            if (!mine && !(state == kInDoubt && contains(accepted, c))) {
+                db_->run("ROLLBACK");
+                return Status::error("capcode " + str(c) + " is " + state_words(state) +
+                                     " at station " + text((*row)[3]) +
+                                     " in the register; this pager is not written");
+            }
+            writes.push_back(
+                {"UPDATE capcodes SET state = 'writing', owner = ?, station = ?, "
+                 "pid = ?, lease_until = " +
+                     lease() + " WHERE capcode = ?",
+                 {owner, holder.host, str(holder.pid), str(c)}});
         }
-        const std::string state = text(row.rows[0][0]);
-        const bool mine = text(row.rows[0][1]) == owner && state != kProgrammed;
-        if (state == kProgrammed && contains(accepted, c)) continue;  // both pagers hold it
-        if (!mine && !(state == kInDoubt && contains(accepted, c))) {
-            db_->run("ROLLBACK");
-            return Status::error("capcode " + str(c) + " is " + state_words(state) +
-                                 " at station " + text(row.rows[0][2]) +
-                                 " in the register; this pager is not written");
-        }
-        const Result u = db_->run(
-            "UPDATE capcodes SET state = 'writing', owner = ?, station = ?, pid = ?, "
-            "lease_until = " +
-                lease() + " WHERE capcode = ?",
-            {owner, holder.host, str(holder.pid), str(c)});
-        if (!u.ok()) return fail(what, u);
     }
-    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    writes.push_back({"COMMIT", {}});
+    if (Result r = db_->run_all(writes); !r.ok()) return fail(what, r);
     return Status::ok();
 }
 
 Status Register::individual(const std::array<CapcodeSlot, 6>& slots,
                             std::vector<std::uint32_t>& out) {
     out.clear();
-    for (const CapcodeSlot& s : slots) {
-        if (!s.enabled || contains(out, s.value)) continue;
-        bool group = false;
-        if (!s.increased)
-            if (Status st = is_group(s.value, group); !st) return st;
-        if (!group) out.push_back(s.value);
-    }
+    const std::vector<PagerCapcode> capcodes = enabled_once(slots);
+    std::vector<std::uint32_t> groups;
+    if (Status s = group_members(maybe_group(capcodes), groups); !s) return s;
+    for (const PagerCapcode& c : capcodes)
+        if (!contains(groups, c.value)) out.push_back(c.value);
     return Status::ok();
 }
 
-Status Register::settle_rows(const PagerRecord& p, const Holder& holder,
-                             const std::vector<std::uint32_t>& accepted, std::string& clash) {
+Status Register::group_members(const std::vector<std::uint32_t>& capcodes,
+                               std::vector<std::uint32_t>& groups) {
+    groups.clear();
+    if (capcodes.empty()) return Status::ok();
+    const Statement ask = groups_holding(capcodes);
+    const Result ranges = db_->run(ask.sql, ask.values);
+    if (!ranges.ok()) return fail("be read", ranges);
+    for (std::uint32_t c : capcodes)
+        if (in_ranges(ranges, c) && !contains(groups, c)) groups.push_back(c);
+    return Status::ok();
+}
+
+std::vector<Statement> Register::settle_reads(const PagerRecord& p, bool& asks_groups) const {
+    const std::vector<PagerCapcode> capcodes = enabled_once(p.capcodes);
+    std::vector<std::uint32_t> values;
+    for (const PagerCapcode& c : capcodes) values.push_back(c.value);
+    std::vector<Statement> reads;
+    const std::vector<std::uint32_t> ask = maybe_group(capcodes);
+    asks_groups = !ask.empty();
+    if (asks_groups) reads.push_back(groups_holding(ask));
+    if (!values.empty()) reads.push_back(rows_of_capcodes(values));
+    return reads;
+}
+
+void Register::settle_rows(const PagerRecord& p, const Holder& holder,
+                           const std::vector<std::uint32_t>& accepted, const Result* groups,
+                           const Result* rows, std::vector<Statement>& writes,
+                           std::string& clash) const {
     const bool verified = p.outcome == kVerified;
     // The write's checks passed and its first byte may have gone: the image was recorded.
     const bool sent = !p.image_sha256.empty();
     const std::string owner = owner_of(holder);
-    for (const CapcodeSlot& s : p.capcodes) {
-        if (!s.enabled) continue;
-        if (!s.increased) {
-            const Result g = db_->run(
-                "SELECT 1 FROM capcode_groups WHERE first_capcode <= ? AND last_capcode >= ?",
-                {str(s.value), str(s.value)});
-            if (!g.ok()) return fail("record the pager", g);
-            if (!g.rows.empty()) continue;
-        }
-        const std::string c = str(s.value);
-        const Result row = db_->run("SELECT state, owner FROM capcodes WHERE capcode = ?", {c});
-        if (!row.ok()) return fail("record capcode " + c, row);
-        const bool exists = !row.rows.empty();
-        const std::string state = exists ? text(row.rows[0][0]) : "";
-        const bool mine = exists && text(row.rows[0][1]) == owner && state != kProgrammed;
-        Result r;
+    for (const PagerCapcode& pc : enabled_once(p.capcodes)) {
+        if (!pc.increased && groups && in_ranges(*groups, pc.value)) continue;
+        const std::string c = str(pc.value);
+        const Row* row = rows ? row_for(*rows, pc.value) : nullptr;
+        const bool exists = row != nullptr;
+        const std::string state = exists ? text((*row)[1]) : "";
+        const bool mine = exists && text((*row)[2]) == owner && state != kProgrammed;
         if (verified) {
-            if (mine || (exists && state == kInDoubt && contains(accepted, s.value)))
-                r = db_->run(
-                    "UPDATE capcodes SET state = 'programmed', pager = ?, owner = ? "
-                    "WHERE capcode = ?",
-                    {str(p.id), owner, c});
+            if (mine || (exists && state == kInDoubt && contains(accepted, pc.value)))
+                writes.push_back(
+                    {"UPDATE capcodes SET state = 'programmed', pager = ?, owner = ? "
+                     "WHERE capcode = ?",
+                     {str(p.id), owner, c}});
             else if (!exists)
                 // The reservation was lost (its lease ran out while the pager took its time):
                 // the capcode is claimed now.
-                r = db_->run(
-                    "INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
-                    "lease_until) VALUES (?, 'programmed', ?, ?, " +
-                        now() + ", ?, ?, 0)",
-                    {c, holder.host, str(holder.pid), str(p.id), owner});
-            else if (!(state == kProgrammed && contains(accepted, s.value)))
+                writes.push_back(
+                    {"INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
+                     "lease_until) VALUES (?, 'programmed', ?, ?, " +
+                         now() + ", ?, ?, 0)",
+                     {c, holder.host, str(holder.pid), str(p.id), owner}});
+            else if (!(state == kProgrammed && contains(accepted, pc.value)))
                 clash += (clash.empty() ? "" : ", ") + c;
         } else if (mine && !sent && state == kReserved) {
-            r = db_->run(
-                "UPDATE capcodes SET state = 'job', owner = '' WHERE capcode = ? AND job IS NOT "
-                "NULL",
-                {c});
-            if (r.ok()) r = db_->run("DELETE FROM capcodes WHERE capcode = ? AND job IS NULL", {c});
+            writes.push_back(
+                {"UPDATE capcodes SET state = 'job', owner = '' WHERE capcode = ? AND job IS NOT "
+                 "NULL",
+                 {c}});
+            writes.push_back({"DELETE FROM capcodes WHERE capcode = ? AND job IS NULL", {c}});
         } else if (mine) {
             // Its write began: the pager may hold it.  Only the same batch's retry of this
             // pager takes it back; otherwise a person settles it.
-            r = db_->run("UPDATE capcodes SET state = 'in_doubt', pager = ? WHERE capcode = ?",
-                         {str(p.id), c});
+            writes.push_back({"UPDATE capcodes SET state = 'in_doubt', pager = ? WHERE capcode = ?",
+                              {str(p.id), c}});
         } else if (!exists && sent) {
-            r = db_->run(
-                "INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
-                "lease_until) VALUES (?, 'in_doubt', ?, ?, " +
-                    now() + ", ?, ?, 0)",
-                {c, holder.host, str(holder.pid), str(p.id), owner});
+            writes.push_back(
+                {"INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
+                 "lease_until) VALUES (?, 'in_doubt', ?, ?, " +
+                     now() + ", ?, ?, 0)",
+                 {c, holder.host, str(holder.pid), str(p.id), owner}});
         }
-        if (!r.ok()) return fail("record capcode " + c, r);
     }
-    return Status::ok();
 }
 
 Status Register::row_of(std::uint32_t capcode, std::optional<Reservation>& out) {

@@ -73,17 +73,18 @@ std::array<reg::CapcodeSlot, 6> capcode_slots(const PagerImage& image,
 
 Status check_shared_capcodes(reg::Register& reg, const PagerImage& image,
                              std::array<bool, 2> increased) {
-    for (const reg::CapcodeSlot& s : capcode_slots(image, increased)) {
-        if (!s.enabled || s.increased) continue;
-        bool group = false;
-        if (Status st = reg.is_group(s.value, group); !st) return st;
-        if (!group)
+    std::vector<std::uint32_t> shared;
+    for (const reg::CapcodeSlot& s : capcode_slots(image, increased))
+        if (s.enabled && !s.increased) shared.push_back(s.value);
+    std::vector<std::uint32_t> groups;
+    if (Status st = reg.group_members(shared, groups); !st) return st;
+    for (std::uint32_t c : shared)
+        if (std::find(groups.begin(), groups.end(), c) == groups.end())
             return Status::error(
-                "capcode " + std::to_string(s.value) +
+                "capcode " + std::to_string(c) +
                 " goes into every pager of this batch, but the register does not list it as a "
                 "group capcode; declare it with qrv47ctl register group add " +
-                std::to_string(s.value) + " (or let the batch increase it)");
-    }
+                std::to_string(c) + " (or let the batch increase it)");
     return Status::ok();
 }
 

@@ -229,6 +229,48 @@ TYPED_TEST(CapcodeLife, APersonSettlesAnInDoubtCapcode) {
     EXPECT_FALSE(kept[1].programmed);
 }
 
+// A table may name one capcode in two slots, beside group and unreserved capcodes: each is
+// settled once, and the pager's record is no clash with itself.
+TYPED_TEST(CapcodeLife, APagerNamingACapcodeTwiceIsSettledOnce) {
+    ASSERT_TRUE(this->reg->group_add({500, 500}).is_ok());
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(3000, kBench1, t).is_ok());
+    PagerRecord p = this->pager(3000, kVerified, true);
+    p.capcodes[1] = {500, true, false};   // the shop's group capcode
+    p.capcodes[2] = {3000, true, false};  // capcode 1 again
+    p.capcodes[3] = {4000, true, false};  // individual, never reserved
+    std::vector<std::uint32_t> individual;
+    ASSERT_TRUE(this->reg->individual(p.capcodes, individual).is_ok());
+    EXPECT_EQ(individual, (std::vector<std::uint32_t>{3000, 4000}));
+    ASSERT_TRUE(this->reg->begin_writing(individual, kBench1).is_ok());
+    const Status s = this->reg->record(p, kBench1);
+    EXPECT_TRUE(s.is_ok()) << s.message();
+    EXPECT_EQ(this->state(3000), kProgrammed);
+    EXPECT_EQ(this->state(4000), kProgrammed);
+    EXPECT_EQ(this->state(500), "") << "a group capcode has no row";
+}
+
+// Statements sent together stop at the first that fails; the transaction is then rolled back
+// whole and the connection serves the next piece of work.
+TYPED_TEST(CapcodeLife, StatementsSentTogetherStopAtTheFirstFailure) {
+    auto db = this->raw();
+    ASSERT_TRUE(db->begin_write().ok());
+    const char* insert =
+        "INSERT INTO capcodes (capcode, state, station, pid, since) VALUES (?, 'programmed', "
+        "'bench1', 1, 0)";
+    std::vector<Result> ran;
+    const Result r = db->run_all(
+        {{insert, {"9100"}}, {insert, {"9100"}}, {insert, {"9101"}}, {"COMMIT", {}}}, &ran);
+    EXPECT_EQ(r.failure, Failure::Duplicate) << r.message;
+    EXPECT_EQ(ran.size(), 1u) << "only the statement before the failure ran";
+    ASSERT_TRUE(db->run("ROLLBACK").ok());
+    EXPECT_EQ(this->state(9100), "");
+    EXPECT_EQ(this->state(9101), "") << "nothing after the failure ran";
+    ASSERT_TRUE(db->begin_write().ok());
+    ASSERT_TRUE(db->run_all({{insert, {"9101"}}, {"COMMIT", {}}}).ok());
+    EXPECT_EQ(this->state(9101), kProgrammed);
+}
+
 TYPED_TEST(CapcodeLife, GroupCapcodesAreDeclaredAndNeverIndividual) {
     ASSERT_TRUE(this->reg->group_add({500, 500}).is_ok());
     ASSERT_TRUE(this->reg->group_add({600, 610}).is_ok());
