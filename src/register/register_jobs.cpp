@@ -218,18 +218,19 @@ Status Register::job_take(std::int64_t job, const Holder& holder, std::optional<
     const std::string what = "take a capcode of the job";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (Result r = db_->begin_write(false); !r.ok()) return fail(what, r);
-        int released = 0, doubted = 0;
-        if (Status s = sweep(released, doubted); !s) return s;
         // A list's rows in their order, each looked up by its capcode (a join the planner
         // may turn into a scan of the whole list on a table it has no statistics of yet);
-        // a block's capcodes lowest first.
+        // a block's capcodes lowest first.  Old leases end first, in the same exchange.
         const char* const next_row =
             "SELECT r.capcode, r.row_no FROM job_rows r WHERE r.job = ? AND r.row_no >= ? AND "
             "(SELECT c.state FROM capcodes c WHERE c.capcode = r.capcode AND c.job = ?) = 'job' "
             "ORDER BY r.row_no LIMIT 1";
-        Result t = db_->run(next_row, {str(job), str(from_row), str(job)});
-        if (t.ok() && t.rows.empty() && from_row > 1)
-            t = db_->run(next_row, {str(job), "1", str(job)});
+        std::vector<Statement> look = sweep_statements();
+        look.push_back({next_row, {str(job), str(from_row), str(job)}});
+        std::vector<Result> got;
+        if (Result r = db_->run_all(look, &got); !r.ok()) return fail(what, r);
+        Result t = got.back();
+        if (t.rows.empty() && from_row > 1) t = db_->run(next_row, {str(job), "1", str(job)});
         if (t.ok() && t.rows.empty())
             t = db_->run("SELECT MIN(capcode), 0 FROM capcodes WHERE job = ? AND state = 'job'",
                          {str(job)});
@@ -239,19 +240,22 @@ Status Register::job_take(std::int64_t job, const Holder& holder, std::optional<
             return Status::ok();
         }
         const std::string c = text(t.rows[0][0]);
-        // Only a row still held for the job is taken: another station may have had it first.
-        const Result u = db_->run(
-            "UPDATE capcodes SET state = 'reserved', station = ?, pid = ?, since = " + now() +
-                ", owner = ?, lease_until = " + lease() +
-                " WHERE capcode = ? AND state = 'job' RETURNING capcode",
-            {holder.host, str(holder.pid), sql::owner_of(holder), c});
-        if (!u.ok() && u.failure != Failure::Busy) return fail(what, u);
-        if (!u.ok() || u.rows.empty()) {
-            db_->run("ROLLBACK");
+        // Only a row still held for the job is taken: another station may have had it first
+        // (then only the ended leases are committed, and the next row is looked for).
+        std::vector<Result> done;
+        const Result u = db_->run_all(
+            {{"UPDATE capcodes SET state = 'reserved', station = ?, pid = ?, since = " + now() +
+                  ", owner = ?, lease_until = " + lease() +
+                  " WHERE capcode = ? AND state = 'job' RETURNING capcode",
+              {holder.host, str(holder.pid), sql::owner_of(holder), c}},
+             {"COMMIT", {}}},
+            &done);
+        if (!u.ok() && (u.failure != Failure::Busy || done.size() > 0)) return fail(what, u);
+        if (!u.ok() || done[0].rows.empty()) {
+            if (!u.ok()) db_->run("ROLLBACK");
             std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
             continue;
         }
-        if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
         out = static_cast<std::uint32_t>(number(t.rows[0][0]));
         if (row) *row = static_cast<int>(number(t.rows[0][1]));
         return Status::ok();
