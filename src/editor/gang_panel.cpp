@@ -144,6 +144,10 @@ std::string GangPanel::accessible_name(int slot) const {
     return name;
 }
 
+std::string GangPanel::progress_name(int slot) {
+    return "Board " + std::to_string(slot + 1) + " progress";
+}
+
 Rgb GangPanel::outcome_colour(int slot) const {
     const BoardSlot& s = slots_.at(static_cast<std::size_t>(slot));
     if (s.declined) return kBlack;

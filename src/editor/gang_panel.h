@@ -61,6 +61,8 @@ public:
     // "Board 2, /dev/ttyUSB1, writing, capcode 0090012" (and the last outcome when there is
     // one): what a screen reader says of a slot.
     std::string accessible_name(int slot) const;
+    // "Board 2 progress": the name a screen reader gives the slot's progress bar.
+    static std::string progress_name(int slot);
     // The colour of a slot's outcome: green for a good pager, red for a failure, black for a
     // declined one.
     Rgb outcome_colour(int slot) const;

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -218,6 +219,8 @@ TYPED_TEST(GangWindow, SpaceWritesEveryBoardAndADigitItsBoardAlone) {
         EXPECT_TRUE(name.startsWith(
             QString::fromStdString("Board 2, " + this->port(1) + ", idle, capcode ")))
             << name.toStdString();
+        for (QProgressBar* bar : d.findChildren<QProgressBar*>())
+            EXPECT_TRUE(bar->accessibleName().endsWith(" progress")) << "a bar without a name";
     });
     EXPECT_EQ(try_lock(), fileio::FileLock::Result::Locked) << "given back on closing";
     const std::vector<reg::PagerRecord> pagers = this->records();

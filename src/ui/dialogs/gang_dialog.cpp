@@ -74,6 +74,7 @@ GangDialog::GangDialog(station::GangLedger& ledger, std::vector<station::BoardSe
         w.bar = new QProgressBar(w.frame);
         w.bar->setTextVisible(false);
         w.bar->setMaximumHeight(12);
+        w.bar->setAccessibleName(text(editor::GangPanel::progress_name(static_cast<int>(i))));
         auto* outcome_row = new QHBoxLayout;
         w.icon = new QLabel(w.frame);
         w.icon->setPixmap(error_icon.pixmap(20, 20));
