@@ -52,7 +52,7 @@ int job_list(const Args& a, CliOperator& op) {
     std::cout << "NAME\tCUSTOMER\tCAPCODES\tDONE\tFAILED\tLEFT\tCREATED (UTC)\n";
     for (const reg::Job& j : jobs) {
         station::JobProgress p;
-        if (Status s = station::job_progress(*reg, j, p); !s) {
+        if (Status s = station::job_progress(*reg, j, p, /*records=*/false); !s) {
             op.message(s.message(), Icon::Error);
             return kFailed;
         }

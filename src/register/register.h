@@ -290,6 +290,9 @@ public:
     // start for every pager; rows before it still the job's are taken once none after it is.
     Status job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out,
                     int* row = nullptr, int from_row = 0);
+    // The job's recorded pagers: verified ones, and the others (failed or interrupted), counted
+    // by the register without reading the records.
+    Status job_counts(std::int64_t job, long long& done, long long& failed);
     // The block capcodes no pager took yet, and the lowest of them (0 when none is left).
     Status job_left(std::int64_t job, long long& left, std::uint32_t& next);
     // A list's next row: the first, in the list's order, still held for the job (row 0 when

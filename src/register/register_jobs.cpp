@@ -275,6 +275,18 @@ Status Register::job_rows(std::int64_t job, std::vector<JobRow>& out) {
     return r.ok() ? Status::ok() : fail("be read", r);
 }
 
+Status Register::job_counts(std::int64_t job, long long& done, long long& failed) {
+    done = failed = 0;
+    const Result r = db_->run(
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN outcome = 'verified' THEN 1 ELSE 0 END), 0) "
+        "FROM pagers WHERE job = ?",
+        {str(job)});
+    if (!r.ok() || r.rows.empty()) return fail("be read", r);
+    done = number(r.rows[0][1]);
+    failed = number(r.rows[0][0]) - done;
+    return Status::ok();
+}
+
 Status Register::job_left(std::int64_t job, long long& left, std::uint32_t& next) {
     const Result r = db_->run(
         "SELECT COUNT(*), MIN(capcode) FROM capcodes WHERE job = ? AND state = 'job'", {str(job)});

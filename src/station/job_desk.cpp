@@ -40,7 +40,7 @@ Status JobDesk::line_of(reg::Register& reg, const reg::Job& job, editor::JobLine
     out = {};
     out.job = job;
     JobProgress p;
-    if (Status s = job_progress(reg, job, p); !s) return s;
+    if (Status s = job_progress(reg, job, p, /*records=*/false); !s) return s;
     out.done = p.done;
     out.failed = p.failed;
     out.left = p.left;

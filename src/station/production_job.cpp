@@ -330,13 +330,17 @@ Status make_block_job(reg::Register& reg, const JobRequest& request, reg::Job& j
     return Status::ok();
 }
 
-Status job_progress(reg::Register& reg, const reg::Job& job, JobProgress& out) {
+Status job_progress(reg::Register& reg, const reg::Job& job, JobProgress& out, bool records) {
     out = {};
-    reg::Filter f;
-    f.job = job.id;
-    if (Status s = reg.find(f, out.pagers); !s) return s;
-    for (const reg::PagerRecord& p : out.pagers)
-        (p.outcome == reg::kVerified ? out.done : out.failed) += 1;
+    if (records) {
+        reg::Filter f;
+        f.job = job.id;
+        if (Status s = reg.find(f, out.pagers); !s) return s;
+        for (const reg::PagerRecord& p : out.pagers)
+            (p.outcome == reg::kVerified ? out.done : out.failed) += 1;
+    } else if (Status s = reg.job_counts(job.id, out.done, out.failed); !s) {
+        return s;
+    }
     if (Status s = reg.job_left(job.id, out.left, out.next); !s) return s;
     if (job.block_count) return Status::ok();
     std::vector<reg::JobRow> rows;

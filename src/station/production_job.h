@@ -60,7 +60,8 @@ struct JobProgress {
     int next_row = 0;                      // the row the next pager takes; 0 when none is left
 };
 
-Status job_progress(reg::Register& reg, const reg::Job& job, JobProgress& out);
+// `records` false: the pagers are counted, not read (a job list; the dialog after each pager).
+Status job_progress(reg::Register& reg, const reg::Job& job, JobProgress& out, bool records = true);
 
 // The job's configuration as a table file of its own, in a scratch folder removed when this
 // ends: the batch programs it as it programs any table, and never saves into it.

@@ -201,6 +201,13 @@ TYPED_TEST(ListJobs, ABatchTakesTheRowsInOrderAndEndsWithTheList) {
     EXPECT_EQ(p.next_row, 0);
     EXPECT_EQ(p.done, 3);
     EXPECT_EQ(p.failed, 1);
+    // Counted by the register, as a job list and the dialog after each pager count them.
+    station::JobProgress counted;
+    ASSERT_TRUE(station::job_progress(*this->reg, job, counted, /*records=*/false).is_ok());
+    EXPECT_EQ(counted.done, 3);
+    EXPECT_EQ(counted.failed, 1);
+    EXPECT_TRUE(counted.pagers.empty());
+    EXPECT_EQ(counted.rows, 3);
 }
 
 // A capcode of the list that another pager holds by now stops the batch before its first
