@@ -4,20 +4,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
 #include "image/capcode.h"
 #include "image/prompt_record.h"
 
 namespace qrv47::editor {
-
-namespace {
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 void JobPanel::say(std::string text, bool failure) {
     status_ = std::move(text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "image/capcode.h"
 
 namespace qrv47::editor {
@@ -16,12 +17,6 @@ std::optional<std::uint32_t> parse_capcode_text(const std::string& text) {
 }
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 std::string slot_text(const reg::CapcodeSlot& slot) {
     return slot.enabled ? format_capcode(slot.value) : std::string("-");

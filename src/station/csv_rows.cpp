@@ -1,17 +1,12 @@
 #include "station/csv_rows.h"
 
+#include "common/text.h"
 #include "fileio/regular_file.h"
 #include "station/output_text.h"
 
 namespace qrv47::station {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 std::string at_line(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;

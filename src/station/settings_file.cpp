@@ -2,21 +2,12 @@
 
 #include <cstdint>
 
+#include "common/text.h"
 #include "fileio/file_lock.h"
 #include "fileio/regular_file.h"
 #include "fileio/safe_save.h"
 
 namespace qrv47::station {
-
-namespace {
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 std::string settings_file_path(const std::string& program_folder) {
     return (program_folder.empty() || program_folder.back() == '/' ? program_folder
