@@ -359,6 +359,17 @@ Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& ou
                               {str(capcode)});
     if (!r.ok()) return fail("be read", r);
     if (!r.rows.empty()) out = record_of(r.rows[0]);
+    // A register written before replacements moved the capcodes' rows may still point at a
+    // replaced pager: the pager that replaced it holds the capcode (a chain ends; the bound
+    // only guards against a loop an edit of the database could make).
+    for (int step = 0; out && out->replaced_by && step < 1000; ++step) {
+        const Result next = db_->run(std::string("SELECT ") + kPagerColumns +
+                                         " FROM pagers WHERE id = ? AND outcome = 'verified'",
+                                     {str(out->replaced_by)});
+        if (!next.ok()) return fail("be read", next);
+        if (next.rows.empty()) break;
+        out = record_of(next.rows[0]);
+    }
     return Status::ok();
 }
 
@@ -432,7 +443,13 @@ Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::str
         db_->run("ROLLBACK");
         return Status::error("pager " + str(by) + " is not in the register");
     }
-    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    // The capcodes the old pager held are the new one's now: a later lookup (a question
+    // before a write, the replacement of the replacement) finds the pager that has them.
+    const Result moved =
+        db_->run_all({{"UPDATE capcodes SET pager = ? WHERE pager = ? AND state = 'programmed'",
+                       {str(by), str(old)}},
+                      {"COMMIT", {}}});
+    if (!moved.ok()) return fail(what, moved);
     return Status::ok();
 }
 

@@ -237,14 +237,16 @@ public:
                   const std::vector<std::uint32_t>& accepted = {});
 
     // The pager `by` (already recorded) took the capcodes of pager `old`, lost or broken: the
-    // old record is marked replaced, with the reason, and the new one points to it, in one
-    // transaction.  A record replaced already is refused (its capcodes went on to another).
+    // old record is marked replaced, with the reason, the new one points to it, and the old
+    // one's capcodes are the new one's, in one transaction.  A record replaced already is
+    // refused (its capcodes went on to another).
     Status mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason);
 
     // Streams the records oldest first; `each` returns false to stop.
     Status find(const Filter& filter, const std::function<bool(const PagerRecord&)>& each);
     Status find(const Filter& filter, std::vector<PagerRecord>& out);
-    // The verified pager that holds `capcode` as its individual capcode, if any.
+    // The verified pager that holds `capcode` as its individual capcode, if any (the last
+    // replacement, when the pager that took it was replaced).
     Status holder_of(std::uint32_t capcode, std::optional<PagerRecord>& out);
     // Of `capcodes`, those a verified pager holds (with its record and job) and those in doubt
     // (a writing row whose lease ran out included); group capcodes are left out.  One query by

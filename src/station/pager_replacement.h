@@ -27,9 +27,9 @@ struct Replacement {
 };
 
 // The replacement of the pager whose verified record holds `capcode` as its individual
-// capcode 1 or 2.  Refused (the error says why) without a reason, when no verified record
-// holds the capcode, when that record was replaced already, or when one of its capcodes is in
-// doubt (a person settles it first).
+// capcode 1 or 2 (a replacement, when the first pager was replaced already).  Refused (the
+// error says why) without a reason, when no verified record holds the capcode, or when one of
+// its capcodes is in doubt (a person settles it first).
 Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::string& reason,
                         Replacement& out);
 

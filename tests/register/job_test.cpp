@@ -322,6 +322,24 @@ TYPED_TEST(Jobs, AReplacementLinksBothRecords) {
     }
     ASSERT_TRUE(this->reg->find({}, all).is_ok());
     EXPECT_EQ(all[2].replaced_by, 0);  // the refused ones changed nothing
+
+    // The capcode is the spare's now, and the spare, lost in turn, is replaced like any pager.
+    auto holder = [&](std::uint32_t capcode) -> std::int64_t {
+        std::optional<PagerRecord> p;
+        EXPECT_TRUE(this->reg->holder_of(capcode, p).is_ok());
+        return p ? p->id : 0;
+    };
+    EXPECT_EQ(holder(7000), spare);
+    const std::int64_t third = recorded(7000, true);
+    ASSERT_TRUE(this->reg->mark_replaced(spare, third, "dropped again").is_ok());
+    EXPECT_EQ(holder(7000), third);
+    // A register whose row still names the first pager (written before rows followed
+    // replacements) leads to the last one all the same.
+    ASSERT_TRUE(
+        this->raw()
+            ->run("UPDATE capcodes SET pager = ? WHERE capcode = 7000", {std::to_string(lost)})
+            .ok());
+    EXPECT_EQ(holder(7000), third);
 }
 
 // Two stations working one block at once: every capcode once, the block used up exactly.

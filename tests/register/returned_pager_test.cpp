@@ -236,10 +236,6 @@ TYPED_TEST(ReturnedPager, ReplacementsRefused) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {std::to_string(kJobFrom), "broken", 1,
-         "The pager with capcode " + format_capcode(kJobFrom) + " (register record " +
-             std::to_string(old.id) + ") was replaced already, by record " + std::to_string(by) +
-             " (lost at sea); nothing was written."},
         {"1777777", "lost", 1,
          "No verified pager in the register holds capcode 1777777; nothing was written."},
         {std::to_string(kDoubted), "lost", 1,
@@ -258,6 +254,21 @@ TYPED_TEST(ReturnedPager, ReplacementsRefused) {
         EXPECT_EQ(read_capcode_value(untouched.memory.image(), 0), factory);
         EXPECT_EQ(this->records().size(), recorded);
     }
+    // The spare, lost in turn, is replaced like any pager: the capcode leads to it, not to the
+    // first pager it replaced.
+    Board second;
+    ASSERT_TRUE(second.opened.is_ok());
+    ASSERT_EQ(this->run({"write", this->other, "--replace", std::to_string(kJobFrom), "--reason",
+                         "broken"},
+                        said, &second),
+              0)
+        << said;
+    const std::int64_t again = this->records().back().id;
+    EXPECT_NE(said.find("Register record " + std::to_string(again) + " replaces record " +
+                        std::to_string(by) + " (broken)."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(read_capcode_value(second.memory.image(), 0), kJobFrom);
 }
 
 }  // namespace
