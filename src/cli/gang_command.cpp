@@ -84,7 +84,8 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
         if (e.kind != station::GangEvent::Kind::Ended || op.verbosity() < 0) return;
         std::lock_guard<std::mutex> lock(output);
         std::cerr << "Pager " << e.pager << ": " << e.outcome << " on " << terminal_safe(e.board)
-                  << " (capcode 1 " << e.capcode1 << ", capcode 2 " << e.capcode2 << ")"
+                  << " (" << (e.row ? "row " + std::to_string(e.row) + ", " : "") << "capcode 1 "
+                  << e.capcode1 << ", capcode 2 " << e.capcode2 << ")"
                   << (e.backup.empty() ? "" : ", backup " + terminal_safe(e.backup)) << std::endl;
     });
     if (!a.station.log.empty() && !a.dry_run) {

@@ -58,7 +58,7 @@ void GangLedger::started(const std::string& board, const std::string& c1, const 
 }
 
 Status GangLedger::pager_ended(BatchRecord& record, const LogContext& board,
-                               const PagerImage& image) {
+                               const PagerImage& image, int row) {
     (void)image;
     std::lock_guard<std::mutex> lock(mutex_);
     Status first;
@@ -77,6 +77,7 @@ Status GangLedger::pager_ended(BatchRecord& record, const LogContext& board,
     e.pager = record.pager;
     e.capcode1 = record.capcode1;
     e.capcode2 = record.capcode2;
+    e.row = row;
     e.outcome = record.outcome;
     e.message = record.message;
     e.backup = record.backup;

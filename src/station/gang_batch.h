@@ -34,6 +34,7 @@ struct GangEvent {
     std::string board;  // the port the board is on
     int pager = 0;      // the log's number (ended) or the run's (started)
     std::string capcode1, capcode2;
+    int row = 0;          // ended: a list job's row the pager was made from; 0 for none
     std::string outcome;  // ended: ok, write-error, interrupted ...
     std::string message;
     std::string backup;
@@ -65,7 +66,9 @@ public:
 
     // One board's pager has ended: its log line (numbered, with the board as its port), and
     // for a verified pager the table's advance.  One writer at a time, in the order pagers end.
-    Status pager_ended(BatchRecord& record, const LogContext& board, const PagerImage& image);
+    // `row`: a list job's row the pager was made from (0: none), for what is said of it.
+    Status pager_ended(BatchRecord& record, const LogContext& board, const PagerImage& image,
+                       int row = 0);
 
     void started(const std::string& board, const std::string& c1, const std::string& c2);
 

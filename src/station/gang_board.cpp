@@ -40,7 +40,8 @@ Status GangBoard::end(const PagerFacts& facts, BatchRecord& record, const Record
     }
     LogContext board = context.log;
     board.port = board_;  // the board as the operator named it
-    if (Status s = ledger_.pager_ended(record, board, facts.image); !s && first) first = s;
+    const int row = book_ ? book_->row() : 0;
+    if (Status s = ledger_.pager_ended(record, board, facts.image, row); !s && first) first = s;
     return first;
 }
 

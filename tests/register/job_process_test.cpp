@@ -411,9 +411,8 @@ TYPED_TEST(JobProcess, TwoBoardsWorkOneListRowByRow) {
     Board boards[2]{Board(15), Board(15)};
     std::vector<std::unique_ptr<PagersReceived>> received;
     // A board's one pager comes back holding its last row's capcode: --yes writes over it.
-    std::vector<std::string> args = {QRV47CTL,  "batch", "--job",      "ward-9",
-                                     "--count", "10",    "--link",     "usb",
-                                     "-q",      "--yes", "--register", this->location};
+    std::vector<std::string> args = {QRV47CTL, "batch", "--job", "ward-9",     "--count",     "10",
+                                     "--link", "usb",   "--yes", "--register", this->location};
     for (Board& b : boards) {
         ASSERT_TRUE(b.opened.is_ok()) << b.opened.message();
         received.push_back(std::make_unique<PagersReceived>(b));
@@ -432,6 +431,10 @@ TYPED_TEST(JobProcess, TwoBoardsWorkOneListRowByRow) {
         EXPECT_EQ(p.job_row, rows[capcode].first) << capcode;
         EXPECT_TRUE(done_rows.insert(p.job_row).second) << "row " << p.job_row << " twice";
         recorded[p.port].insert(capcode);
+        // Each board's line names the row, as one board's does.
+        EXPECT_NE(slurp(out).find("(row " + std::to_string(p.job_row) + ", capcode 1 "),
+                  std::string::npos)
+            << slurp(out);
     }
     EXPECT_EQ(done_rows.size(), 6u);
     // Each board's pagers received their own rows, capcode and text, as recorded under it.
