@@ -211,7 +211,7 @@ private:
             std::string name;
             if (const auto known = prepared_.find(s.sql); known != prepared_.end()) {
                 name = known->second;
-            } else if (worth_preparing(s.sql) && prepared_.size() < kMostPrepared) {
+            } else if (preparing_ && worth_preparing(s.sql) && prepared_.size() < kMostPrepared) {
                 // A fresh name each time: a name whose preparing failed is never met again.
                 name = "qrv47_" + std::to_string(++names_made_);
                 if (!PQsendPrepare(conn_, name.c_str(), text.c_str(), count, nullptr))
@@ -276,7 +276,13 @@ private:
             if (r.ok()) r.message = "the server did not run the statement";  // never expected
             if (r.failure == Failure::None) r.failure = Failure::Other;
             if (lost()) r.failure = Failure::Lost;
-            if (r.unknown_statement) prepared_.clear();
+            if (r.unknown_statement) {
+                // Something between here and the server (a pooler handing each transaction to
+                // another server process) loses prepared statements: from now on they are run
+                // unprepared, and this one failure is said.
+                prepared_.clear();
+                preparing_ = false;
+            }
             return r;
         }
         if (lost()) return lost_result(trimmed(PQerrorMessage(conn_)));
@@ -406,6 +412,7 @@ private:
     std::vector<Statement> waiting_;  // sent with the next statement (a transaction's BEGIN)
     std::unordered_map<std::string, std::string> prepared_;  // statement text -> its name
     unsigned long names_made_ = 0;
+    bool preparing_ = true;  // false once the server lost a statement prepared on it
     bool cancelled_ = false;
     std::function<bool()> cancel_;
 };

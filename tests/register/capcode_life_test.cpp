@@ -547,6 +547,28 @@ TEST(PostgresBounds, AHungServerIsGivenUpAndTheNextCallReconnects) {
     EXPECT_EQ(again.rows[0][0].value_or(""), "2");
 }
 
+// A path to the server that loses prepared statements (a pooler handing each transaction to
+// another server process) fails one statement, said; after that statements run unprepared.
+TEST(PostgresBounds, LostPreparedStatementsFailOnceThenRunUnprepared) {
+    const char* url = std::getenv("QRV47_TEST_POSTGRES");
+    if (!url || !*url) QRV47_NEED_SERVER(std::string("QRV47_TEST_POSTGRES names no server"));
+    Status error;
+    auto db = open_postgres(url, error);
+    ASSERT_TRUE(db) << error.message();
+    const char* const ask = "SELECT CAST(? AS BIGINT) + 1";
+    ASSERT_TRUE(db->run(ask, {"1"}).ok());
+    ASSERT_TRUE(db->run("DEALLOCATE ALL", {}).ok());  // what such a pooler does to us
+    const Result lost = db->run(ask, {"2"});
+    EXPECT_FALSE(lost.ok());
+    EXPECT_NE(lost.message.find("does not exist"), std::string::npos) << lost.message;
+    for (const char* v : {"3", "4"}) {
+        const Result r = db->run(ask, {v});
+        ASSERT_TRUE(r.ok()) << r.message;
+        EXPECT_EQ(r.rows[0][0].value_or(""), std::to_string(std::stoi(v) + 1));
+        ASSERT_TRUE(db->run("DEALLOCATE ALL", {}).ok());
+    }
+}
+
 // A SQLite register another program keeps locked is waited for a stated time, then named with
 // what to do.
 TEST(SqliteBounds, ABusyRegisterIsWaitedForThenNamed) {
