@@ -484,11 +484,9 @@ Status Register::settlements(std::vector<Settlement>& out) {
 }
 
 Status Register::is_group(std::uint32_t capcode, bool& group) {
-    const Result g =
-        db_->run("SELECT 1 FROM capcode_groups WHERE first_capcode <= ? AND last_capcode >= ?",
-                 {str(capcode), str(capcode)});
-    if (!g.ok()) return fail("be read", g);
-    group = !g.rows.empty();
+    std::vector<std::uint32_t> groups;
+    if (Status s = group_members({capcode}, groups); !s) return s;
+    group = !groups.empty();
     return Status::ok();
 }
 

@@ -517,15 +517,24 @@ TYPED_TEST(CapcodeLife, AVersion1RegisterIsMigratedInPlace) {
     EXPECT_TRUE(this->open());
 }
 
+// A connection of its own to the test server, for what happens under one connection.
+class PostgresBounds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* url = std::getenv("QRV47_TEST_POSTGRES");
+        if (!url || !*url) QRV47_NEED_SERVER(std::string("QRV47_TEST_POSTGRES names no server"));
+        Status error;
+        db = open_postgres(url, error);
+        ASSERT_TRUE(db) << error.message();
+    }
+
+    std::unique_ptr<Database> db;
+};
+
 // A server that stops answering (its process stopped, as a hung machine does) holds a station
 // up only until the front end cancels (Ctrl+C) or the deadline passes; the next piece of work
 // opens a new connection.
-TEST(PostgresBounds, AHungServerIsGivenUpAndTheNextCallReconnects) {
-    const char* url = std::getenv("QRV47_TEST_POSTGRES");
-    if (!url || !*url) QRV47_NEED_SERVER(std::string("QRV47_TEST_POSTGRES names no server"));
-    Status error;
-    auto db = open_postgres(url, error);
-    ASSERT_TRUE(db) << error.message();
+TEST_F(PostgresBounds, AHungServerIsGivenUpAndTheNextCallReconnects) {
     const Result pid = db->run("SELECT pg_backend_pid()", {});
     ASSERT_TRUE(pid.ok() && !pid.rows.empty()) << pid.message;
     const pid_t backend = static_cast<pid_t>(std::stol(pid.rows[0][0].value_or("0")));
@@ -549,12 +558,7 @@ TEST(PostgresBounds, AHungServerIsGivenUpAndTheNextCallReconnects) {
 
 // A path to the server that loses prepared statements (a pooler handing each transaction to
 // another server process) fails one statement, said; after that statements run unprepared.
-TEST(PostgresBounds, LostPreparedStatementsFailOnceThenRunUnprepared) {
-    const char* url = std::getenv("QRV47_TEST_POSTGRES");
-    if (!url || !*url) QRV47_NEED_SERVER(std::string("QRV47_TEST_POSTGRES names no server"));
-    Status error;
-    auto db = open_postgres(url, error);
-    ASSERT_TRUE(db) << error.message();
+TEST_F(PostgresBounds, LostPreparedStatementsFailOnceThenRunUnprepared) {
     const char* const ask = "SELECT CAST(? AS BIGINT) + 1";
     ASSERT_TRUE(db->run(ask, {"1"}).ok());
     ASSERT_TRUE(db->run("DEALLOCATE ALL", {}).ok());  // what such a pooler does to us
