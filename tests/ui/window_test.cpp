@@ -98,6 +98,16 @@ protected:
     void type_into(const char* box, const QString& text) {
         testing::replace_typed(widget<QLineEdit>(box), text);
     }
+    // Resizes the window as a person would, so that its client area becomes `client`, and
+    // waits until the client area has that size (its resize, and so the scaling, handled).
+    // Resizing the client area alone would last only until the window's layout next runs.
+    void resize_client(QSize client) {
+        const QSize frame = win().size() - win().background()->size();
+        win().resize(client + frame);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return win().background()->size() == client; }, 10000))
+            << "the client area is " << win().background()->width() << "x"
+            << win().background()->height();
+    }
 
     ScriptedQtOperator op;
     std::string folder;
@@ -207,8 +217,10 @@ TEST_P(LptWindowTest, PagesBuiltLaterFollowTheWindowsScale) {
     win().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&win()));
     EXPECT_EQ(win().page(Tab::Status), nullptr);
-    win().background()->resize(634 * 2, 675);
+    resize_client({634 * 2, 675});
     app->start_link();
+    // The probe lets the window's events run; the window keeps its size through them.
+    ASSERT_EQ(win().background()->size(), QSize(634 * 2, 675));
     ASSERT_NE(win().page(Tab::Status), nullptr);
     QWidget* panel = widget("picSet2");
     int checked = 0;
