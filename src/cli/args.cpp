@@ -45,7 +45,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
     static const std::set<Opt> batch{O::Answer, O::Link,      O::Batch,    O::DryRun, O::Force,
                                      O::Backup, O::Verbosity, O::Register, O::JobName};
     static const std::set<Opt> reg{O::Answer, O::Json,    O::Verbosity, O::Register,
-                                   O::Query,  O::JobName, O::Reason};
+                                   O::Query,  O::JobName, O::Reason,    O::Force};
     static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job, O::Pdf};
     static const std::set<Opt> none{O::Verbosity};
     static const std::set<Opt> exporting{O::Verbosity, O::Output};

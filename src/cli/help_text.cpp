@@ -121,6 +121,7 @@ const Verb kVerbs[] = {
      "                [--job NAME] [--label X]\n"
      "                [--csv | --json | --export CSV]\n"
      "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
+     "                [--force]\n"
      "       register group add|remove FROM[-TO] | group list",
      "the pagers programmed, from the programming register",
      "Lists the pagers the programming register holds, oldest first: an aligned table, or\n"
@@ -139,7 +140,10 @@ const Verb kVerbs[] = {
      "  --export CSV                   write the records to CSV in the columns of --log\n"
      "  --in-doubt                     capcodes whose write began without a stored outcome\n"
      "  settle CAPCODE DECISION        a person's decision about an in-doubt capcode:\n"
-     "                                 programmed (it stays taken) or not-programmed (free)\n"
+     "                                 programmed (it stays taken) or not-programmed (free);\n"
+     "                                 refused while its holder may still write it (its lease\n"
+     "                                 runs, or its process runs on this station)\n"
+     "  --force                        settle: overrule a live holder (needs --reason)\n"
      "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
     {"job",
      "job new NAME --table FILE (--block N | --rows LIST.csv) [--customer TEXT]\n"

@@ -6,7 +6,9 @@
 #include "cli/register_setup.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
+#include "station/process_life.h"
 #include "station/register_location.h"
+#include "station/station_identity.h"
 
 namespace qrv47::cli {
 
@@ -63,7 +65,15 @@ int settle(reg::Register& reg, const Args& a, CliOperator& op) {
     s.user = station::station_user();
     s.host = station::station_host();
     s.reason = a.query.reason;
-    if (Status st = reg.settle(s); !st) {
+    s.forced = a.force;
+    if (s.forced && s.reason.empty())
+        return usage(op, "register settle --force needs --reason TEXT: why the holder is overruled");
+    // A holder process of this station that still runs may write the capcode yet.
+    const std::string mine = station::station_id() + "/";
+    const auto alive = [&mine](const std::string& owner) {
+        return owner.compare(0, mine.size(), mine) == 0 && !station::owner_gone(owner);
+    };
+    if (Status st = reg.settle(s, alive); !st) {
         op.message(st.message(), Icon::Error);
         return kFailed;
     }

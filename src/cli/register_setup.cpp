@@ -70,7 +70,10 @@ void settle_by_reading(const Args& a, const PagerImage& image, CliOperator& op) 
                                       reg::utc_text(std::time(nullptr)),
                                       station::station_user(),
                                       station::station_host(),
-                                      "read back from a pager by qrv47ctl read"};
+                                      "read back from a pager by qrv47ctl read",
+                                      // The pager in hand holds it: taken is the truth,
+                                      // whoever else still holds the row.
+                                      /*forced=*/true};
         if (Status s = reg->settle(settled); !s) {
             op.message(s.message(), Icon::Error);
             return;

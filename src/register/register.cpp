@@ -470,30 +470,39 @@ Status Register::record(PagerRecord& p, const Holder& holder,
     values.push_back(nullable(p.job));
     values.push_back(nullable(p.job_row));
     values.push_back(p.label.empty() ? Value() : Value(p.label));
-    // The insert and what settling the rows needs go in one exchange; the writes and the
-    // commit in another.
-    std::vector<Statement> reads{
-        {"INSERT INTO pagers (time_utc, station, user_name, program, version, link, port, "
-         "table_file, image_sha256, capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, "
-         "enabled, increased, identity, outcome, detail, message, backup, job, job_row, label) "
-         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-         "RETURNING id",
-         values}};
-    bool asks_groups = false;
-    for (Statement& st : settle_reads(p, asks_groups)) reads.push_back(std::move(st));
-    std::vector<Result> got;
-    if (Result r = db_->run_all(reads, &got); !r.ok()) return fail("record the pager", r);
-    if (got[0].rows.empty()) return fail("record the pager", "no record number came back");
-    p.id = number(got[0].rows[0][0]);
+    // The insert and what settling the rows needs go in one exchange; the writes in another,
+    // then the commit.  A row another station moved between the read and the write (a sweep,
+    // a settlement) is read again: the pager's record is never dropped for it.
     std::string clash;
-    std::vector<Statement> writes;
-    const Result* groups = asks_groups ? &got[1] : nullptr;
-    const Result* rows = got.size() > 1 ? &got.back() : nullptr;
-    settle_rows(p, holder, accepted, groups, rows, writes, clash);
-    writes.push_back({"COMMIT", {}});
-    if (Result r = db_->run_all(writes); !r.ok()) {
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0)
+            if (Result r = db_->begin_write(); !r.ok()) return fail("record the pager", r);
+        std::vector<Statement> reads{
+            {"INSERT INTO pagers (time_utc, station, user_name, program, version, link, port, "
+             "table_file, image_sha256, capcode1, capcode2, capcode3, capcode4, capcode5, "
+             "capcode6, enabled, increased, identity, outcome, detail, message, backup, job, "
+             "job_row, label) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+             "?, ?, ?, ?, ?, ?) RETURNING id",
+             values}};
+        bool asks_groups = false;
+        for (Statement& st : settle_reads(p, asks_groups)) reads.push_back(std::move(st));
+        std::vector<Result> got;
+        if (Result r = db_->run_all(reads, &got); !r.ok()) return fail("record the pager", r);
+        if (got[0].rows.empty()) return fail("record the pager", "no record number came back");
+        p.id = number(got[0].rows[0][0]);
+        clash.clear();
+        std::vector<Move> writes;
+        const Result* groups = asks_groups ? &got[1] : nullptr;
+        const Result* rows = got.size() > 1 ? &got.back() : nullptr;
+        settle_rows(p, holder, accepted, groups, rows, writes, clash);
+        bool moved = false;
+        Status s = moved_each(writes, "record the pager", &moved);
+        if (s) {
+            if (Result r = db_->run("COMMIT"); !r.ok()) s = fail("record the pager", r);
+        }
+        if (s) break;
         p.id = 0;
-        return fail("record the pager", r);
+        if (!moved || attempt >= 2) return s;
     }
     if (!clash.empty())
         return Status::error("capcode " + clash +

@@ -42,6 +42,7 @@ namespace qrv47::reg {
 class Database;
 struct Result;
 struct Statement;
+struct Move;
 
 // The schema this program creates and understands (1: before the write state, leases and
 // groups; 2: before jobs; both migrated in place).
@@ -145,6 +146,9 @@ struct Settlement {
     std::string user;
     std::string host{};
     std::string reason;
+    // Settled although its holder's lease had not run out, or its holder process was still
+    // alive on the settling machine: a person's explicit override, with `reason` required.
+    bool forced = false;
 };
 
 // A range of group capcodes (first == last for one).
@@ -259,8 +263,13 @@ public:
     // Rows in doubt, with the record of the pager written with them when there is one.
     Status in_doubt(std::vector<Reservation>& out);
     // A person's decision: `programmed` keeps the capcode taken, otherwise it is free again.
-    // Only an in-doubt capcode is settled.  Kept in the register with who, when and why.
-    Status settle(const Settlement& settlement);
+    // Only an in-doubt capcode is settled, and only once its holder is gone: its lease ran
+    // out and `alive` (given the row's owner) does not know the holder process to be running
+    // still; the holder could otherwise write it after the settlement.  `forced` (with a
+    // reason) overrides that, and the refusal names the holder.  Kept in the register with who,
+    // when and why.
+    Status settle(const Settlement& settlement,
+                  const std::function<bool(const std::string& owner)>& alive = {});
     Status settlements(std::vector<Settlement>& out);
 
     // Group capcodes.
@@ -315,6 +324,12 @@ private:
     std::string now() const;    // the database's clock in epoch seconds, as SQL
     std::string lease() const;  // now() + kLeaseSeconds
     std::vector<Statement> sweep_statements() const;  // ends leases that ran out
+    // Runs compare-and-set moves of capcode rows inside the open transaction: each must move
+    // exactly one row, or another holder moved it since it was read, and the transaction is
+    // rolled back with the capcode named.
+    // `moved_meanwhile`, when given, tells that failure from a failure of the database.
+    Status moved_each(const std::vector<Move>& moves, const std::string& what,
+                      bool* moved_meanwhile = nullptr);
     Status sweep(int& released, int& doubted);        // inside a write transaction
     // What settling a record's rows needs to know, read with the record's insert: the group
     // ranges holding its capcodes that might be group capcodes (`asks_groups`: when any
@@ -324,7 +339,7 @@ private:
     // from settle_reads()'s answers; `clash` collects capcodes another pager holds.
     void settle_rows(const PagerRecord& record, const Holder& holder,
                      const std::vector<std::uint32_t>& accepted, const Result* groups,
-                     const Result* rows, std::vector<Statement>& writes, std::string& clash) const;
+                     const Result* rows, std::vector<Move>& writes, std::string& clash) const;
 
     std::unique_ptr<Database> db_;
 };

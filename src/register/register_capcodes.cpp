@@ -50,9 +50,9 @@ std::string placeholders(std::size_t n) {
     return list;
 }
 
-// The rows of `capcodes` (state, owner, station), in one query by the key.
+// The rows of `capcodes` (state, owner, station, job), in one query by the key.
 Statement rows_of_capcodes(const std::vector<std::uint32_t>& capcodes) {
-    Statement st{"SELECT capcode, state, owner, station FROM capcodes WHERE capcode IN (" +
+    Statement st{"SELECT capcode, state, owner, station, job FROM capcodes WHERE capcode IN (" +
                      placeholders(capcodes.size()) + ")",
                  {}};
     for (std::uint32_t c : capcodes) st.values.push_back(str(c));
@@ -264,10 +264,12 @@ Status Register::release(std::uint32_t capcode, const Holder& holder) {
 }
 
 Status Register::reclaim(std::uint32_t capcode, const Holder& holder, bool& reclaimed) {
-    const Result u = db_->run("UPDATE capcodes SET state = 'reserved', lease_until = " + lease() +
-                                  " WHERE capcode = ? AND state = 'in_doubt' AND owner = ? "
-                                  "RETURNING capcode",
-                              {str(capcode), owner_of(holder)});
+    // The row stays in doubt: only the gate's mark moves it on (to being written), so a retry
+    // that sends nothing, a decline, an interrupt or the batch's end leaves it where it was.
+    // Taking it back as a reservation would let a release free a capcode a pager may hold.
+    const Result u = db_->run(
+        "SELECT capcode FROM capcodes WHERE capcode = ? AND state = 'in_doubt' AND owner = ?",
+        {str(capcode), owner_of(holder)});
     if (!u.ok()) return fail("take back capcode " + str(capcode), u);
     reclaimed = !u.rows.empty();
     return Status::ok();
@@ -278,8 +280,11 @@ Status Register::begin_writing(const std::vector<std::uint32_t>& individual, con
     const std::string what = "mark the pager's capcodes as being written";
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const std::string owner = owner_of(holder);
-    // The rows are read in one query and written with the commit in one exchange.
-    std::vector<Statement> writes;
+    // The rows are read in one query; each mark is a compare-and-set on what was read (state
+    // and holder), and the commit waits until every mark has moved exactly its row.  Another
+    // station's sweep or take landing between the read and the mark (PostgreSQL reads each
+    // statement's own snapshot) then stops this pager instead of sharing the capcode.
+    std::vector<Move> marks;
     if (!individual.empty()) {
         const Statement read = rows_of_capcodes(individual);
         const Result rows = db_->run(read.sql, read.values);
@@ -287,15 +292,18 @@ Status Register::begin_writing(const std::vector<std::uint32_t>& individual, con
         for (std::uint32_t c : individual) {
             const Row* row = row_for(rows, c);
             if (!row) {
-                writes.push_back(
-                    {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, "
-                     "lease_until) VALUES (?, 'writing', ?, ?, " +
-                         now() + ", ?, " + lease() + ")",
-                     {str(c), holder.host, str(holder.pid), owner}});
+                marks.push_back(
+                    {c,
+                     {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, "
+                      "lease_until) VALUES (?, 'writing', ?, ?, " +
+                          now() + ", ?, " + lease() +
+                          ") ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
+                      {str(c), holder.host, str(holder.pid), owner}}});
                 continue;
             }
             const std::string state = text((*row)[1]);
-            const bool mine = text((*row)[2]) == owner && state != kProgrammed;
+            const std::string row_owner = text((*row)[2]);
+            const bool mine = row_owner == owner && state != kProgrammed;
             if (state == kProgrammed && contains(accepted, c)) continue;  // both pagers hold it
             if (!mine && !(state == kInDoubt && contains(accepted, c))) {
                 db_->run("ROLLBACK");
@@ -303,15 +311,33 @@ Status Register::begin_writing(const std::vector<std::uint32_t>& individual, con
                                      " at station " + text((*row)[3]) +
                                      " in the register; this pager is not written");
             }
-            writes.push_back(
-                {"UPDATE capcodes SET state = 'writing', owner = ?, station = ?, "
-                 "pid = ?, lease_until = " +
-                     lease() + " WHERE capcode = ?",
-                 {owner, holder.host, str(holder.pid), str(c)}});
+            marks.push_back(
+                {c,
+                 {"UPDATE capcodes SET state = 'writing', owner = ?, station = ?, pid = ?, "
+                  "lease_until = " +
+                      lease() + " WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
+                  {owner, holder.host, str(holder.pid), str(c), state, row_owner}}});
         }
     }
-    writes.push_back({"COMMIT", {}});
-    if (Result r = db_->run_all(writes); !r.ok()) return fail(what, r);
+    if (Status s = moved_each(marks, what); !s) return s;
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
+Status Register::moved_each(const std::vector<Move>& moves, const std::string& what,
+                            bool* moved_meanwhile) {
+    if (moved_meanwhile) *moved_meanwhile = false;
+    if (moves.empty()) return Status::ok();
+    std::vector<Statement> statements;
+    for (const Move& m : moves) statements.push_back(m.statement);
+    std::vector<Result> got;
+    if (Result r = db_->run_all(statements, &got); !r.ok()) return fail(what, r);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i].rows.size() != 1) {
+            if (moved_meanwhile) *moved_meanwhile = true;
+            return fail(what, "capcode " + str(moves[i].capcode) +
+                                  " was taken or moved by another station meanwhile");
+        }
     return Status::ok();
 }
 
@@ -352,7 +378,7 @@ std::vector<Statement> Register::settle_reads(const PagerRecord& p, bool& asks_g
 
 void Register::settle_rows(const PagerRecord& p, const Holder& holder,
                            const std::vector<std::uint32_t>& accepted, const Result* groups,
-                           const Result* rows, std::vector<Statement>& writes,
+                           const Result* rows, std::vector<Move>& writes,
                            std::string& clash) const {
     const bool verified = p.outcome == kVerified;
     // The write's checks passed and its first byte may have gone: the image was recorded.
@@ -364,40 +390,52 @@ void Register::settle_rows(const PagerRecord& p, const Holder& holder,
         const Row* row = rows ? row_for(*rows, pc.value) : nullptr;
         const bool exists = row != nullptr;
         const std::string state = exists ? text((*row)[1]) : "";
-        const bool mine = exists && text((*row)[2]) == owner && state != kProgrammed;
+        const std::string row_owner = exists ? text((*row)[2]) : "";
+        const bool mine = exists && row_owner == owner && state != kProgrammed;
+        // Each write moves the row only from what was read: state and holder.
+        const auto from_read = [&](const std::string& set, std::vector<Value> values) {
+            values.push_back(c);
+            values.push_back(state);
+            values.push_back(row_owner);
+            writes.push_back({pc.value,
+                              {"UPDATE capcodes SET " + set +
+                                   " WHERE capcode = ? AND state = ? AND owner = ? RETURNING "
+                                   "capcode",
+                               std::move(values)}});
+        };
+        const auto claim = [&](const char* new_state) {
+            writes.push_back(
+                {pc.value,
+                 {std::string("INSERT INTO capcodes (capcode, state, station, pid, since, pager, "
+                               "owner, lease_until) VALUES (?, '") +
+                      new_state + "', ?, ?, " + now() +
+                      ", ?, ?, 0) ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
+                  {c, holder.host, str(holder.pid), str(p.id), owner}}});
+        };
         if (verified) {
             if (mine || (exists && state == kInDoubt && contains(accepted, pc.value)))
-                writes.push_back(
-                    {"UPDATE capcodes SET state = 'programmed', pager = ?, owner = ? "
-                     "WHERE capcode = ?",
-                     {str(p.id), owner, c}});
+                from_read("state = 'programmed', pager = ?, owner = ?", {str(p.id), owner});
             else if (!exists)
                 // The reservation was lost (its lease ran out while the pager took its time):
                 // the capcode is claimed now.
-                writes.push_back(
-                    {"INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
-                     "lease_until) VALUES (?, 'programmed', ?, ?, " +
-                         now() + ", ?, ?, 0)",
-                     {c, holder.host, str(holder.pid), str(p.id), owner}});
+                claim(kProgrammed);
             else if (!(state == kProgrammed && contains(accepted, pc.value)))
                 clash += (clash.empty() ? "" : ", ") + c;
         } else if (mine && !sent && state == kReserved) {
-            writes.push_back(
-                {"UPDATE capcodes SET state = 'job', owner = '' WHERE capcode = ? AND job IS NOT "
-                 "NULL",
-                 {c}});
-            writes.push_back({"DELETE FROM capcodes WHERE capcode = ? AND job IS NULL", {c}});
+            // Never sent a byte: a job's capcode goes back to its job, any other is free.
+            if ((*row)[4])
+                from_read("state = 'job', owner = ''", {});
+            else
+                writes.push_back({pc.value,
+                                  {"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
+                                   "owner = ? RETURNING capcode",
+                                   {c, state, row_owner}}});
         } else if (mine) {
-            // Its write began: the pager may hold it.  Only the same batch's retry of this
-            // pager takes it back; otherwise a person settles it.
-            writes.push_back({"UPDATE capcodes SET state = 'in_doubt', pager = ? WHERE capcode = ?",
-                              {str(p.id), c}});
+            // Its write began (or it was in doubt before this pager): the pager may hold it.
+            // Only the same pager, read again, takes it back; otherwise a person settles it.
+            from_read("state = 'in_doubt', pager = ?", {str(p.id)});
         } else if (!exists && sent) {
-            writes.push_back(
-                {"INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
-                 "lease_until) VALUES (?, 'in_doubt', ?, ?, " +
-                     now() + ", ?, ?, 0)",
-                 {c, holder.host, str(holder.pid), str(p.id), owner}});
+            claim(kInDoubt);
         }
     }
 }
@@ -438,13 +476,18 @@ Status Register::in_doubt(std::vector<Reservation>& out) {
     return r.ok() ? Status::ok() : fail("be read", r);
 }
 
-Status Register::settle(const Settlement& s) {
+Status Register::settle(const Settlement& s,
+                        const std::function<bool(const std::string& owner)>& alive) {
     const std::string c = str(s.capcode);
     const std::string what = "settle capcode " + c;
+    if (s.forced && s.reason.empty())
+        return Status::error("a forced settlement of capcode " + c + " needs a reason");
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const Result row = db_->run(
-        "SELECT state, pager FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
-        "(state = 'writing' AND lease_until < " +
+        "SELECT state, pager, owner, station, pid, lease_until, CASE WHEN lease_until >= " +
+            now() +
+            " THEN 1 ELSE 0 END FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
+            "(state = 'writing' AND lease_until < " +
             now() + "))",
         {c});
     if (!row.ok()) return fail(what, row);
@@ -454,18 +497,40 @@ Status Register::settle(const Settlement& s) {
                              " is not in doubt in the register; only an in-doubt capcode is "
                              "settled (qrv47ctl register --in-doubt lists them)");
     }
-    const Result change =
-        s.programmed
-            ? db_->run(
-                  "UPDATE capcodes SET state = 'programmed', lease_until = 0 WHERE capcode = ?",
-                  {c})
-            : db_->run("DELETE FROM capcodes WHERE capcode = ?", {c});
-    if (!change.ok()) return fail(what, change);
+    const Row& found = row.rows[0];
+    const std::string state = text(found[0]), owner = text(found[2]);
+    const bool lease_live = number(found[6]) != 0;
+    const bool holder_running = alive && alive(owner);
+    if ((lease_live || holder_running) && !s.forced) {
+        db_->run("ROLLBACK");
+        return Status::error(
+            "capcode " + c + " is held by process " + text(found[4]) + " at station " +
+            text(found[3]) +
+            (holder_running ? ", which is still running"
+                            : ", whose lease runs until " +
+                                  utc_text(static_cast<std::time_t>(number(found[5])))) +
+            "; it may still write the capcode, so it is not settled (end that process, or wait "
+            "for the lease; --force with --reason settles it all the same)");
+    }
+    // The row is moved only from what was read: a holder that wrote meanwhile keeps it.
+    const Move change{
+        s.capcode,
+        s.programmed ? Statement{"UPDATE capcodes SET state = 'programmed', lease_until = 0 "
+                                 "WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
+                                 {c, state, owner}}
+                     : Statement{"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
+                                 "owner = ? RETURNING capcode",
+                                 {c, state, owner}}};
+    if (Status moved = moved_each({change}, what); !moved) return moved;
+    std::string reason = s.reason;
+    if (lease_live || holder_running)
+        reason = "forced over process " + text(found[4]) + " at station " + text(found[3]) +
+                 ": " + reason;
     const Result ins = db_->run(
         "INSERT INTO settlements (capcode, decision, time_utc, user_name, host, reason, pager) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)",
         {c, std::string(s.programmed ? "programmed" : "not-programmed"), s.time, s.user, s.host,
-         s.reason, row.rows[0][1]});
+         reason, found[1]});
     if (!ins.ok()) return fail(what, ins);
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
     return Status::ok();
@@ -520,12 +585,8 @@ Status Register::group_add(GroupRange g) {
                              state_words(text(busy.rows[0][1])) +
                              "; settle or finish it before declaring it a group capcode");
     }
-    // A pager that already holds one (a test pager) keeps its record; the capcode is shared
-    // from now on.
-    const Result freed = db_->run(
-        "DELETE FROM capcodes WHERE capcode >= ? AND capcode <= ? AND state = 'programmed'",
-        {str(g.first), str(g.last)});
-    if (!freed.ok()) return fail(what, freed);
+    // A pager that already holds one (a test pager) keeps its record and its row: the
+    // capcode is shared from now on, and is that pager's again if the group is taken back.
     const Result ins = db_->run(
         "INSERT INTO capcode_groups (first_capcode, last_capcode) SELECT CAST(? AS BIGINT), "
         "CAST(? AS BIGINT) WHERE NOT EXISTS "
@@ -544,6 +605,28 @@ Status Register::group_remove(GroupRange g) {
         "last_capcode >= ?",
         {str(g.last), str(g.first)});
     if (!over.ok()) return fail(what, over);
+    // What verified pagers hold of the range as a group capcode stays taken once it is
+    // individual again: each such capcode without a row gets one for its newest pager.  A
+    // capcode two pagers share this way is then both pagers' (their records say so), never free.
+    std::string held_union;
+    std::vector<Value> held_values;
+    for (int slot = 1; slot <= 6; ++slot) {
+        const std::string column = "capcode" + str(slot);
+        held_union += std::string(slot > 1 ? " UNION ALL " : "") + "SELECT " + column +
+                      " AS capcode, id FROM pagers WHERE outcome = 'verified' AND " + column +
+                      " >= ? AND " + column + " <= ? AND (enabled & " + str(1 << (slot - 1)) +
+                      ") <> 0";
+        held_values.push_back(str(g.first));
+        held_values.push_back(str(g.last));
+    }
+    const Result held = db_->run(
+        "INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, lease_until) "
+        "SELECT h.capcode, 'programmed', '', 0, " +
+            now() + ", MAX(h.id), '', 0 FROM (" + held_union +
+            ") AS h WHERE NOT EXISTS (SELECT 1 FROM capcodes c WHERE c.capcode = h.capcode) "
+            "GROUP BY h.capcode ON CONFLICT (capcode) DO NOTHING",
+        held_values);
+    if (!held.ok()) return fail(what, held);
     for (const Row& row : over.rows) {
         const long long first = number(row[0]), last = number(row[1]);
         Result d = db_->run("DELETE FROM capcode_groups WHERE first_capcode = ?", {str(first)});

@@ -8,6 +8,18 @@
 #include "register/database.h"
 #include "register/register.h"
 
+namespace qrv47::reg {
+
+// A compare-and-set of one capcode's row: an UPDATE whose WHERE holds the state and holder
+// that were read, or an INSERT that does nothing on a row that appeared; either returns the
+// capcode of the row it moved.
+struct Move {
+    std::uint32_t capcode = 0;
+    Statement statement;
+};
+
+}  // namespace qrv47::reg
+
 namespace qrv47::reg::sql {
 
 // The highest capcode a pager takes (21 bits).

@@ -154,7 +154,14 @@ TEST_F(RegisterCommandsTest, InDoubtCapcodesAreListedAndSettledByAPerson) {
     const Outcome kept = run("register settle 3000 programmed --reason \"found in the drawer\"");
     EXPECT_EQ(kept.status, 0) << kept.all();
     EXPECT_NE(kept.err.find("settled as programmed"), std::string::npos) << kept.err;
-    EXPECT_EQ(run("register settle 3001 not-programmed").status, 0);
+    // 3001's pager failed a moment ago: its holder's lease runs, and it may retry the pager.
+    const Outcome live = run("register settle 3001 not-programmed");
+    EXPECT_EQ(live.status, 1) << live.all();
+    EXPECT_NE(live.err.find("held by process 31 at station bench3"), std::string::npos) << live.err;
+    EXPECT_EQ(run("register settle 3001 not-programmed --force").status, 2);
+    const Outcome forced =
+        run("register settle 3001 not-programmed --force --reason \"bench3 was unplugged\"");
+    EXPECT_EQ(forced.status, 0) << forced.all();
     list = run("register --in-doubt");
     EXPECT_EQ(list.out.find("0003000"), std::string::npos) << list.out;
     EXPECT_EQ(list.out.find("0003001"), std::string::npos) << list.out;
@@ -166,6 +173,7 @@ TEST_F(RegisterCommandsTest, InDoubtCapcodesAreListedAndSettledByAPerson) {
     ASSERT_EQ(settled.size(), 2u);
     EXPECT_EQ(settled[0].reason, "found in the drawer");
     EXPECT_FALSE(settled[0].user.empty());
+    EXPECT_EQ(settled[1].reason, "forced over process 31 at station bench3: bench3 was unplugged");
 
     struct Case {
         const char* command;

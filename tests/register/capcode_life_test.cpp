@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "image/capcode.h"
 #include "image/default_tables.h"
@@ -203,6 +204,25 @@ TYPED_TEST(CapcodeLife, APersonSettlesAnInDoubtCapcode) {
         ASSERT_TRUE(this->reg->record(p, kBench1).is_ok());
         ASSERT_EQ(this->state(c), kInDoubt);
     }
+    // Not while its holder may still write it: its lease runs, or its process is known to run.
+    const Status early = this->reg->settle({4001, false, "2026-05-02T07:59:00Z", "bob", "desk", ""});
+    EXPECT_FALSE(early.is_ok());
+    EXPECT_NE(early.message().find("process 111 at station bench1"), std::string::npos)
+        << early.message();
+    EXPECT_NE(early.message().find("lease runs until"), std::string::npos) << early.message();
+    EXPECT_EQ(this->state(4001), kInDoubt);
+    this->age_leases();
+    const auto running = [](const std::string& owner) { return owner.rfind(kBench1.station, 0) == 0; };
+    const Status alive =
+        this->reg->settle({4001, false, "2026-05-02T07:59:00Z", "bob", "desk", ""}, running);
+    EXPECT_FALSE(alive.is_ok());
+    EXPECT_NE(alive.message().find("still running"), std::string::npos) << alive.message();
+    // A forced settlement needs a reason.
+    Settlement no_reason{4001, false, "2026-05-02T07:59:00Z", "bob", "desk", ""};
+    no_reason.forced = true;
+    EXPECT_FALSE(this->reg->settle(no_reason, running).is_ok());
+    EXPECT_EQ(this->state(4001), kInDoubt);
+
     ASSERT_TRUE(
         this->reg->settle({4000, true, "2026-05-02T08:00:00Z", "bob", "desk", "pager found"})
             .is_ok());
@@ -219,9 +239,18 @@ TYPED_TEST(CapcodeLife, APersonSettlesAnInDoubtCapcode) {
         EXPECT_FALSE(s.is_ok()) << c;
         EXPECT_NE(s.message().find("not in doubt"), std::string::npos) << s.message();
     }
+    // Overruling a live holder is said in what is kept.
+    ASSERT_TRUE(this->reg->begin_writing({4002}, kBench2).is_ok());
+    PagerRecord failed = this->pager(4002, kFailed, true);
+    ASSERT_TRUE(this->reg->record(failed, kBench2).is_ok());
+    Settlement forced{4002, false, "2026-05-02T08:03:00Z", "bob", "desk", "board 2 burnt out"};
+    forced.forced = true;
+    ASSERT_TRUE(this->reg->settle(forced).is_ok());
+    EXPECT_EQ(this->state(4002), "");
     std::vector<Settlement> kept;
     ASSERT_TRUE(this->reg->settlements(kept).is_ok());
-    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[2].reason, "forced over process 222 at station bench2: board 2 burnt out");
     EXPECT_EQ(kept[0].capcode, 4000u);
     EXPECT_TRUE(kept[0].programmed);
     EXPECT_EQ(kept[0].user, "bob");
@@ -389,6 +418,78 @@ TYPED_TEST(CapcodeLife, OnlyTheFailedPagersRetryTakesItsCapcodeBack) {
     image = this->image_with(10000);
     ASSERT_TRUE(batch.take(image, notes).is_ok());
     EXPECT_EQ(read_capcode_value(image, 0), 10002u);
+}
+
+// A failed pager's capcode taken back for its retry stays in doubt until the retry's write
+// begins: a retry that sends nothing, a decline or the batch's end never frees it.
+TYPED_TEST(CapcodeLife, ATakenBackCapcodeStaysInDoubtUntilItsWriteBegins) {
+    station::BatchRegister batch(*this->reg, kBench1, false, {true, false});
+    std::vector<std::string> notes;
+    // A pager fails after its write began; the retry takes its capcode back.
+    const auto fail_then_take_back = [&](std::uint32_t capcode) {
+        PagerImage image = this->image_with(capcode);
+        ASSERT_TRUE(batch.take(image, notes).is_ok());
+        ASSERT_TRUE(batch.begin_writing(image).is_ok());
+        PagerRecord failed = this->pager(capcode, kFailed, true);
+        ASSERT_TRUE(batch.settle(failed).is_ok());
+        ASSERT_EQ(this->state(capcode), kInDoubt);
+        image = this->image_with(capcode);
+        ASSERT_TRUE(batch.take(image, notes).is_ok());
+        ASSERT_EQ(read_capcode_value(image, 0), capcode);
+        EXPECT_EQ(this->state(capcode), kInDoubt);
+    };
+    // The batch ends (or is interrupted) before the retry's write.
+    fail_then_take_back(12000);
+    ASSERT_TRUE(batch.release().is_ok());
+    EXPECT_EQ(this->state(12000), kInDoubt);
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(12000, kBench2, t).is_ok());
+    EXPECT_EQ(t.capcode, 12001u) << "another station got the in-doubt capcode";
+    // The retry gets no byte through (nothing sent).
+    fail_then_take_back(13000);
+    PagerRecord silent = this->pager(13000, kFailed, false);
+    ASSERT_TRUE(batch.settle(silent).is_ok());
+    EXPECT_EQ(this->state(13000), kInDoubt);
+    // The retry's write begins and verifies: the capcode is that pager's.
+    fail_then_take_back(14000);
+    PagerImage image = this->image_with(14000);
+    ASSERT_TRUE(batch.begin_writing(image).is_ok());
+    EXPECT_EQ(this->state(14000), kWriting);
+    PagerRecord verified = this->pager(14000, kVerified, true);
+    ASSERT_TRUE(batch.settle(verified).is_ok());
+    EXPECT_EQ(this->state(14000), kProgrammed);
+}
+
+// Declaring a group capcode and taking it back never frees a capcode a verified pager holds,
+// whether the pager took it as its own before or as the group's meanwhile.
+TYPED_TEST(CapcodeLife, AGroupTakenBackLeavesVerifiedPagersTheirCapcodes) {
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(3000, kBench1, t).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({3000}, kBench1).is_ok());
+    PagerRecord own = this->pager(3000, kVerified, true);
+    ASSERT_TRUE(this->reg->record(own, kBench1).is_ok());
+
+    ASSERT_TRUE(this->reg->group_add({3000, 3100}).is_ok());
+    PagerRecord member = this->pager(5000, kVerified, true);
+    member.capcodes[1] = {3100, true, false};  // the group's capcode, in every pager
+    ASSERT_TRUE(this->reg->begin_writing({5000}, kBench1).is_ok());
+    ASSERT_TRUE(this->reg->record(member, kBench1).is_ok());
+    EXPECT_EQ(this->state(3100), "") << "a group capcode has no row";
+
+    ASSERT_TRUE(this->reg->group_remove({3000, 3100}).is_ok());
+    EXPECT_EQ(this->state(3000), kProgrammed);
+    EXPECT_EQ(this->state(3100), kProgrammed);
+    std::optional<PagerRecord> holder;
+    ASSERT_TRUE(this->reg->holder_of(3100, holder).is_ok());
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->id, member.id);
+    ASSERT_TRUE(this->reg->holder_of(3000, holder).is_ok());
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->id, own.id);
+    ASSERT_TRUE(this->reg->reserve(3000, kBench2, t).is_ok());
+    EXPECT_EQ(t.capcode, 3001u);
+    ASSERT_TRUE(this->reg->reserve(3100, kBench2, t).is_ok());
+    EXPECT_EQ(t.capcode, 3101u);
 }
 
 // A rehearsal at the top says what the real run would do: the third pager finds no capcode.
@@ -571,6 +672,61 @@ TEST_F(PostgresBounds, LostPreparedStatementsFailOnceThenRunUnprepared) {
         EXPECT_EQ(r.rows[0][0].value_or(""), std::to_string(std::stoi(v) + 1));
         ASSERT_TRUE(db->run("DEALLOCATE ALL", {}).ok());
     }
+}
+
+// The gate's mark is a compare-and-set: a row another station moved after the gate read it
+// (PostgreSQL reads each statement's own snapshot, so a sweep and a take can land between the
+// gate's read and its write) stops the pager instead of sharing the capcode.
+TEST(PostgresFence, AGateMarkLosesToARowMovedAfterItsRead) {
+    PostgresEngine engine;
+    std::string why;
+    const std::string location = engine.create(why);
+    if (location.empty()) QRV47_NEED_SERVER(why);
+    Status error;
+    auto reg = Register::open(location, error);
+    ASSERT_TRUE(reg) << error.message();
+    auto other = open_postgres(location, error);
+    ASSERT_TRUE(other) << error.message();
+    auto watcher = open_postgres(location, error);
+    ASSERT_TRUE(watcher) << error.message();
+    Taken t;
+    ASSERT_TRUE(reg->reserve(5000, kBench1, t).is_ok());
+
+    // Another station holds the row locked while it moves it.
+    const Result other_pid = other->run("SELECT pg_backend_pid()", {});
+    ASSERT_TRUE(other_pid.ok() && !other_pid.rows.empty());
+    ASSERT_TRUE(other->run("BEGIN", {}).ok());
+    ASSERT_TRUE(other->run("UPDATE capcodes SET since = since WHERE capcode = 5000", {}).ok());
+    Status gate;
+    std::thread station([&] { gate = reg->begin_writing({5000}, kBench1); });
+    // Until the gate's mark waits behind that lock: its read has been made by then.
+    bool waiting = false;
+    for (int polls = 0; !waiting && polls < 6000; ++polls) {
+        const Result r = watcher->run(
+            "SELECT count(*) FROM pg_stat_activity WHERE CAST(? AS INTEGER) = ANY "
+            "(pg_blocking_pids(pid))",
+            {other_pid.rows[0][0]});
+        waiting = r.ok() && !r.rows.empty() && r.rows[0][0].value_or("0") != "0";
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The lease ran out under the other station's sweep, and it took the capcode.
+    const Result moved = other->run(
+        "UPDATE capcodes SET owner = 'bench2-station/222', station = 'bench2' WHERE capcode = "
+        "5000",
+        {});
+    ASSERT_TRUE(other->run("COMMIT", {}).ok());
+    station.join();
+    ASSERT_TRUE(waiting) << "the gate's mark never waited for the row";
+    ASSERT_TRUE(moved.ok()) << moved.message;
+    EXPECT_FALSE(gate.is_ok());
+    EXPECT_NE(gate.message().find("capcode 5000 was taken or moved by another station"),
+              std::string::npos)
+        << gate.message();
+    std::optional<Reservation> row;
+    ASSERT_TRUE(reg->row_of(5000, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kReserved) << "the pager would have been written";
+    EXPECT_EQ(row->host, "bench2");
 }
 
 // A SQLite register another program keeps locked is waited for a stated time, then named with
