@@ -50,6 +50,9 @@ public:
     // already, before a transfer, so the answer is not lost to a second asking.
     void answer_next(const std::string& question, bool yes) { answered_ = {question, yes}; }
 
+    // Whether the questions are answered by --yes on the command line, not by a person.
+    bool yes_preset() const { return preset_ == true; }
+
     // A line of the tool's own (trace, details of a failure), kept apart from the bar.
     void line(const std::string& text);
     // A line that reports progress or success: left out with -q.

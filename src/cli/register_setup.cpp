@@ -96,6 +96,21 @@ bool confirm_capcodes_free(reg::Register& reg, const PagerImage& image, CliOpera
         return false;
     }
     for (const station::EarlierUse& e : earlier) {
+        // A script's --yes is meant for its files: one capcode in two pagers takes a person's
+        // Yes, or the shop's word that it is shared (a group capcode), never a script's.
+        if (op.yes_preset()) {
+            const std::string c = std::to_string(e.capcode);
+            op.message(e.question.substr(0, e.question.find("\r\n")) +
+                           " --yes does not write it into another pager: " +
+                           (e.in_doubt ? "settle it first (qrv47ctl register settle " + c +
+                                             " programmed|not-programmed)"
+                                       : "a capcode meant for several pagers is declared a group "
+                                         "capcode first (qrv47ctl register group add " +
+                                             c + ")") +
+                           ", or answer the question at a terminal. Nothing was written.",
+                       Icon::Error);
+            return false;
+        }
         if (!op.ask_yes_no(e.question, Icon::Question)) {
             op.line("Nothing was written (--yes writes it).");
             return false;

@@ -108,7 +108,7 @@ Status single_write_questions(reg::Register& reg, const PagerImage& image,
             if (Status s = reg.holder_of(c, earlier); !s) return s;
             if (earlier) out.push_back({c, earlier_pager_question(c, *earlier)});
         } else if (row->state == reg::kInDoubt) {
-            out.push_back({c, in_doubt_question(c, *row)});
+            out.push_back({c, in_doubt_question(c, *row), true});
         }
     }
     return Status::ok();

@@ -77,6 +77,7 @@ Status check_shared_capcodes(reg::Register& reg, const PagerImage& image,
 struct EarlierUse {
     std::uint32_t capcode = 0;
     std::string question;
+    bool in_doubt = false;  // else a verified pager holds it
 };
 Status single_write_questions(reg::Register& reg, const PagerImage& image,
                               std::vector<EarlierUse>& out);

@@ -78,6 +78,9 @@ TEST_F(RegisterCommandsTest, ARehearsalSaysWhereTheBatchWouldContinueAndWritesNo
 // without --register still writes nothing.
 TEST_F(RegisterCommandsTest, PracticeRecordsIntoTheRegisterItNames) {
     const std::string file = new_table("t.tbl");
+    // A test pager of its own capcode: the batch's first pager holds the table's.
+    const std::string single = new_table("single.tbl");
+    ASSERT_EQ(run("set " + single + " capcode1=1234000").status, 0);
     const std::string practice = path("practice.sqlite");
     const std::string named = " --register " + practice;
     struct Case {
@@ -85,7 +88,7 @@ TEST_F(RegisterCommandsTest, PracticeRecordsIntoTheRegisterItNames) {
         std::size_t practice_records;  // in practice.sqlite afterwards
     } cases[] = {
         {"batch " + file + " --increase 1 --count 2 --link usb --simulate" + named, 2},
-        {"write " + file + " --link usb --simulate --yes" + named, 3},
+        {"write " + single + " --link usb --simulate --yes" + named, 3},
         {"job new ward-7 --table " + file + " --block 2" + named, 3},
         {"batch --job ward-7 --count 2 --link usb --simulate" + named, 5},
         {"batch " + file + " --increase 1 --count 1 --link usb --simulate --dry-run" + named, 5},
@@ -120,9 +123,19 @@ TEST_F(RegisterCommandsTest, AWriteOfAnotherPagersCapcodeAsksFirst) {
         << no.err;
     EXPECT_NE(no.err.find("at station bench7"), std::string::npos) << no.err;
     EXPECT_NE(no.err.find("Nothing was written"), std::string::npos) << no.err;
+    // A script's --yes never puts one capcode into two pagers: the shop declares it shared.
     const Outcome yes = run("write " + file + " --link usb --simulate --yes");
-    EXPECT_EQ(yes.status, 0) << yes.all();
-    EXPECT_NE(yes.err.find("Verify Success!"), std::string::npos) << yes.err;
+    EXPECT_EQ(yes.status, 1) << yes.all();
+    EXPECT_NE(yes.err.find("--yes does not write it into another pager: a capcode meant for "
+                           "several pagers is declared a group capcode first (qrv47ctl register "
+                           "group add 1234567)"),
+              std::string::npos)
+        << yes.err;
+    EXPECT_EQ(yes.err.find("Verify Success!"), std::string::npos) << yes.err;
+    ASSERT_EQ(run("register group add 1234567").status, 0);
+    const Outcome shared = run("write " + file + " --link usb --simulate");
+    EXPECT_EQ(shared.status, 0) << shared.all();
+    EXPECT_NE(shared.err.find("Verify Success!"), std::string::npos) << shared.err;
     // A capcode that only a failed pager received is free: no question.
     const std::string other = new_table("other.tbl");
     ASSERT_EQ(run("set " + other + " capcode1=1234000").status, 0);
