@@ -309,6 +309,13 @@ public:
     // A list's next row: the first, in the list's order, still held for the job (row 0 when
     // none is left).
     Status job_next_row(std::int64_t job, int& row, std::uint32_t& capcode);
+    // Closes a job made too large or by mistake: the capcodes it holds that no pager took are
+    // free again (`given_back`: how many); its records, and the capcodes its pagers took or
+    // may hold, stay as they are.
+    Status job_close(std::int64_t job, long long& given_back);
+    // Deletes a job no pager was ever programmed for (no record names it, and no capcode of
+    // it is being programmed or in doubt): its untaken capcodes are free again.
+    Status job_delete(std::int64_t job);
 
     // Where a SQL statement's failure came from: the connection was lost (the caller may open
     // the register again before the next pager).

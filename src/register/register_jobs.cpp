@@ -311,4 +311,46 @@ Status Register::job_next_row(std::int64_t job, int& row, std::uint32_t& capcode
     return Status::ok();
 }
 
+Status Register::job_close(std::int64_t job, long long& given_back) {
+    given_back = 0;
+    const std::string what = "close the job";
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    // Only rows no pager took: a taken one is a pager's (reserved, being written, programmed
+    // or in doubt) and keeps its job for the records.
+    const Result freed = db_->run(
+        "DELETE FROM capcodes WHERE job = ? AND state = 'job' RETURNING capcode", {str(job)});
+    if (!freed.ok()) return fail(what, freed);
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    given_back = static_cast<long long>(freed.rows.size());
+    return Status::ok();
+}
+
+Status Register::job_delete(std::int64_t job) {
+    const std::string what = "delete the job";
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const Result used = db_->run(
+        "SELECT (SELECT COUNT(*) FROM pagers WHERE job = ?), (SELECT COUNT(*) FROM capcodes "
+        "WHERE job = ? AND state <> 'job')",
+        {str(job), str(job)});
+    if (!used.ok() || used.rows.empty()) return fail(what, used);
+    const long long records = number(used.rows[0][0]), taken = number(used.rows[0][1]);
+    if (records > 0 || taken > 0) {
+        db_->run("ROLLBACK");
+        return Status::error(
+            "the job has " + str(records) + " pager record(s) and " + str(taken) +
+            " capcode(s) taken by its pagers; a job with pagers is closed (job close), never "
+            "deleted: its records say what was delivered");
+    }
+    std::vector<Result> got;
+    if (Result r = db_->run_all({{"DELETE FROM capcodes WHERE job = ? AND state = 'job'", {str(job)}},
+                                 {"DELETE FROM job_rows WHERE job = ?", {str(job)}},
+                                 {"DELETE FROM jobs WHERE id = ? RETURNING id", {str(job)}}},
+                                &got);
+        !r.ok())
+        return fail(what, r);
+    if (got.back().rows.size() != 1) return fail(what, "there is no job " + str(job));
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
 }  // namespace qrv47::reg

@@ -221,6 +221,48 @@ TYPED_TEST(Jobs, PagersTakeTheBlockInOrderAndGiveBackOnlyWhatNoByteReached) {
     EXPECT_EQ(labelled[0].outcome, kVerified);
 }
 
+// A job made too large is closed: what no pager took is free again, what its pagers took or
+// may hold stays theirs.  A job made by mistake, with no pager yet, is deleted whole.
+TYPED_TEST(Jobs, AClosedJobGivesBackOnlyWhatNoPagerTook) {
+    Job j = this->job("ward-7", 4000, 5);
+    std::uint32_t skipped_from = 0;
+    ASSERT_TRUE(this->reg->job_new(j, skipped_from).is_ok());
+    EXPECT_EQ(this->program(j, kBench1, kVerified, true), 4000u);
+    EXPECT_EQ(this->program(j, kBench1, kFailed, true), 4001u);  // in doubt
+    std::optional<std::uint32_t> c;
+    ASSERT_TRUE(this->reg->job_take(j.id, kBench2, c).is_ok());  // being programmed
+    ASSERT_EQ(c, std::optional<std::uint32_t>(4002));
+    const Status refused = this->reg->job_delete(j.id);
+    EXPECT_FALSE(refused.is_ok());
+    EXPECT_NE(refused.message().find("job close"), std::string::npos) << refused.message();
+    long long given_back = 0;
+    ASSERT_TRUE(this->reg->job_close(j.id, given_back).is_ok());
+    EXPECT_EQ(given_back, 2);
+    EXPECT_EQ(this->state(4000), kProgrammed);
+    EXPECT_EQ(this->state(4001), kInDoubt);
+    EXPECT_EQ(this->state(4002), kReserved);
+    EXPECT_EQ(this->state(4003), "");
+    EXPECT_EQ(this->state(4004), "");
+    ASSERT_TRUE(this->reg->job_take(j.id, kBench1, c).is_ok());
+    EXPECT_FALSE(c) << "a closed job's pager took capcode " << *c;
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(4003, kBench1, t).is_ok());
+    EXPECT_EQ(t.capcode, 4003u);
+    long long done = 0, failed = 0;
+    ASSERT_TRUE(this->reg->job_counts(j.id, done, failed).is_ok());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(failed, 1);
+
+    Job mistake = this->job("ward-8", 6000, 3);
+    ASSERT_TRUE(this->reg->job_new(mistake, skipped_from).is_ok());
+    ASSERT_TRUE(this->reg->job_delete(mistake.id).is_ok());
+    std::optional<Job> gone;
+    ASSERT_TRUE(this->reg->job_find("ward-8", gone).is_ok());
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(this->state(6000), "");
+    ASSERT_TRUE(this->reg->job_new(mistake, skipped_from).is_ok()) << "the name is free again";
+}
+
 // A list's capcodes: refused whole before any pager when one repeats or is held; taken in the
 // list's order (not the capcodes'), each pager told its row.
 TYPED_TEST(Jobs, AListIsRefusedWholeOrTakenInItsOrder) {
