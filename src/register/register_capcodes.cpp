@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/text_check.h"
 #include "register/database.h"
 #include "register/register.h"
 #include "register/register_sql.h"
@@ -441,6 +442,7 @@ Status Register::in_doubt(std::vector<Reservation>& out) {
 Status Register::settle(const Settlement& s) {
     const std::string c = str(s.capcode);
     const std::string what = "settle capcode " + c;
+    if (auto why = text_refusal("the reason", s.reason)) return Status::error(*why);
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const Result row = db_->run(
         "SELECT state, pager FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
