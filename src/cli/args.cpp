@@ -5,6 +5,7 @@
 
 #include "cli/field_names.h"
 #include "cli/help_text.h"
+#include "common/text_check.h"
 #include "register/register.h"
 #include "station/gang_batch.h"
 
@@ -358,6 +359,15 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if (action != "new" && options)
             return fail("--customer, --table, --block, --rows and --labels apply to job new only");
     }
+    // Text the register keeps (or is searched by) is one line of UTF-8: refused here, before
+    // anything is opened or taken.
+    const bool job_named = a.command == "job" && a.operands.size() > 1;
+    if (auto why = text_refusal({{"the job's name", job_named ? a.operands[1] : std::string()},
+                                 {"--job", a.job_name},
+                                 {"--customer", a.job.customer},
+                                 {"--label", a.query.label},
+                                 {"--reason", a.query.reason}}))
+        return fail(*why);
     ParsedArgs p;
     p.args = std::move(a);
     return p;

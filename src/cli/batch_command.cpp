@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "cli/register_setup.h"
+#include "common/text_check.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
@@ -50,13 +51,18 @@ bool next_pager_seated(CliOperator& op) {
     return reply != "q" && reply != "Q";
 }
 
-// The next pager's label from standard input: an empty line is asked again; false at the end
-// of the input (the batch ends before this pager).
+// The next pager's label from standard input: an empty line is asked again, and so is a
+// label the register could not keep (not UTF-8, a control character), with why; false at the
+// end of the input (the batch ends before this pager).
 bool read_label(CliOperator& op, std::string& label) {
     for (;;) {
         op.line("Label of the next pager (scan or type it, then Enter)");
         if (!std::getline(std::cin, label)) return false;
         if (!label.empty() && label.back() == '\r') label.pop_back();
+        if (auto why = text_refusal("the label", label)) {
+            op.message(*why + "; scan or type it again", Icon::Warning);
+            continue;
+        }
         if (!label.empty()) return true;
     }
 }

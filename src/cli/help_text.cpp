@@ -45,6 +45,8 @@ const Verb kVerbs[] = {
      "where only one entry has it (baud=512, personal.memory=4), or its position from 0 as\n"
      "#N.  Switches take on/off.  The frequency takes 7 digits in units of 100 Hz or MHz\n"
      "(146.5200MHz, or 146.52).  Texts are UTF-8 and must be characters of the PC character set.\n"
+     "Every value is one line of UTF-8: a control character (CR, LF, TAB, NUL, ESC, DEL ...)\n"
+     "or bytes that are not UTF-8 refuse it before anything is typed.\n"
      "The edits are made in an order the window accepts (band first, then what opens other\n"
      "controls).  A message the window goes on after is printed as a warning and the edit\n"
      "stays; an edit the window refuses ends the command with exit status 1 and FILE is not\n"
@@ -60,7 +62,7 @@ const Verb kVerbs[] = {
      "output\n"},
     {"apply", "apply TEXT FILE", "make the edits of a configuration text, then save FILE",
      "Reads TEXT (as export writes it, or by hand: NAME = VALUE lines, # comments, blank\n"
-     "lines), makes its edits as set does (in an order the window accepts: a frequency may\n"
+     "lines; a line ends in LF, CRLF or CR), makes its edits as set does (in an order the window accepts: a frequency may\n"
      "stand before its band), writes its raw lines last, then saves FILE.  A FILE that does\n"
      "not exist starts from the default image, as new makes it; applied to it, an exported\n"
      "text gives the exported table byte for byte.  A line the window refuses, a name no\n"

@@ -13,8 +13,7 @@ namespace {
 
 std::string trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return std::string(s);
 }
 
@@ -159,10 +158,12 @@ ParsedConfig parse_config_text(const std::string& text) {
     // A byte-order mark some editors put first is no part of the first line.
     std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
+        // A line ends in LF, CRLF or CR alone (an old Mac editor's): each is one line end, so
+        // no line is taken into the one before it.
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
         const std::string line = trimmed(std::string_view(text).substr(start, end - start));
-        start = end + 1;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         ++number;
         if (line.empty() || line[0] == '#') continue;
         const auto fail = [&](std::string message) {

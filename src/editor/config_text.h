@@ -39,10 +39,10 @@ struct ParsedConfig {
     std::vector<ConfigLine> lines;
     std::optional<ConfigProblem> problem;  // the first bad line; `lines` is then incomplete
 };
-// Blank lines and lines starting with '#' are skipped.  A name is refused when no field has
-// it (with the nearest name), when it is a setting worked out from others, or when an earlier
-// line set it already; a raw line when its bytes are not hex or leave the image or repeat a
-// byte of an earlier raw line.
+// Lines end in LF, CRLF or CR.  Blank lines and lines starting with '#' are skipped.  A name is
+// refused when no field has it (with the nearest name), when it is a setting worked out from
+// others, or when an earlier line set it already; a raw line when its bytes are not hex or leave
+// the image or repeat a byte of an earlier raw line.
 ParsedConfig parse_config_text(const std::string& text);
 
 struct ConfigWarning {

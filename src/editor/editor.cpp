@@ -1,6 +1,9 @@
 #include "editor/editor.h"
 #include "editor/field_edit.h"
 
+#include <algorithm>
+
+#include "common/text_check.h"
 #include "editor/numeric_text.h"
 #include "editor/product_texts.h"
 #include "image/addresses.h"
@@ -461,11 +464,22 @@ void Editor::key_released(TextRef box, int key) {
 
 void Editor::type_text(TextRef box, const std::string& text) {
     if (busy()) return;
+    // Text is typed as characters, never as the keys a control stands for: a CR in it would
+    // be Enter and drop the rest.  (The text may be UTF-8 or single-byte PC characters; C0
+    // and DEL are controls in both, and no UTF-8 sequence holds one, so the check finds it.)
+    if (std::any_of(text.begin(), text.end(), is_control_byte)) {
+        op_.message(refused_text_message("the text", text, *text_fault(text)), Icon::Warning);
+        return;
+    }
     focus(box);
     if (!focus_ || *focus_ != box) return;  // another box refused to let go
+    // The box's first refusal ends the typing: the rest would be typed over the value the box
+    // went back to, each character refused again.
+    const std::size_t said = op_.shown();
     for (char c : text) {
         const int key = static_cast<unsigned char>(c);
         if (!focus_ || *focus_ != box) return;  // a refusal or Enter moved on
+        if (op_.shown() != said) return;
         TextBox& t = text_box(box);
         if (!key_pressed(box, key)) {
             if (t.max_length == 0 || static_cast<int>(t.text.size()) < t.max_length) t.text += c;

@@ -183,6 +183,11 @@ private:
 };
 
 EditOutcome EditOf::apply() {
+    if (const auto fault = text_fault(value_)) {
+        EditOutcome o = outcome(Kind::Refused, refused_text_message("the value", value_, *fault));
+        o.bad_text = fault;
+        return o;
+    }
     if (const Control* c = control_of(ed_, f_); c && (!c->visible || !c->enabled)) {
         EditOutcome o = outcome(
             Kind::NotOffered, "the window does not offer \"" + std::string(f_.caption) + "\" now");

@@ -8,14 +8,17 @@
 // The outcome tells apart what the window does with an edit: it takes the value, takes it
 // after a message it goes on from (a band whose remembered frequency does not fit, battery
 // levels out of order, a mail-drop store cut down to what fits), or keeps the old value and
-// says why.  What is refused before any event (a value that is no entry of the list, a field
-// the window only shows, a control the window does not offer at the moment) says so too.
+// says why.  A value that is not one line of UTF-8 text is refused before any event, so a
+// CR in it is never pressed as Enter.  What else is refused before any event (a value that is
+// no entry of the list, a field the window only shows, a control the window does not offer at
+// the moment) says so too.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/text_check.h"
 #include "editor/editor.h"
 #include "image/field_table.h"
 
@@ -34,6 +37,9 @@ struct EditOutcome {
     // NotOffered: "menu.set-alert-disable=on", or empty when nothing else opens the control.
     std::string set_first;
     std::vector<std::string> entries;  // NoSuchEntry
+    // Refused: the value is not one line of UTF-8 text (a control character, a byte that is
+    // not UTF-8).  Nothing was typed or chosen; `messages` names the value, escaped.
+    std::optional<TextFault> bad_text;
 
     bool applied() const { return kind == Kind::Applied || kind == Kind::AppliedWithWarnings; }
     // What went wrong (or what was warned about) as one sentence for a person, without the

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "common/text.h"
+#include "common/text_check.h"
 #include "image/capcode.h"
 #include "image/prompt_record.h"
 
@@ -50,6 +51,8 @@ bool JobPanel::create() {
     f.table = trimmed(f.table);
     f.list = trimmed(f.list);
     if (f.name.empty()) return say("The job needs a name.", true), false;
+    if (auto why = text_refusal({{"the job's name", f.name}, {"the customer", f.customer}}))
+        return say(*why + ".", true), false;
     if (f.table.empty()) return say("Choose the job's table file.", true), false;
     const std::string block = trimmed(f.block);
     // A list holds each row's own capcode: a block beside it would be a second plan.
@@ -112,6 +115,9 @@ bool JobPanel::write() {
     const std::string unit = trimmed(label);
     if (label_asked() && unit.empty())
         return say("Type or scan the pager's label first.", true), false;
+    // Said here, before anything is taken for the pager; the label stays to be mended.
+    if (auto why = text_refusal("the label", unit); why && label_asked())
+        return say(*why + ".", true), false;
     // This pager's own end, not the register's counts, which other stations move too.
     JobDesk::Pager pager = JobDesk::Pager::None;
     const bool go_on = desk_.write(current_->job, label_asked() ? unit : std::string(), pager);

@@ -6,6 +6,7 @@
 // Deliberately not an Operator itself: it offers only what the editor asks of its operator,
 // so a new use of the operator fails to compile here instead of silently missing a forward.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ public:
 
     void message(const std::string& text, Icon icon) {
         if (watching_) kept_.push_back({text, icon});
+        ++shown_;
         inner_.message(text, icon);
     }
     bool ask_yes_no(const std::string& text, Icon icon) { return inner_.ask_yes_no(text, icon); }
@@ -48,11 +50,14 @@ public:
         return inner_.choose_save_file(request);
     }
     void pump_events() { inner_.pump_events(); }
+    // How many messages were shown so far, watched or not: lets a caller tell that one was.
+    std::size_t shown() const { return shown_; }
 
 private:
     Operator& inner_;
     bool watching_ = false;
     std::vector<ShownMessage> kept_;
+    std::size_t shown_ = 0;
 };
 
 }  // namespace qrv47::editor

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/text_check.h"
+
 namespace qrv47 {
 
 namespace {
@@ -24,34 +26,10 @@ std::string code_point_name(char32_t c) {
 
 // The next code point of `s` from `i` (advanced past it); -1 for a malformed sequence.
 long next_code_point(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra;
-    char32_t c;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        extra = 1;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        extra = 2;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        extra = 3;
-        c = b0 & 0x07;
-    } else {
-        return -1;
-    }
-    if (i + extra >= s.size()) return -1;  // cut short
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return -1;
-        c = (c << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return -1;
-    i += static_cast<std::size_t>(extra) + 1;
+    char32_t c = 0;
+    const std::size_t n = utf8_at(s, i, c);
+    if (n == 0) return -1;
+    i += n;
     return static_cast<long>(c);
 }
 
@@ -113,8 +91,7 @@ PcText utf8_to_pc(std::string_view utf8) {
 }
 
 bool is_printable_pc(std::uint8_t pc) {
-    const char32_t c = pc_to_unicode(pc);
-    return c >= 0x20 && !(c >= 0x7F && c <= 0x9F);
+    return !is_control_character(pc_to_unicode(pc));
 }
 
 PcText typed_text_to_pc(std::string_view utf8) {

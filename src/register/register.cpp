@@ -1,5 +1,7 @@
 #include "register/register.h"
 
+#include "common/text_check.h"
+
 #include "register/database.h"
 #include "register/register_sql.h"
 
@@ -425,6 +427,7 @@ Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector
 Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason) {
     const std::string what = "mark pager " + str(old) + " replaced";
     if (old == by) return Status::error("a pager cannot replace itself");
+    if (auto why = text_refusal("the reason", reason)) return Status::error(*why);
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const Result o = db_->run(
         "UPDATE pagers SET replaced_by = ?, replace_reason = ? WHERE id = ? AND replaced_by IS "
@@ -455,6 +458,12 @@ Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::str
 
 Status Register::record(PagerRecord& p, const Holder& holder,
                         const std::vector<std::uint32_t>& accepted) {
+    // The last fence: the doors check these before a capcode is taken; nothing reaches a
+    // statement that is not one line of UTF-8 (PostgreSQL refuses it, SQLite cuts at a NUL).
+    if (auto why = text_refusal({{"the label", p.label},
+                                 {"the station's name", p.station},
+                                 {"the replacement's reason", p.replace_reason}}))
+        return Status::error(*why);
     if (Result r = db_->begin_write(); !r.ok()) return fail("record the pager", r);
     int enabled = 0, increased = 0;
     std::vector<Value> values{p.time, p.station, p.user,  p.program,     p.version,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/text_check.h"
 #include "register/database.h"
 #include "register/register.h"
 #include "register/register_sql.h"
@@ -482,6 +483,7 @@ Status Register::settle(const Settlement& s,
     const std::string what = "settle capcode " + c;
     if (s.forced && s.reason.empty())
         return Status::error("a forced settlement of capcode " + c + " needs a reason");
+    if (auto why = text_refusal("the reason", s.reason)) return Status::error(*why);
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const Result row = db_->run(
         "SELECT state, pager, owner, station, pid, lease_until, CASE WHEN lease_until >= " +

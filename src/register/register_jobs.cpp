@@ -4,6 +4,7 @@
 #include <map>
 #include <thread>
 
+#include "common/text_check.h"
 #include "register/database.h"
 #include "register/register.h"
 #include "register/register_sql.h"
@@ -70,6 +71,8 @@ Job job_of(const Row& r) {
 }  // namespace
 
 Status Register::job_new(Job& job, std::uint32_t& skipped_from, const std::vector<JobRow>& rows) {
+    if (auto why = text_refusal({{"the job's name", job.name}, {"the customer", job.customer}}))
+        return Status::error(*why);
     const std::string what = "store job " + job.name;
     if (job.block_count > kHighestCapcode)
         return Status::error("a block of " + str(job.block_count) + " capcodes is larger than " +

@@ -1,5 +1,7 @@
 #include "station/link_options.h"
 
+#include "common/text_check.h"
+
 namespace qrv47::station {
 
 const char* const kLinkOptionsHelp =
@@ -87,6 +89,8 @@ std::string check_link_options(const LinkOptions& o) {
     if (o.simulate && !o.port.empty()) return "--simulate and --port together";
     // Said for a link that has no read requests, it would be silently ignored.
     if (o.paced_reads && o.link != LinkType::Usb) return "--paced-reads is for the USB link only";
+    // The station's name goes into every record it makes.
+    if (auto why = text_refusal("the station's name", o.station_name)) return *why;
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "station/pager_replacement.h"
 
+#include "common/text_check.h"
 #include "image/capcode.h"
 #include "station/register_batch.h"
 
@@ -11,6 +12,8 @@ Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::st
     const std::string named = format_capcode(capcode);
     if (reason.find_first_not_of(" \t") == std::string::npos)
         return Status::error("A replacement needs its reason, which the register keeps");
+    // Said before the pager is written: the register would refuse it with the record.
+    if (auto why = text_refusal("the reason", reason)) return Status::error(*why);
     std::optional<reg::PagerRecord> old;
     if (Status s = reg.holder_of(capcode, old); !s) return s;
     if (!old) {

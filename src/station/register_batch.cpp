@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text_check.h"
 #include "image/capcode.h"
 #include "register/sha256.h"
 #include "station/fault_point.h"
@@ -144,6 +145,9 @@ BatchRegister::~BatchRegister() {
 }
 
 Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
+    // The label goes into the pager's record: one the register would refuse is refused now,
+    // before a capcode is taken for the pager.
+    if (auto why = text_refusal("the label", label_)) return Status::error(*why);
     if (!rehearsal_) fault_point("before-reserve");
     if (list() && !rows_read_)
         if (Status s = read_rows(); !s) return s;

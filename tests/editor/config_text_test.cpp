@@ -201,6 +201,12 @@ TEST_F(ConfigTextTest, ReaderRefusesBadLinesByNumber) {
         {"raw.0x3FF = 00 01\n", 1, "raw.0x3FF: the bytes run past"},
         {"raw.0x010 = 0g\n", 1, "raw.0x010: \"0g\" is not a byte"},
         {"raw.0x010 = 00 01\nraw.0x011 = 02\n", 2, "raw.0x011: a byte given already on line 1"},
+        // Line ends of every kind, and mixed: a CR alone ends a line as LF and CRLF do.
+        {"baud = 512\rBAUD = 1200\r", 2, "baud: set already on line 1"},
+        {"# c\r\n\r\nbaud\r\n", 3, "not NAME = VALUE"},
+        {"# c\r\rbaud", 3, "not NAME = VALUE"},
+        {"baud = 512\r\n\rcapcod1 = 7\n", 3, "no field named capcod1"},
+        {"prompt.1 = \"open\rclosed\"\n", 1, "prompt.1: the text has no closing quote"},
     };
     for (const Case& c : cases) {
         const ParsedConfig p = parse_config_text(c.text);

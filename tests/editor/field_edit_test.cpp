@@ -24,7 +24,8 @@ protected:
     EditOutcome set(const std::string& name, const std::string& value) {
         const FieldDef* f = find_field(name);
         EXPECT_NE(f, nullptr) << name;
-        return f ? edit_field(*ed, *f, value) : EditOutcome{EditOutcome::Kind::Refused, {}, {}, {}};
+        return f ? edit_field(*ed, *f, value)
+                 : EditOutcome{EditOutcome::Kind::Refused, {}, {}, {}, {}};
     }
     std::string value(const std::string& name) {
         return decode_field(ed->image, *find_field(name));
@@ -335,6 +336,78 @@ TEST_F(FieldEditTest, TheWindowsUnicodeTypingRefusesWhatTheSetHasNot) {
         ASSERT_EQ(op.shown.size(), 1u);
         EXPECT_NE(op.shown[0].text.find("is a control character"), std::string::npos);
         EXPECT_EQ(ed->txtPrompt[4].text, kept);
+    }
+}
+
+// A value is one line of UTF-8 text whatever it sets: a control character or bytes that are
+// not UTF-8 are refused before any event, named and escaped, so a CR is never Enter (which
+// took "12" of "12\r34" as the capcode) and nothing the window would say is said.
+TEST_F(FieldEditTest, AValueThatIsNotOneLineOfTextIsRefusedBeforeAnyEvent) {
+    const struct {
+        std::string value;
+        TextFault::Kind kind;
+        std::size_t character;
+        std::string shown;
+    } values[] = {
+        {"12\r34", TextFault::Kind::Control, 3, "\"12\\r34\""},
+        {std::string("12") + '\0' + "34", TextFault::Kind::Control, 3, "\"12\\x0034\""},
+        {"\x1B[2J", TextFault::Kind::Control, 1, "\"\\x1B[2J\""},
+        {"on\n", TextFault::Kind::Control, 3, "\"on\\n\""},
+        {"\xFF\xFE", TextFault::Kind::NotUtf8, 1, "\"\\xFF\\xFE\""},
+        {"\xC3\xA4\xC3", TextFault::Kind::NotUtf8, 2, "\"\xC3\xA4\\xC3\""},
+    };
+    const PagerImage before = ed->image;
+    for (const char* name : {"capcode1", "frequency", "access-code", "prompt.1", "baud",
+                             "capcode1.enable", "capcode2.A.enable", "contrast"}) {
+        for (const auto& v : values) {
+            SCOPED_TRACE(std::string(name) + " " + v.shown);
+            const EditOutcome o = set(name, v.value);
+            EXPECT_EQ(o.kind, EditOutcome::Kind::Refused);
+            ASSERT_TRUE(o.bad_text);
+            EXPECT_EQ(o.bad_text->kind, v.kind);
+            EXPECT_EQ(o.bad_text->character, v.character);
+            ASSERT_EQ(o.messages.size(), 1u);
+            EXPECT_NE(o.messages[0].find(" in the value " + v.shown), std::string::npos)
+                << o.messages[0];
+            EXPECT_EQ(ed->image, before);
+            EXPECT_TRUE(op.shown.empty()) << op.shown.front().text;
+            EXPECT_FALSE(ed->focused());
+        }
+    }
+    // Text the check passes goes on to the field's own rules.
+    EXPECT_FALSE(set("capcode1", "12 34").bad_text);
+    EXPECT_TRUE(set("prompt.1", "Men\xC3\xBC").applied());
+}
+
+// The typing door itself: text with a C0 control or DEL is not typed at all, whoever types it.
+TEST_F(FieldEditTest, TypedTextWithAControlCharacterIsNotTyped) {
+    const PagerImage before = ed->image;
+    const std::string shown = ed->txtAddr[0].text;
+    ed->type_text(TextRef::addr(0), "12\r34");
+    ASSERT_EQ(op.shown.size(), 1u);
+    EXPECT_NE(op.shown[0].text.find("U+000D is a control character (CR, character 3) in the text"),
+              std::string::npos)
+        << op.shown[0].text;
+    EXPECT_FALSE(ed->focused());
+    EXPECT_EQ(ed->txtAddr[0].text, shown);
+    EXPECT_EQ(ed->image, before);
+}
+
+// One bad character in a number is one message: the box refuses it once and the rest of the
+// value is not typed over the value it went back to (which gave one message a character).
+// (The access-code box stores each key as it is typed, so its bad character comes first.)
+TEST_F(FieldEditTest, OneBadCharacterInANumberIsOneMessage) {
+    for (const auto& [name, value] :
+         {std::pair<const char*, const char*>{"access-code", "x23456789012345678901"},
+          {"frequency", "1530x10012345678901234567890"},
+          {"capcode1", "12x456789012345678901"}}) {
+        SCOPED_TRACE(name);
+        const PagerImage before = ed->image;
+        const EditOutcome o = set(name, value);
+        EXPECT_EQ(o.kind, EditOutcome::Kind::Refused);
+        EXPECT_EQ(o.messages.size(), 1u) << o.explanation();
+        EXPECT_EQ(ed->image, before);
+        restart();
     }
 }
 

@@ -322,6 +322,54 @@ TYPED_TEST(JobProcess, LabelsAreReadPerPagerAndFound) {
     EXPECT_NE(slurp(unknown).find("No job named ward-9"), std::string::npos) << slurp(unknown);
 }
 
+// A label the register could not keep (not UTF-8, a NUL, a control character) is refused as
+// it is read, with why, and asked again: no capcode is taken for it and the register does not
+// move.  Labels that are all bad end the batch with the input, nothing taken.
+TYPED_TEST(JobProcess, ALabelTheRegisterCannotKeepIsAskedAgainBeforeACapcodeIsTaken) {
+    const std::string said = this->dir + "/new.txt";
+    ASSERT_EQ(this->run({"job", "new", "ward-7", "--table", this->table, "--block", "4", "--labels",
+                         "ask"},
+                        said),
+              0)
+        << slurp(said);
+    Board board;
+    ASSERT_TRUE(board.opened.is_ok());
+    const auto batch = [&](const std::string& labels_text, const std::string& out) {
+        const std::string labels = this->dir + "/labels.txt";
+        std::ofstream(labels, std::ios::binary) << labels_text;
+        const pid_t p = spawn({"/bin/sh", "-c",
+                               "exec \"$0\" batch --job ward-7 --count 1 --link usb --port \"$1\" "
+                               "--register \"$2\" --yes < \"$3\"",
+                               QRV47CTL, board.sim->device_path(), this->location, labels},
+                              out);
+        return wait_exit(p);
+    };
+    const std::string bad = this->dir + "/bad.txt";
+    EXPECT_EQ(batch(std::string("\xFF\xFE\nSN") + '\0' + "1\nSN\x1B[2J\n", bad), 0) << slurp(bad);
+    const std::string text = slurp(bad);
+    for (const char* why :
+         {"byte 0xFF is not valid UTF-8 (character 1) in the label \"\\xFF\\xFE\"",
+          "U+0000 is a control character (NUL, character 3) in the label \"SN\\x001\"",
+          "U+001B is a control character (ESC, character 3) in the label \"SN\\x1B[2J\""})
+        EXPECT_NE(text.find(why), std::string::npos) << why << "\n" << text;
+    EXPECT_TRUE(this->of_job("ward-7").empty()) << text;
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(kFrom, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kForJob) << "the block's first capcode was taken";
+    std::vector<Reservation> left;
+    ASSERT_TRUE(this->reg->reservations(left).is_ok());
+    EXPECT_TRUE(left.empty());
+
+    // The label scanned again after a bad one is the pager's.
+    const std::string good = this->dir + "/good.txt";
+    EXPECT_EQ(batch("\xFF\xFE\nSN-1\n", good), 0) << slurp(good);
+    const std::vector<PagerRecord> pagers = this->of_job("ward-7");
+    ASSERT_EQ(pagers.size(), 1u) << slurp(good);
+    EXPECT_EQ(pagers[0].label, "SN-1");
+    EXPECT_EQ(pagers[0].capcodes[0].value, kFrom);
+}
+
 // What the board's pager memory held after each pager's write: a write runs from the image's
 // first byte up, so a write starting lower than the last one is the next pager's.
 struct PagersReceived {

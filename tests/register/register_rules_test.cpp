@@ -133,6 +133,58 @@ TYPED_TEST(RegisterRules, ARecordComesBackWithEveryField) {
     EXPECT_EQ(found.size(), 1u);
 }
 
+// The register keeps one line of UTF-8 in each text a person gave: a label, a job's name or
+// customer, a reason that is not (PostgreSQL refuses the bytes, SQLite would cut at a NUL) is
+// refused before any statement, on both engines alike, and nothing of the register moves.
+TYPED_TEST(RegisterRules, TextThatIsNotOneLineOfUtf8IsRefusedBeforeAnyStatement) {
+    const Holder who{"bench1", 1};
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(1000, who, t).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({t.capcode}, who).is_ok());
+    const std::string bad[] = {"\xFF\xFE", std::string("SN") + '\0' + "42", "SN\r42", "SN\x1B[2J"};
+    for (const std::string& value : bad) {
+        SCOPED_TRACE(value);
+        PagerRecord p = this->pager(t.capcode);
+        p.label = value;
+        const Status recorded = this->reg->record(p, who);
+        EXPECT_FALSE(recorded.is_ok());
+        EXPECT_NE(recorded.message().find("in the label"), std::string::npos) << recorded.message();
+        Job job;
+        job.name = "ward-" + value;
+        job.table_data.assign(kImageSize, '\0');
+        job.block_first = 4000;
+        job.block_count = 2;
+        std::uint32_t skipped = 0;
+        EXPECT_NE(this->reg->job_new(job, skipped).message().find("in the job's name"),
+                  std::string::npos);
+        job.name = "ward";
+        job.customer = value;
+        EXPECT_NE(this->reg->job_new(job, skipped).message().find("in the customer"),
+                  std::string::npos);
+        Settlement settle{t.capcode, false, utc_text(kNow), "ann", "bench1", value};
+        EXPECT_NE(this->reg->settle(settle).message().find("in the reason"), std::string::npos);
+    }
+    std::vector<PagerRecord> records;
+    ASSERT_TRUE(this->reg->find({}, records).is_ok());
+    EXPECT_TRUE(records.empty());
+    std::vector<Job> jobs;
+    ASSERT_TRUE(this->reg->jobs(jobs).is_ok());
+    EXPECT_TRUE(jobs.empty());
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(t.capcode, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kWriting);  // still the pager's, as the write left it
+    std::vector<Settlement> settled;
+    ASSERT_TRUE(this->reg->settlements(settled).is_ok());
+    EXPECT_TRUE(settled.empty());
+    // The label as it was meant settles the pager.
+    PagerRecord p = this->pager(t.capcode);
+    p.label = "SN 42 \xC3\xA4";
+    ASSERT_TRUE(this->reg->record(p, who).is_ok());
+    ASSERT_TRUE(this->reg->row_of(t.capcode, row).is_ok());
+    EXPECT_EQ(row->state, kProgrammed);
+}
+
 TYPED_TEST(RegisterRules, ProgrammedAndReservedCapcodesArePassedOver) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(this->program(1000), 1000u + i);
     // Another station holds 1006 while its pager is being programmed.

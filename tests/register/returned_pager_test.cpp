@@ -8,6 +8,7 @@
 #include "image/capcode.h"
 #include "register/register.h"
 #include "register_engines.h"
+#include "station/pager_replacement.h"
 #include "station_process.h"
 #include "tablefile/table_file.h"
 
@@ -241,6 +242,8 @@ TYPED_TEST(ReturnedPager, ReplacementsRefused) {
         {std::to_string(kDoubted), "lost", 1,
          "Capcode " + format_capcode(kDoubted) + " is in doubt in the register; settle it first"},
         {std::to_string(kJobFrom), "", 2, "write --replace needs --reason TEXT"},
+        {std::to_string(kJobFrom), "lost\x1B[2J", 2,
+         "U+001B is a control character (ESC, character 5) in --reason \"lost\\x1B[2J\""},
     };
     Board untouched;
     ASSERT_TRUE(untouched.opened.is_ok());
@@ -254,6 +257,14 @@ TYPED_TEST(ReturnedPager, ReplacementsRefused) {
         EXPECT_EQ(read_capcode_value(untouched.memory.image(), 0), factory);
         EXPECT_EQ(this->records().size(), recorded);
     }
+    // The window's replacement plans it the same way: a reason the register could not keep
+    // is refused before anything is written.
+    station::Replacement plan;
+    const Status bad_reason = station::plan_replacement(*this->reg, kJobFrom, "lost\r", plan);
+    EXPECT_NE(bad_reason.message().find("U+000D is a control character (CR, character 5) in the "
+                                        "reason"),
+              std::string::npos)
+        << bad_reason.message();
     // The spare, lost in turn, is replaced like any pager: the capcode leads to it, not to the
     // first pager it replaced.
     Board second;

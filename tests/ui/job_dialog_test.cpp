@@ -275,6 +275,27 @@ TEST_F(JobDialogTest, ALabelIsAskedBeforeEachPagerOfAJobThatWantsThem) {
     EXPECT_EQ(pagers[1].label, "SN-0002");
 }
 
+// A scanner that sends a control character (GS, as GS1 barcodes separate their fields) gives
+// a label the register could not keep: said in the status line, nothing taken or written, and
+// the label stays to be scanned again.
+TEST_F(JobDialogTest, ALabelWithAControlCharacterIsSaidAndNothingIsWritten) {
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-8", 5, true);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            widget<QLineEdit>(d, "txtLabel")
+                ->setText(QStringLiteral("SN\x1D"
+                                         "0042"));
+            widget<QPushButton>(d, "cmdWrite")->click();
+            EXPECT_EQ(text(d, "lblJobStatus"),
+                      "U+001D is a control character (character 3) in the label "
+                      "\"SN\\x1D0042\".");
+            EXPECT_EQ(text(d, "lblCounts"), "Done: 0   Failed: 0   Left: 5");
+        });
+    EXPECT_TRUE(records_of("ward-8").empty());
+}
+
 // Refusals stay in the status line and make nothing.
 TEST_F(JobDialogTest, AJobTheFormCannotMakeIsSaidAndNothingIsMade) {
     with_dialog(
