@@ -280,7 +280,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
             result = {"interrupted", "interrupted by the operator"};
         } else {
             const std::string mismatch = report_mismatch(session, op);
-            result = pager_outcome(*ed, op, before, mismatch);
+            result = pager_outcome(*ed, session, op, before, mismatch);
         }
         record.time = facts.time = std::time(nullptr);
         record.outcome = facts.detail = result.outcome;

@@ -145,19 +145,21 @@ void check_returned_pager(station::LinkSession& session, reg::Register& reg, Cli
     });
 }
 
-station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator& op,
-                                    std::size_t shown_before, const std::string& mismatch) {
+station::PagerOutcome pager_outcome(const editor::Editor& ed, const station::LinkSession& session,
+                                    const CliOperator& op, std::size_t shown_before,
+                                    const std::string& mismatch) {
     std::vector<station::ShownText> shown;
     for (std::size_t i = shown_before; i < op.shown().size(); ++i)
         shown.push_back({op.shown()[i].text, op.shown()[i].question, op.shown()[i].answer});
-    return station::classify_pager(ed.transfer.operation_failed, shown, op.status(), mismatch);
+    return station::classify_pager(ed.transfer.operation_failed, shown, op.status(),
+                                   session.last_written().has_value(), mismatch);
 }
 
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
                          const std::string& mismatch, const std::vector<std::uint32_t>& accepted,
                          reg::PagerRecord* stored) {
-    const station::PagerOutcome result = pager_outcome(ed, op, shown_before, mismatch);
+    const station::PagerOutcome result = pager_outcome(ed, session, op, shown_before, mismatch);
     const station::PagerFacts facts = station::facts_of(ed, session, result);
     const station::LogContext log{ed.state.current_file, session.link_name(), session.port_name(),
                                   station::station_name(session.options()),

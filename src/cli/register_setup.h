@@ -50,8 +50,9 @@ void check_returned_pager(station::LinkSession& session, reg::Register& reg, Cli
                           std::vector<std::uint32_t> known = {});
 
 // What became of one pager, from what the operator was shown since `shown_before`.
-station::PagerOutcome pager_outcome(const editor::Editor& ed, const CliOperator& op,
-                                    std::size_t shown_before, const std::string& mismatch);
+station::PagerOutcome pager_outcome(const editor::Editor& ed, const station::LinkSession& session,
+                                    const CliOperator& op, std::size_t shown_before,
+                                    const std::string& mismatch);
 
 // Records a single write (no capcode reserved) once it has ended.  False, after telling the
 // operator, when the register cannot take it.

@@ -275,7 +275,8 @@ void BoardRunner::one_pager() {
         return;
     }
     const PagerOutcome result =
-        classify_pager(ed.transfer.operation_failed, op_->shown(), op_->last_status());
+        classify_pager(ed.transfer.operation_failed, op_->shown(), op_->last_status(),
+                       session.last_written().has_value());
     PagerFacts facts = facts_of(ed, session, result);
     if (!session.last_written()) facts.image = before;
     facts.increased = setup_.increased;

@@ -5,7 +5,8 @@
 namespace qrv47::station {
 
 PagerOutcome classify_pager(bool operation_failed, const std::vector<ShownText>& shown,
-                            const std::string& last_status, const std::string& mismatch) {
+                            const std::string& last_status, bool write_began,
+                            const std::string& mismatch) {
     PagerOutcome r;
     bool declined = false;
     for (const ShownText& s : shown) {
@@ -21,6 +22,8 @@ PagerOutcome classify_pager(bool operation_failed, const std::vector<ShownText>&
         r.outcome = "ok";
     else if (declined)
         r.outcome = "declined";
+    else if (!write_began)
+        r.outcome = "not-written";
     // The verify sets its status line before it touches the link: whatever failed after that
     // failed in the verify.
     else if (last_status == kVerifyingNow)

@@ -14,13 +14,16 @@ struct ShownText {
 };
 
 struct PagerOutcome {
-    std::string outcome;  // ok, declined, write-error, verify-error
+    std::string outcome;  // ok, declined, not-written, write-error, verify-error
     std::string message;  // everything shown, "; " between, questions with their answer
 };
 
-// `last_status`: the programming dialog's status line when the write ended; `mismatch`: the
-// first differing byte a verify found, described, or empty.
+// `last_status`: the programming dialog's status line when the write ended; `write_began`:
+// the write passed the checks on the pager and its first byte may have gone (a failure
+// before that wrote nothing: "not-written"); `mismatch`: the first differing byte a verify
+// found, described, or empty.
 PagerOutcome classify_pager(bool operation_failed, const std::vector<ShownText>& shown,
-                            const std::string& last_status, const std::string& mismatch = {});
+                            const std::string& last_status, bool write_began,
+                            const std::string& mismatch = {});
 
 }  // namespace qrv47::station
