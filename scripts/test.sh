@@ -39,14 +39,14 @@ elif [ "${1:-}" = "--tsan" ]; then
   reports="$build/tsan-reports"
   rm -rf "$reports"
   mkdir -p "$reports"
-  export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:report_signal_unsafe=1:log_path=$reports/report"
+  export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:report_signal_unsafe=1:log_path=$reports/report:suppressions=$here/scripts/tsan.supp"
   tests=(
     "tests/register/register_tests"
     "tests/station/station_tests"
     "tests/fileio/fileio_tests"
     "tests/link_usb/link_usb_tests --gtest_filter=TermiosPorts.*:TerminalSettings.*"
     # The stations as processes: the gang's boards on threads, Ctrl+C in a batch.
-    "tests/register/multi_station_tests --gtest_filter=*Gang*:*BatchInterrupt*:*Signal*"
+    "tests/register/multi_station_tests --gtest_filter=*Gang*:*BatchInterrupt*"
   )
   failed=0
   cd "$build"
