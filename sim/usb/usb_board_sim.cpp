@@ -82,11 +82,13 @@ Status UsbBoardSim::open() {
         return Status::error(std::string("cannot open ") + name + ": " + why);
     }
     // Raw at once: a fresh pty echoes, and an echo would answer the link with its own bytes.
-    termios tio{};
-    tcgetattr(slave, &tio);
-    cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    tcsetattr(slave, TCSANOW, &tio);
+    if (!options_.cooked_tty) {
+        termios tio{};
+        tcgetattr(slave, &tio);
+        cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tcsetattr(slave, TCSANOW, &tio);
+    }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
     master_ = master;

@@ -61,6 +61,10 @@ struct UsbBoardOptions {
     // EEPROM (tests use up to 1900 ms, inside the link's 2000 ms time-out).  The probe is
     // answered at once.
     int answer_delay_ms = 0;
+    // Leave the tty as the kernel makes it, cooked and echoing, as a real USB serial adapter
+    // comes up, instead of raw: only the link's own settings then make the line usable, and a
+    // link that gives them up mid-transfer fails as it would on the real port.
+    bool cooked_tty = false;
 };
 
 class UsbBoardSim {

@@ -1,8 +1,12 @@
 #pragma once
 // Ctrl+C (SIGINT) or SIGTERM during a batch: the first lets the pager in progress finish and
-// verify, then the batch ends with its summary; the second aborts the pager at once.  The
-// handlers only set flags; the batch reads them between pagers and, for the second, from the
-// link's waits, which throw PagerAborted out of the transfer.
+// verify, then the batch ends with its summary; the second aborts the pager at once; a third
+// ends the process where it is (fileio::GracefulStop).  The handler only counts them; the
+// batch reads the count between pagers and, for the second, from the link's waits, which
+// throw PagerAborted out of the transfer.  The port keeps its line settings until the batch
+// closes it, and gets back the ones it had then.
+
+#include "fileio/terminating_signals.h"
 
 namespace qrv47::cli {
 
@@ -10,15 +14,17 @@ struct PagerAborted {};
 
 class BatchInterrupt {
 public:
-    BatchInterrupt();   // installs the handlers
-    ~BatchInterrupt();  // puts the previous ones back
+    BatchInterrupt() = default;  // counts from here
     BatchInterrupt(const BatchInterrupt&) = delete;
     BatchInterrupt& operator=(const BatchInterrupt&) = delete;
 
-    static bool stop_requested();
-    static bool abort_requested();
+    static bool stop_requested() { return fileio::GracefulStop::requests() >= 1; }
+    static bool abort_requested() { return fileio::GracefulStop::requests() >= 2; }
     // The exit status of a batch ended by a signal, as a shell reports Ctrl+C.
     static constexpr int kExitStatus = 130;
+
+private:
+    fileio::GracefulStop graceful_;
 };
 
 }  // namespace qrv47::cli

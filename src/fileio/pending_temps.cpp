@@ -6,13 +6,15 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
+
+#include "fileio/terminating_signals.h"
 
 namespace qrv47::fileio {
 
 namespace {
 
-enum SlotState : int { kFree, kFilling, kReady };
+// kClaimed is for good: the handler of a signal that ends the process undoes the slot.
+enum SlotState : int { kFree, kFilling, kReady, kClaimed };
 
 struct Slot {
     std::atomic<int> state{kFree};
@@ -43,76 +45,32 @@ int take_slot(SlotT (&table)[N], Fill fill) {
     return -1;
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previous[3];
-
-int signal_index(int sig) {
-    for (int i = 0; i < 3; ++i)
-        if (kSignals[i] == sig) return i;
-    return -1;
-}
-
-// Async-signal-safe: unlink, tcsetattr, sigaction and raise only.
-void on_terminating_signal(int sig, siginfo_t* info, void* context) {
-    for (Slot& s : slots)
-        if (s.state.load() == kReady) ::unlink(s.path);
-    for (TermiosSlot& t : terminals)
-        if (t.state.load() == kReady) ::tcsetattr(t.fd, TCSANOW, &t.settings);
-    const int i = signal_index(sig);
-    if (i < 0) return;
-    const struct sigaction& old = previous[i];
-    if (old.sa_flags & SA_SIGINFO) {
-        if (old.sa_sigaction) old.sa_sigaction(sig, info, context);
-        return;
-    }
-    if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
-        old.sa_handler(sig);
-        return;
-    }
-    // The default action ends the process: restore it and let the signal do so once this
-    // handler returns (it is blocked until then).
-    ::sigaction(sig, &old, nullptr);
-    ::raise(sig);
-}
-
-// Checked at every registration rather than once, so that a handler the application set
-// meanwhile is chained to instead of lost, and one reset by someone else is put back.
-void install_handlers() {
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> hold(mutex);
-    for (int i = 0; i < 3; ++i) {
-        struct sigaction old {};
-        if (::sigaction(kSignals[i], nullptr, &old) != 0) continue;
-        if (old.sa_flags & SA_SIGINFO) {
-            if (old.sa_sigaction == on_terminating_signal) continue;
-        } else if (old.sa_handler == SIG_IGN) {
-            continue;  // an ignored signal ends nothing
-        }
-        previous[i] = old;
-        struct sigaction act {};
-        act.sa_sigaction = on_terminating_signal;
-        act.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigemptyset(&act.sa_mask);
-        ::sigaction(kSignals[i], &act, nullptr);
-    }
+// Back to free unless a signal ending the process has claimed the slot: its handler is then
+// undoing it, and the process goes before this thread may reuse the slot, or close the port
+// whose settings it is putting back.
+template <typename SlotT>
+void release(SlotT& slot) {
+    int expected = kReady;
+    if (slot.state.compare_exchange_strong(expected, kFree)) return;
+    for (;;) ::pause();
 }
 
 }  // namespace
 
 PendingTemp::PendingTemp(const std::string& path) {
-    install_handlers();
+    install_terminating_handlers();
     if (path.size() >= PATH_MAX) return;
     slot_ = take_slot(slots, [&](Slot& s) { std::memcpy(s.path, path.c_str(), path.size() + 1); });
 }
 
 void PendingTemp::forget() {
     if (slot_ < 0) return;
-    slots[slot_].state.store(kFree);
+    release(slots[slot_]);
     slot_ = -1;
 }
 
 PendingTermios::PendingTermios(int fd, const termios& settings) {
-    install_handlers();
+    install_terminating_handlers();
     slot_ = take_slot(terminals, [&](TermiosSlot& t) {
         t.fd = fd;
         t.settings = settings;
@@ -121,8 +79,22 @@ PendingTermios::PendingTermios(int fd, const termios& settings) {
 
 void PendingTermios::forget() {
     if (slot_ < 0) return;
-    terminals[slot_].state.store(kFree);
+    release(terminals[slot_]);
     slot_ = -1;
+}
+
+// Each slot is claimed before it is read, so a thread forgetting or refilling it meanwhile
+// cannot hand the handler half a path or another file's descriptor.
+void undo_pending_for_exit() {
+    for (Slot& s : slots) {
+        int expected = kReady;
+        if (s.state.compare_exchange_strong(expected, kClaimed)) ::unlink(s.path);
+    }
+    for (TermiosSlot& t : terminals) {
+        int expected = kReady;
+        if (t.state.compare_exchange_strong(expected, kClaimed))
+            ::tcsetattr(t.fd, TCSANOW, &t.settings);
+    }
 }
 
 }  // namespace qrv47::fileio

@@ -1,9 +1,11 @@
 #pragma once
-// What to undo should SIGINT, SIGTERM or SIGHUP end the process: temporary files being
-// written right now are removed, and terminals whose settings a serial port changed get them
-// back.  A signal handler can reach nothing the application owns, so this one registry is
-// process-wide; it holds plain data in fixed slots that the handler reads without locks or
-// allocation, and calls only async-signal-safe functions (unlink, tcsetattr).
+// What to undo should SIGINT, SIGTERM or SIGHUP end the process (terminating_signals.h):
+// temporary files being written right now are removed, and terminals whose settings a serial
+// port changed get them back.  A signal handler can reach nothing the application owns, so this
+// one registry is process-wide; it holds plain data in fixed slots that the handler claims and
+// reads without locks or allocation, calling only async-signal-safe functions (unlink,
+// tcsetattr).  A signal that only asks the program to stop (GracefulStop) undoes nothing: the
+// program's own way out does.
 
 #include <termios.h>
 
@@ -13,7 +15,8 @@ namespace qrv47::fileio {
 
 // Registers `path` for removal on a terminating signal for as long as it lives.  Registering
 // installs the handlers where they are missing (a signal the process ignores stays ignored; a
-// handler the application has is called after the removal).  A path
+// handler the application has is called instead, and the application's way out removes it).
+// A path
 // that does not fit, or more temporaries than there are slots, are simply not registered:
 // the next save still cleans them up as stale.
 class PendingTemp {
@@ -46,5 +49,10 @@ public:
 private:
     int slot_ = -1;
 };
+
+// For the handler of a signal that ends the process, async-signal-safe: removes every
+// registered temporary and puts back every registered terminal's settings, claiming each slot
+// for good first (a thread forgetting it meanwhile waits for the process to end).
+void undo_pending_for_exit();
 
 }  // namespace qrv47::fileio

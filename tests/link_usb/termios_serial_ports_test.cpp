@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "fileio/terminating_signals.h"
 #include "link/serial/termios_serial_ports.h"
 #include "pty_pair.h"
 
@@ -208,6 +209,47 @@ TEST_F(TerminalSettings, PutBackWhenASignalEndsTheProcess) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         expect_as_before("the signal");
+    }
+}
+
+// While the program stops gracefully (a batch's Ctrl+C), a signal must not touch the port: the
+// pager in progress is finished over the raw line, and the port gets its settings back when it
+// is closed.  Only the third signal ends the process, and then the handler puts them back.
+TEST_F(TerminalSettings, AskedToStopTheLineStaysRawUntilClosed) {
+    struct Case {
+        int signals;
+        bool ends;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
+        SCOPED_TRACE(c.signals);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(SIGINT, SIG_DFL);
+            fileio::GracefulStop graceful;
+            bool ok = ports.sio_open(1) == 0;
+            for (int k = 0; k < c.signals; ++k) ::raise(SIGINT);
+            ok = ok && changed() && fileio::GracefulStop::requests() == c.signals;
+            ok = ok && ports.sio_close(1) == 0;
+            const char answer = ok ? 'y' : 'n';
+            (void)::write(ready[1], &answer, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char answer = 0;
+        const ssize_t got = ::read(ready[0], &answer, 1);
+        ::close(ready[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.ends) {
+            EXPECT_EQ(got, 0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        } else {
+            EXPECT_EQ(answer, 'y') << "the port changed under the transfer";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        expect_as_before(c.ends ? "the third signal" : "the close");
     }
 }
 

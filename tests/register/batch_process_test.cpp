@@ -5,6 +5,9 @@
 // status is 130, nothing stays reserved and a simulated pager's memory file is kept.
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -108,6 +111,57 @@ TEST_F(BatchInterruptTest, OnePagerFinishesOrIsAbortedAndEveryPagerIsRecorded) {
         const std::string log = slurp(dir + "/run.csv");
         EXPECT_NE(log.find(c.signals == 2 ? ",interrupted," : ",ok,"), std::string::npos) << log;
     }
+}
+
+// A tty's settings as another program opening it finds them.
+termios settings_of(const std::string& tty) {
+    termios tio{};
+    const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << tty;
+    EXPECT_EQ(tcgetattr(fd, &tio), 0);
+    ::close(fd);
+    return tio;
+}
+
+// Ctrl+C on a port that came up cooked, as a USB serial adapter does: the pager in progress is
+// finished over the raw line the link set ("Verify Success!"), the batch stops after it, the
+// port has its cooked settings back and no temporary of the table's save stays.  The signal
+// comes while the board stores the pager's first memory write, a known step of the transfer.
+TEST_F(BatchInterruptTest, CtrlCOnACookedPortFinishesThePagerThenPutsThePortBack) {
+    std::atomic<pid_t> station{-1};
+    std::atomic<bool> sent{false};
+    Board board(0, /*cooked_tty=*/true, [&](int, int, int) {
+        if (sent.exchange(true)) return;
+        while (station.load() <= 0) std::this_thread::yield();
+        ::kill(station.load(), SIGINT);
+    });
+    ASSERT_TRUE(board.opened.is_ok()) << board.opened.message();
+    const std::string tty = board.sim->device_path();
+    const termios before = settings_of(tty);
+    ASSERT_NE(before.c_lflag & ICANON, 0u) << "the tty should start cooked";
+    pid = spawn({QRV47CTL, "batch", table, "--increase", "1", "--count", "100", "--link", "usb",
+                 "--port", tty, "--register", location, "--log", dir + "/run.csv"},
+                output);
+    station.store(pid);
+    EXPECT_EQ(wait_exit(pid), 130) << slurp(output);
+    pid = -1;
+    const std::string said = slurp(output);
+    EXPECT_TRUE(sent.load());
+    EXPECT_NE(said.find("Verify Success!"), std::string::npos) << said;
+    EXPECT_NE(said.find("Batch interrupted: 1 pager(s) verified, 0 failed"), std::string::npos)
+        << said;
+    const std::vector<PagerRecord> all = records();
+    ASSERT_EQ(all.size(), 1u) << said;
+    EXPECT_EQ(all[0].outcome, kVerified);
+
+    const termios after = settings_of(tty);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".qrv47-"), std::string::npos) << e.path();
 }
 
 TEST_F(BatchInterruptTest, ASecondBatchOnTheSameTableIsToldItIsInUse) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -24,13 +25,18 @@ namespace qrv47::testing {
 // A programmer board with its pager, answering on a pty from a thread of its own.  The thread
 // runs above the load (see BoardPriority), so that a busy machine does not make the board miss
 // the link's time-outs as no real board would.
+// `cooked_tty` leaves its tty cooked, as a USB adapter comes up; `on_memory_written` is the
+// board's, set before its thread starts.
 struct Board {
-    explicit Board(int answer_delay_ms = 0)
+    explicit Board(int answer_delay_ms = 0, bool cooked_tty = false,
+                   std::function<void(int, int, int)> on_memory_written = {})
         : memory(sim::PagerMemory::factory(assemble_default_image(default_tables()))) {
         sim::UsbBoardOptions options;
         options.wait_for_delivery = false;  // the link is in another process
         options.answer_delay_ms = answer_delay_ms;
+        options.cooked_tty = cooked_tty;
         sim = std::make_unique<sim::UsbBoardSim>(memory, clock, options);
+        sim->on_memory_written = std::move(on_memory_written);
         opened = sim->open();
         if (opened)
             thread = std::make_unique<sim::UsbBoardThread>(*sim, sim::BoardPriority::AboveLoad);
