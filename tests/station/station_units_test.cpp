@@ -18,6 +18,7 @@
 #include "sim/sim_clock.h"
 #include "station/batch_log.h"
 #include "station/pager_backup.h"
+#include "station/pager_outcome.h"
 #include "station/port_diagnosis.h"
 #include "station/process_life.h"
 #include "station/trace_printer.h"
@@ -41,6 +42,32 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string dir;
 };
+
+// What a pager's log line and record say became of it: a failure before the write's first
+// byte wrote nothing, whatever the status line said last; a No at a question is a decline.
+TEST(PagerOutcomes, AFailureBeforeTheWriteIsNotWritten) {
+    struct Case {
+        bool failed;
+        bool declined;
+        const char* status;
+        bool write_began;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {false, false, "Verifying Now.....", true, "ok"},
+        {true, true, "", false, "declined"},
+        {true, false, "", false, "not-written"},
+        {true, false, "Writing Now.......", false, "not-written"},
+        {true, false, "Writing Now.......", true, "write-error"},
+        {true, false, "Verifying Now.....", true, "verify-error"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ShownText> shown;
+        if (c.declined) shown.push_back({"The program data is empty !", true, false});
+        const PagerOutcome o = classify_pager(c.failed, shown, c.status, c.write_began);
+        EXPECT_EQ(o.outcome, c.outcome) << c.status << " began " << c.write_began;
+    }
+}
 
 TEST(BatchLogLine, CapcodesStayTextAndFreeTextIsQuoted) {
     ::setenv("TZ", "UTC", 1);
