@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!station::parse_csv("text\n" + cell + "\n", table)) __builtin_trap();
     if (table.rows.size() != 1 || table.rows[0].cells.size() != 1) __builtin_trap();
     if (plain) {
-        const bool formula = !text.empty() && std::string("=+-@").find(text[0]) != std::string::npos;
+        const bool formula =
+            !text.empty() && std::string("=+-@").find(text[0]) != std::string::npos;
         if (table.rows[0].cells[0] != (formula ? "'" : "") + text) __builtin_trap();
     }
 

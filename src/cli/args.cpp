@@ -325,8 +325,8 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if (!a.count) return fail("batch with several --port needs --count N (pagers in all)");
         if (a.dry_run) return fail("--dry-run takes one --port");
         if (const auto twice = station::repeated_board(a.ports))
-            return fail("--port " +
-                        station::repeated_board_text(a.ports[twice->first], a.ports[twice->second]));
+            return fail("--port " + station::repeated_board_text(a.ports[twice->first],
+                                                                 a.ports[twice->second]));
     }
     const auto [least, most] = operand_counts(a);
     const int n = static_cast<int>(a.operands.size());

@@ -5,8 +5,8 @@ namespace qrv47::station {
 namespace {
 
 std::string board_line(const BoardRun& r) {
-    const std::string counted = std::to_string(r.verified) + " verified, " +
-                                std::to_string(r.failed) + " failed";
+    const std::string counted =
+        std::to_string(r.verified) + " verified, " + std::to_string(r.failed) + " failed";
     if (r.ended_well) return r.board + ": " + counted;
     const std::string why = r.reason.empty() ? "" : ": " + r.reason;
     if (r.verified + r.failed == 0) return r.board + ": never started" + why;
@@ -27,8 +27,8 @@ GangSummary summarize_gang(const std::vector<BoardRun>& runs) {
         }
         s.lines.push_back(board_line(r));
     }
-    s.totals = std::to_string(s.verified) + " pager(s) verified, " + std::to_string(s.failed) +
-               " failed";
+    s.totals =
+        std::to_string(s.verified) + " pager(s) verified, " + std::to_string(s.failed) + " failed";
     if (s.boards_failed)
         s.totals += " (" + std::to_string(s.boards_failed) + " board" +
                     (s.boards_failed == 1 ? "" : "s") + " did not finish)";

@@ -10,8 +10,8 @@
 namespace qrv47::station {
 
 struct BoardRun {
-    std::string board;   // the port as the operator named it
-    int verified = 0;    // its pagers, verified and failed
+    std::string board;  // the port as the operator named it
+    int verified = 0;   // its pagers, verified and failed
     int failed = 0;
     bool ended_well = true;  // ran until the count, the list's end or an interrupt
     std::string reason;      // why it did not end well: the last problem it reported
@@ -19,9 +19,9 @@ struct BoardRun {
 
 struct GangSummary {
     int verified = 0;
-    int failed = 0;         // failed pagers, plus each board that failed without one
-    int boards_failed = 0;  // boards that never started or stopped
-    std::string totals;  // "6 pager(s) verified, 1 failed (1 board did not finish)"
+    int failed = 0;                  // failed pagers, plus each board that failed without one
+    int boards_failed = 0;           // boards that never started or stopped
+    std::string totals;              // "6 pager(s) verified, 1 failed (1 board did not finish)"
     std::vector<std::string> lines;  // one a board, in the boards' order
 };
 

@@ -33,8 +33,7 @@ PathHolds kind_of_contents(const std::vector<std::uint8_t>& head, std::uint64_t 
     if (begins_with(head, batch_log_header())) return PathHolds::Log;
     if (begins_with(head, kPdfMagic)) return PathHolds::Pdf;
     if (begins_with(head, editor::kConfigTextTitle)) return PathHolds::ConfigText;
-    if (head.size() >= kModelEnd &&
-        std::memcmp(head.data() + kTableModelOffset, "QRV47", 5) == 0)
+    if (head.size() >= kModelEnd && std::memcmp(head.data() + kTableModelOffset, "QRV47", 5) == 0)
         return PathHolds::Table;
     return PathHolds::OtherFile;
 }
@@ -87,12 +86,17 @@ void look(OutputTarget& t) {
 // The kind of file an output of `kind` may replace (or append to, or reuse).
 PathHolds own_kind(OutputKind kind) {
     switch (kind) {
-    case OutputKind::Table: return PathHolds::Table;
-    case OutputKind::ConfigText: return PathHolds::ConfigText;
-    case OutputKind::ProductionLog:
-    case OutputKind::LogExport: return PathHolds::Log;
-    case OutputKind::Pdf: return PathHolds::Pdf;
-    case OutputKind::SimulatedMemory: return PathHolds::Table;
+        case OutputKind::Table:
+            return PathHolds::Table;
+        case OutputKind::ConfigText:
+            return PathHolds::ConfigText;
+        case OutputKind::ProductionLog:
+        case OutputKind::LogExport:
+            return PathHolds::Log;
+        case OutputKind::Pdf:
+            return PathHolds::Pdf;
+        case OutputKind::SimulatedMemory:
+            return PathHolds::Table;
     }
     return PathHolds::OtherFile;
 }
@@ -100,20 +104,22 @@ PathHolds own_kind(OutputKind kind) {
 OutputDecision decide(const OutputTarget& t) {
     const bool memory = t.kind == OutputKind::SimulatedMemory;
     switch (t.holds) {
-    case PathHolds::Nothing: return OutputDecision::Create;
-    case PathHolds::EmptyFile:
-        // Nothing to lose; but an empty file is no pager's memory.
-        if (memory) return OutputDecision::Refuse;
-        return t.kind == OutputKind::ProductionLog ? OutputDecision::Append
-                                                   : OutputDecision::Replace;
-    case PathHolds::Table:
-    case PathHolds::OtherFile:
-        // A memory file is known by its size: 2048 bytes, the image at its start (or erased).
-        if (memory)
-            return t.size == sim::PagerMemory::kSize ? OutputDecision::Reuse
-                                                     : OutputDecision::Refuse;
-        break;
-    default: break;
+        case PathHolds::Nothing:
+            return OutputDecision::Create;
+        case PathHolds::EmptyFile:
+            // Nothing to lose; but an empty file is no pager's memory.
+            if (memory) return OutputDecision::Refuse;
+            return t.kind == OutputKind::ProductionLog ? OutputDecision::Append
+                                                       : OutputDecision::Replace;
+        case PathHolds::Table:
+        case PathHolds::OtherFile:
+            // A memory file is known by its size: 2048 bytes, the image at its start (or erased).
+            if (memory)
+                return t.size == sim::PagerMemory::kSize ? OutputDecision::Reuse
+                                                         : OutputDecision::Refuse;
+            break;
+        default:
+            break;
     }
     if (t.holds != own_kind(t.kind) || memory) return OutputDecision::Refuse;
     return t.kind == OutputKind::ProductionLog ? OutputDecision::Append : OutputDecision::Replace;
@@ -121,36 +127,52 @@ OutputDecision decide(const OutputTarget& t) {
 
 const char* role_of(OutputKind kind) {
     switch (kind) {
-    case OutputKind::Table: return "table";
-    case OutputKind::ConfigText: return "configuration text";
-    case OutputKind::ProductionLog:
-    case OutputKind::LogExport: return "log";
-    case OutputKind::Pdf: return "PDF";
-    case OutputKind::SimulatedMemory: return "simulated memory";
+        case OutputKind::Table:
+            return "table";
+        case OutputKind::ConfigText:
+            return "configuration text";
+        case OutputKind::ProductionLog:
+        case OutputKind::LogExport:
+            return "log";
+        case OutputKind::Pdf:
+            return "PDF";
+        case OutputKind::SimulatedMemory:
+            return "simulated memory";
     }
     return "output";
 }
 
 std::string what_it_is(const OutputTarget& t) {
     switch (t.holds) {
-    case PathHolds::Folder: return "a folder";
-    case PathHolds::Fifo: return "a FIFO";
-    case PathHolds::Device: return "a device";
-    case PathHolds::Socket: return "a socket";
-    case PathHolds::DanglingLink: return "a symbolic link to a file that does not exist";
-    case PathHolds::EmptyFile: return "an empty file";
-    case PathHolds::Table: return "a table file";
-    case PathHolds::Log: return "a production log";
-    case PathHolds::ConfigText: return "a configuration text";
-    case PathHolds::Pdf: return "a PDF";
-    case PathHolds::OtherFile:
-        if (t.kind == OutputKind::SimulatedMemory)
-            return "a file of " + std::to_string(t.size) + " bytes (a memory file has " +
-                   std::to_string(sim::PagerMemory::kSize) + ")";
-        if (t.kind == OutputKind::ProductionLog)
-            return "a file of another kind (its first line is not the log's header row)";
-        return "a file of another kind";
-    default: return "a file";
+        case PathHolds::Folder:
+            return "a folder";
+        case PathHolds::Fifo:
+            return "a FIFO";
+        case PathHolds::Device:
+            return "a device";
+        case PathHolds::Socket:
+            return "a socket";
+        case PathHolds::DanglingLink:
+            return "a symbolic link to a file that does not exist";
+        case PathHolds::EmptyFile:
+            return "an empty file";
+        case PathHolds::Table:
+            return "a table file";
+        case PathHolds::Log:
+            return "a production log";
+        case PathHolds::ConfigText:
+            return "a configuration text";
+        case PathHolds::Pdf:
+            return "a PDF";
+        case PathHolds::OtherFile:
+            if (t.kind == OutputKind::SimulatedMemory)
+                return "a file of " + std::to_string(t.size) + " bytes (a memory file has " +
+                       std::to_string(sim::PagerMemory::kSize) + ")";
+            if (t.kind == OutputKind::ProductionLog)
+                return "a file of another kind (its first line is not the log's header row)";
+            return "a file of another kind";
+        default:
+            return "a file";
     }
 }
 

@@ -24,14 +24,22 @@ enum class Then {
 
 const char* name_of(Holds h) {
     switch (h) {
-    case Holds::Nothing: return "nothing";
-    case Holds::Table: return "a table";
-    case Holds::Log: return "a log";
-    case Holds::OwnKind: return "its own kind";
-    case Holds::Other: return "another file";
-    case Holds::Fifo: return "a FIFO";
-    case Holds::Folder: return "a folder";
-    case Holds::LinkToTable: return "a link to a table";
+        case Holds::Nothing:
+            return "nothing";
+        case Holds::Table:
+            return "a table";
+        case Holds::Log:
+            return "a log";
+        case Holds::OwnKind:
+            return "its own kind";
+        case Holds::Other:
+            return "another file";
+        case Holds::Fifo:
+            return "a FIFO";
+        case Holds::Folder:
+            return "a folder";
+        case Holds::LinkToTable:
+            return "a link to a table";
     }
     return "?";
 }
@@ -45,17 +53,30 @@ protected:
     // Puts `h` at `file`; `own`: the output's own kind of file for Holds::OwnKind.
     void prepare(Holds h, const std::string& file, const std::string& own) {
         switch (h) {
-        case Holds::Nothing: break;
-        case Holds::Table: write_bytes(file, table_bytes); break;
-        case Holds::Log: std::ofstream(file) << kLogText; break;
-        case Holds::OwnKind: std::ofstream(file, std::ios::binary) << own; break;
-        case Holds::Other: std::ofstream(file) << "notes kept by hand\n"; break;
-        case Holds::Fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
-        case Holds::Folder: ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); break;
-        case Holds::LinkToTable:
-            write_bytes(path("target.tbl"), table_bytes);
-            ASSERT_EQ(::symlink(path("target.tbl").c_str(), file.c_str()), 0);
-            break;
+            case Holds::Nothing:
+                break;
+            case Holds::Table:
+                write_bytes(file, table_bytes);
+                break;
+            case Holds::Log:
+                std::ofstream(file) << kLogText;
+                break;
+            case Holds::OwnKind:
+                std::ofstream(file, std::ios::binary) << own;
+                break;
+            case Holds::Other:
+                std::ofstream(file) << "notes kept by hand\n";
+                break;
+            case Holds::Fifo:
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                break;
+            case Holds::Folder:
+                ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+                break;
+            case Holds::LinkToTable:
+                write_bytes(path("target.tbl"), table_bytes);
+                ASSERT_EQ(::symlink(path("target.tbl").c_str(), file.c_str()), 0);
+                break;
         }
     }
     // What is there now, to tell whether it changed: its kind and its bytes.
@@ -83,7 +104,7 @@ TEST_F(OutputRuleTest, EveryOutputAgainstWhatItsPathHolds) {
     struct Output {
         std::string name;
         std::function<std::string(const std::string&)> command;  // for a path
-        std::string own;  // a file of its own kind
+        std::string own;                                         // a file of its own kind
         std::string role;  // as the refusal names it: "not a ROLE file"
     };
     // A pager's memory: its image, then the erased half.
@@ -98,11 +119,10 @@ TEST_F(OutputRuleTest, EveryOutputAgainstWhatItsPathHolds) {
          },
          kLogText, "log"},
         {"simulated memory",
-         [&](const std::string& f) {
-             return "read " + f + ".read.tbl --link usb --simulate=" + f;
-         },
+         [&](const std::string& f) { return "read " + f + ".read.tbl --link usb --simulate=" + f; },
          memory, "simulated memory"},
-        {"read's table", [&](const std::string& f) { return "read " + f + " --link usb --simulate"; },
+        {"read's table",
+         [&](const std::string& f) { return "read " + f + " --link usb --simulate"; },
          std::string(table_bytes.begin(), table_bytes.end()), "table"},
         {"register export", [&](const std::string& f) { return "register --export " + f; },
          kLogText, "log"},

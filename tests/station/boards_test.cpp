@@ -23,7 +23,7 @@ TEST(Boards, ANameALinkAndAnotherSpellingOfOneDeviceAreOneBoard) {
         bool same;
     } cases[] = {
         {"/dev/null", "/dev/null", true},
-        {"/dev/null", link, true},              // by the device the link leads to
+        {"/dev/null", link, true},  // by the device the link leads to
         {"/dev/null", "/dev/../dev/null", true},
         {"/dev/null", "/dev/zero", false},
         {"/dev/ttyUSB7", "/dev/ttyUSB7", true},  // not plugged in: by its path
@@ -42,8 +42,7 @@ TEST(Boards, ANameALinkAndAnotherSpellingOfOneDeviceAreOneBoard) {
 
     // The settings' boards (device paths) are judged the same way, naming both spellings.
     const std::string why = StationSettings::check("boards", "/dev/null /dev/zero /dev/./null");
-    EXPECT_NE(why.find("/dev/null and /dev/./null name the same board"), std::string::npos)
-        << why;
+    EXPECT_NE(why.find("/dev/null and /dev/./null name the same board"), std::string::npos) << why;
     std::filesystem::remove_all(dir);
 }
 
