@@ -17,4 +17,8 @@ namespace qrv47::cli {
 bool may_write(const std::string& file, station::OutputKind kind, CliOperator& op,
                const std::string& nothing_done = "");
 
+// The rule's refusal alone, said as an error: for a command whose save asks its own question
+// (new, as File>Save As asks it).  True when `file` is refused.
+bool refused_output(const std::string& file, station::OutputKind kind, CliOperator& op);
+
 }  // namespace qrv47::cli

@@ -124,6 +124,8 @@ TEST_F(OutputRuleTest, EveryOutputAgainstWhatItsPathHolds) {
         {"read's table",
          [&](const std::string& f) { return "read " + f + " --link usb --simulate"; },
          std::string(table_bytes.begin(), table_bytes.end()), "table"},
+        {"new table", [&](const std::string& f) { return "new " + f; },
+         std::string(table_bytes.begin(), table_bytes.end()), "table"},
         {"register export", [&](const std::string& f) { return "register --export " + f; },
          kLogText, "log"},
     };
@@ -140,6 +142,7 @@ TEST_F(OutputRuleTest, EveryOutputAgainstWhatItsPathHolds) {
         {T::Write, T::Refuse, T::Refuse, T::Ask, T::Refuse, T::Refuse, T::Refuse, T::Refuse},
         {T::Write, T::Refuse, T::Write, T::Write, T::Refuse, T::Refuse, T::Refuse, T::Refuse},
         {T::Write, T::Refuse, T::Refuse, T::Write, T::Refuse, T::Refuse, T::Refuse, T::Refuse},
+        {T::Write, T::Ask, T::Refuse, T::Ask, T::Refuse, T::Refuse, T::Refuse, T::Ask},
         {T::Write, T::Ask, T::Refuse, T::Ask, T::Refuse, T::Refuse, T::Refuse, T::Ask},
         {T::Write, T::Refuse, T::Ask, T::Ask, T::Refuse, T::Refuse, T::Refuse, T::Refuse},
     };
@@ -166,7 +169,7 @@ TEST_F(OutputRuleTest, EveryOutputAgainstWhatItsPathHolds) {
             // Judged before the pager: a refused or declined read never reads it.
             EXPECT_EQ(first.all().find("Read success!"), std::string::npos) << first.all();
             if (then == T::Ask) {
-                EXPECT_NE(first.all().find("exists and was not replaced"), std::string::npos)
+                EXPECT_NE(first.all().find("overwrite this file? [y/N] no"), std::string::npos)
                     << first.all();
                 const Outcome yes = run(out.command(file) + " --yes");
                 EXPECT_EQ(yes.status, 0) << yes.all();
