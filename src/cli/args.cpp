@@ -8,6 +8,7 @@
 #include "common/text_check.h"
 #include "register/register.h"
 #include "station/gang_batch.h"
+#include "station/same_board.h"
 
 namespace qrv47::cli {
 
@@ -49,7 +50,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
                                    O::Query,  O::JobName, O::Reason,    O::Force};
     static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job, O::Pdf};
     static const std::set<Opt> none{O::Verbosity};
-    static const std::set<Opt> exporting{O::Verbosity, O::Output};
+    static const std::set<Opt> exporting{O::Answer, O::Verbosity, O::Output};
     if (command == "new" || command == "get" || command == "set" || command == "apply")
         return &file;
     if (command == "export") return &exporting;
@@ -324,6 +325,9 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
                 "need the usb link)");
         if (!a.count) return fail("batch with several --port needs --count N (pagers in all)");
         if (a.dry_run) return fail("--dry-run takes one --port");
+        if (const auto twice = station::repeated_board(a.ports))
+            return fail("--port " + station::repeated_board_text(a.ports[twice->first],
+                                                                 a.ports[twice->second]));
     }
     const auto [least, most] = operand_counts(a);
     const int n = static_cast<int>(a.operands.size());

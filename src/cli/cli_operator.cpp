@@ -95,8 +95,24 @@ void CliOperator::message(const std::string& text, Icon icon) {
     const bool success =
         icon == Icon::Information || text == kReadSuccess || text == kVerifySuccess;
     if (verbosity_ < 0 && success) return;
+    if (hold_success_ && success) {
+        held_.push_back(shown);
+        return;
+    }
     clear_bar();
     emit(printed(shown));
+    std::cerr << std::flush;
+}
+
+void CliOperator::release_success(bool print) {
+    hold_success_ = false;
+    std::vector<std::string> held;
+    held.swap(held_);
+    if (!print) return;
+    for (const std::string& text : held) {
+        clear_bar();
+        emit(printed(text));
+    }
     std::cerr << std::flush;
 }
 

@@ -63,6 +63,10 @@ public:
     // While false, messages are kept (shown()) but not printed: a command that reports them
     // itself, with the field they concern, turns printing off around its edits.
     void set_echo(bool echo) { echo_ = echo; }
+    // A success that is not one yet ("Read success!" before its table is saved) is kept back
+    // until release_success(): printed when what it waited for succeeded, dropped otherwise.
+    void hold_success() { hold_success_ = true; }
+    void release_success(bool print);
     // The file the command is working on: messages and questions that do not name it are
     // printed under its name ("site.tbl: This file is not exit!").  Empty for none.
     void set_subject(std::string file) { subject_ = std::move(file); }
@@ -99,6 +103,8 @@ private:
 
     std::optional<bool> preset_;
     bool force_ = false;
+    bool hold_success_ = false;
+    std::vector<std::string> held_;
     std::optional<std::pair<std::string, bool>> answered_;
     int verbosity_ = 0;
     std::vector<Shown> shown_;

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "cli/field_names.h"
+#include "cli/replace_question.h"
 #include "editor/config_text.h"
 #include "tablefile/table_file.h"
 
@@ -27,6 +28,9 @@ int refused_line(const std::string& text_file, const editor::ConfigProblem& p,
 int cmd_export(const Args& a, CliOperator& op) {
     const std::string& table = a.operands[0];
     auto ed = start_editor(op);
+    // Never over the table itself or any file that is not an earlier export.
+    if (!a.output.empty() && !may_write(a.output, station::OutputKind::ConfigText, op))
+        return kFailed;
     // Opened as the window opens it, for what it says about the file; but the text holds the
     // file's bytes as they are, also where a load would change some (a table this program did
     // not make), so that applied to a new table it gives this one again.

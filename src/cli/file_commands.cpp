@@ -11,6 +11,7 @@
 #include "cli/field_names.h"
 #include "cli/help_text.h"
 #include "cli/image_diff.h"
+#include "cli/replace_question.h"
 #include "editor/field_edit.h"
 #include "image/capcode_clash.h"
 
@@ -63,9 +64,12 @@ int save_edited(editor::Editor& ed, CliOperator& op, const std::string& file) {
 }
 
 int cmd_new(const Args& a, CliOperator& op) {
+    const std::string& file = a.operands[0];
+    op.set_subject(file);
+    // Only a table is replaced (after the save's own question): never a note, a log or a FIFO.
+    if (refused_output(file, station::OutputKind::Table, op)) return kFailed;
     auto ed = start_editor(op);
-    op.set_subject(a.operands[0]);
-    return save_table_as(*ed, a.operands[0]) ? kOk : kFailed;
+    return save_table_as(*ed, file) ? kOk : kFailed;
 }
 
 int cmd_show(const Args& a, CliOperator& op) {

@@ -11,6 +11,7 @@
 #include "cli/editor_setup.h"
 #include "cli/register_setup.h"
 #include "station/capcode_advance.h"
+#include "station/gang_summary.h"
 #include "station/production_job.h"
 #include "station/settings_precedence.h"
 
@@ -99,6 +100,7 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
 
     BatchInterrupt interrupt;
     std::vector<int> status(a.ports.size(), kOk);
+    std::vector<std::string> reasons(a.ports.size());
     std::vector<std::unique_ptr<station::GangBoard>> boards;
     for (const std::string& port : a.ports)
         boards.push_back(std::make_unique<station::GangBoard>(ledger, port));
@@ -116,27 +118,43 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
             board_op.set_verbosity(a.verbosity);
             board_op.set_board(a.ports[k], &output);
             status[k] = run_board_batch(board, board_op, keep_in_file, boards[k].get());
+            // Why the board stopped, for the summary: the last problem it reported.
+            for (auto it = board_op.shown().rbegin(); it != board_op.shown().rend(); ++it)
+                if (!it->question && (it->icon == Icon::Error || it->icon == Icon::Warning)) {
+                    reasons[k] = it->text;
+                    break;
+                }
         });
     }
     for (std::thread& t : threads) t.join();
-    int verified = 0, failed = 0;
-    for (const auto& b : boards) {
-        verified += b->verified();
-        failed += b->failed();
+    const bool interrupted = BatchInterrupt::stop_requested();
+    std::vector<station::BoardRun> runs;
+    for (std::size_t k = 0; k < boards.size(); ++k) {
+        station::BoardRun run;
+        run.board = a.ports[k];
+        run.verified = boards[k]->verified();
+        run.failed = boards[k]->failed();
+        run.ended_well = status[k] == kOk;
+        run.reason = reasons[k];
+        runs.push_back(run);
     }
-
-    int result = kOk;
-    for (int s : status)
-        if (s != kOk) result = kFailed;
-    if (BatchInterrupt::stop_requested()) {
-        op.line("Batch interrupted: " + std::to_string(verified) + " pager(s) verified, " +
-                std::to_string(failed) + " failed on " + std::to_string(a.ports.size()) +
-                " boards");
-        return BatchInterrupt::kExitStatus;
+    const station::GangSummary summary = station::summarize_gang(runs);
+    const std::string boards_text = std::to_string(a.ports.size()) + " boards";
+    if (interrupted)
+        op.line("Batch interrupted: " + summary.totals + " on " + boards_text);
+    else if (summary.boards_failed)
+        op.line("Batch on " + boards_text + ": " + summary.totals);
+    else
+        op.info("Batch on " + boards_text + ": " + summary.totals);
+    // Every board by name; a board that did not finish is a problem even under -q.
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        if (runs[k].ended_well)
+            op.info("  " + summary.lines[k]);
+        else
+            op.line("  " + summary.lines[k]);
     }
-    op.info("Batch on " + std::to_string(a.ports.size()) + " boards: " + std::to_string(verified) +
-            " pager(s) verified, " + std::to_string(failed) + " failed");
-    return result;
+    if (interrupted) return BatchInterrupt::kExitStatus;
+    return summary.boards_failed ? kFailed : kOk;
 }
 
 }  // namespace qrv47::cli

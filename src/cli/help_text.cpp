@@ -59,7 +59,9 @@ const Verb kVerbs[] = {
      "table are the same text.  The text is checked before it is written: applied to the\n"
      "default image it gives FILE's 1024 bytes again.\n"
      "  -o, --output TEXT              write the text to TEXT (safely) instead of standard "
-     "output\n"},
+     "output;\n"
+     "                                 an earlier export there is replaced only with --yes, any\n"
+     "                                 other file (a table above all) never\n"},
     {"apply", "apply TEXT FILE", "make the edits of a configuration text, then save FILE",
      "Reads TEXT (as export writes it, or by hand: NAME = VALUE lines, # comments, blank\n"
      "lines; a line ends in LF, CRLF or CR), makes its edits as set does (in an order the window accepts: a frequency may\n"

@@ -15,15 +15,12 @@ namespace qrv47::cli {
 int cmd_job_print(const Args& a, CliOperator& op) {
     const std::string& action = a.operands[0];
     const std::string& file = a.pdf_file;
-    // The file is judged before anything is asked or read: a table or a FIFO is refused.
-    if (Status s = station::check_pdf_path(file); !s) {
-        op.message(s.message(), Icon::Error);
-        return kFailed;
-    }
+    // The file is judged before anything is asked or read: a table or a FIFO is refused, and
+    // another PDF is replaced only after a Yes.
+    if (!may_write(file, station::OutputKind::Pdf, op)) return kFailed;
     std::unique_ptr<reg::Register> reg;
     reg::Job job;
     if (!find_cli_job(a, a.operands[1], op, reg, job)) return kFailed;
-    if (!may_replace(file, op)) return kFailed;
     if (action == "sheet") {
         station::SheetContext context;
         context.station = station::station_host();

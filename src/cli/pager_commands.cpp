@@ -6,6 +6,7 @@
 #include "cli/editor_setup.h"
 #include "cli/image_diff.h"
 #include "cli/register_setup.h"
+#include "cli/replace_question.h"
 #include "image/capcode.h"
 #include "station/pager_backup.h"
 #include "station/verify_report.h"
@@ -65,20 +66,20 @@ std::string dry_run_write_text(const station::LinkSession& session, const std::s
 
 int cmd_read(const Args& a, CliOperator& op) {
     const std::string& file = a.operands[0];
-    // Asked before the transfer, not after it: a No (or no one to ask) costs no read.
-    if (file_exists(file)) {
-        if (!op.ask_yes_no(editor::kQuestionOverwriteFile, Icon::Question)) {
-            op.line(file + " exists and was not replaced; nothing was read (--yes replaces it).");
-            return kFailed;
-        }
-        op.answer_next(editor::kQuestionOverwriteFile, true);
-    }
+    // Judged and asked before the transfer, not after it: a file that cannot take the table,
+    // a No, or no one to ask costs no read.
+    const bool exists = file_exists(file);
+    if (!may_write(file, station::OutputKind::Table, op, "nothing was read")) return kFailed;
+    if (exists) op.answer_next(editor::kQuestionOverwriteFile, true);
     auto ed = start_editor(op, link_of(a));
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
     if (!session.start()) return kFailed;
+    // "Read success!" is said once the table is saved: a read whose file fails is no success.
+    op.hold_success();
     ed->pager_read();
     if (a.dry_run) {
+        op.release_success(true);
         const bool reached = session.dry_run_stop().has_value();
         if (reached)
             op.info("Dry run: the pager on " + session.port_name() + " (" + session.link_name() +
@@ -87,10 +88,18 @@ int cmd_read(const Args& a, CliOperator& op) {
     }
     const bool read = !ed->transfer.operation_failed;
     const bool kept = session.finish();
-    if (!read || !kept) return kFailed;
+    if (!read || !kept) {
+        op.release_success(true);
+        return kFailed;
+    }
     // A real pager that holds an in-doubt capcode settles it (a simulated one proves nothing).
     if (!a.station.simulate) settle_by_reading(a, ed->image, op);
-    return save_table_as(*ed, file) ? kOk : kFailed;
+    const bool saved = save_table_as(*ed, file);
+    op.release_success(saved);
+    if (!saved)
+        op.message("The pager was read, but " + file + " could not be saved; nothing was kept.",
+                   Icon::Error);
+    return saved ? kOk : kFailed;
 }
 
 bool register_rehearsal(const Args& a) {

@@ -139,11 +139,7 @@ private:
 // The production log's file, rebuilt: header, then one line per record, numbered in order.
 bool export_log(const std::string& file, reg::Register* reg, const reg::Filter& filter,
                 CliOperator& op) {
-    if (Status s = station::check_log_export(file); !s) {
-        op.message(s.message(), Icon::Error);
-        return false;
-    }
-    if (!may_replace(file, op)) return false;
+    if (!may_write(file, station::OutputKind::LogExport, op)) return false;
     // The file is gathered, then saved whole through a temporary: an export cut short leaves
     // the old file as it was.
     std::string text = station::batch_log_header() + "\n";

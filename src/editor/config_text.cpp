@@ -256,7 +256,8 @@ ExportResult export_config_text(const PagerImage& image) {
     }
     const std::vector<ConfigLine> raw = raw_lines(simulated, image);
 
-    std::string text = "# QRV47 pager configuration, written by qrv47 " QRV47_VERSION
+    std::string text = std::string(kConfigTextTitle) +
+                       ", written by qrv47 " QRV47_VERSION
                        "\n"
                        "# Apply it with: qrv47ctl apply THIS.txt TABLE.tbl (or File > Import "
                        "Text... in the window).\n"

@@ -65,6 +65,9 @@ ApplyResult apply_config(Editor& ed, const std::vector<ConfigLine>& lines);
 // caller's editor moves: `image` becomes the result only when every line was taken.
 ApplyResult apply_config_to_image(PagerImage& image, const std::vector<ConfigLine>& lines);
 
+// How every exported text begins: what tells such a text from any other file.
+inline constexpr const char* kConfigTextTitle = "# QRV47 pager configuration";
+
 struct ExportResult {
     std::string text;
     std::string error;  // non-empty when the text would not give the image back (not written)

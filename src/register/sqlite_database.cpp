@@ -1,6 +1,9 @@
 // The register's embedded engine: SQLite's C library on a file of the program folder.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "register/database.h"
 
 namespace qrv47::reg {
@@ -97,6 +100,22 @@ private:
     bool durable_ = true;  // synchronous=FULL, as opened
 };
 
+// Switching a file to WAL needs it to itself for a moment.  Connections opening a fresh file
+// at once (a gang's boards) each hold a shared lock while they ask for that, and SQLite then
+// answers busy at once rather than wait (its rule against deadlock): so the switch is asked
+// again, within the same wait as any other lock.  A file that cannot be WAL (in memory, on a
+// filesystem without shared memory) keeps the mode it answers with, as before.
+Result switch_to_wal(SqliteDatabase& d) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (int attempt = 1;; ++attempt) {
+        Result r = d.run("PRAGMA journal_mode=WAL", {});
+        if (r.failure != Failure::Busy || Clock::now() >= until) return r;
+        // Staggered by the attempt, so the connections do not meet again and again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 7 * 3));
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error) {
@@ -114,8 +133,9 @@ std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error) {
     auto d = std::make_unique<SqliteDatabase>(db, path);
     // Readers do not wait for a writer, and a commit is on the disk when it returns: a
     // capcode marked writing must survive a power cut before the pager gets its first byte.
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-        if (const Result r = d->run(pragma, {}); !r.ok()) {
+    for (const bool wal : {true, false}) {
+        if (const Result r = wal ? switch_to_wal(*d) : d->run("PRAGMA synchronous=FULL", {});
+            !r.ok()) {
             error = Status::error("cannot open the register " + path + ": " + r.message);
             return nullptr;
         }

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <vector>
 
-#include "station/bookkeeping_path.h"
+#include "station/output_target.h"
 #include "station/output_text.h"
 
 namespace qrv47::station {
@@ -66,12 +66,30 @@ std::string station_user() {
     return std::to_string(::geteuid());
 }
 
+int last_pager_number_in(std::string_view tail) {
+    int last = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= tail.size(); ++i) {
+        if (i < tail.size() && tail[i] != '\n') continue;
+        const std::string_view line = tail.substr(start, i - start);
+        start = i + 1;
+        const auto first = line.find(',');
+        if (first == std::string_view::npos) continue;
+        const auto second = line.find(',', first + 1);
+        const std::string_view number = line.substr(first + 1, second - first - 1);
+        if (number.empty() || number.size() > 9 ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        last = std::stoi(std::string(number));
+    }
+    return last;
+}
+
 namespace {
 
 // The log's tail is enough to find the last number; a log of years stays cheap to open.
 constexpr std::streamoff kTailBytes = 64 * 1024;
 
-// The pager number of the last row, 0 when there is none (a header only, or no number).
 int last_pager_number(std::ifstream& in) {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
@@ -79,22 +97,7 @@ int last_pager_number(std::ifstream& in) {
     in.seekg(from);
     std::vector<char> tail(static_cast<std::size_t>(size - from));
     in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    int last = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= tail.size(); ++i) {
-        if (i < tail.size() && tail[i] != '\n') continue;
-        const std::string line(tail.begin() + start, tail.begin() + i);
-        start = i + 1;
-        const auto first = line.find(',');
-        if (first == std::string::npos) continue;
-        const auto second = line.find(',', first + 1);
-        const std::string number = line.substr(first + 1, second - first - 1);
-        if (number.empty() || number.size() > 9 ||
-            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        last = std::stoi(number);
-    }
-    return last;
+    return last_pager_number_in(std::string_view(tail.data(), tail.size()));
 }
 
 Status write_line(const std::string& path, const std::string& line) {
@@ -110,7 +113,7 @@ Status write_line(const std::string& path, const std::string& line) {
 
 Status check_appendable(const std::string& path) {
     // First, without opening it: a FIFO must not hang the program here.
-    if (Status s = check_bookkeeping_path(path, "log", batch_log_header()); !s) return s;
+    if (Status s = check_output(path, OutputKind::ProductionLog); !s) return s;
     std::ofstream out(path, std::ios::app | std::ios::binary);
     if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
     return Status::ok();

@@ -18,6 +18,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "common/status.h"
 
@@ -55,6 +56,11 @@ std::string batch_log_line(const BatchRecord& record, const LogContext& context)
 // This machine's name and the user running the program, for the log's context.
 std::string station_host();
 std::string station_user();
+
+// The pager number of a log's last row that has one, from the log's tail (any bytes: a
+// crash may have cut the last line anywhere); 0 when no row has a number.  A run that
+// appends to the log continues after it.
+int last_pager_number_in(std::string_view tail);
 
 // Whether `path` can take log lines, without writing any: for a front end that refuses to
 // start without its log.

@@ -4,13 +4,13 @@
 
 #include "fileio/safe_save.h"
 #include "station/batch_log.h"
-#include "station/bookkeeping_path.h"
+#include "station/output_target.h"
 #include "station/register_batch.h"
 
 namespace qrv47::station {
 
 Status check_log_export(const std::string& path) {
-    return check_bookkeeping_path(path, "log", batch_log_header());
+    return check_output(path, OutputKind::LogExport);
 }
 
 std::string log_export_row(const reg::PagerRecord& record, int number) {

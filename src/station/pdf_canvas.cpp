@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fileio/safe_save.h"
-#include "station/bookkeeping_path.h"
+#include "station/output_target.h"
 #include "station/output_text.h"
 
 namespace qrv47::station {
@@ -166,7 +166,7 @@ Status PdfCanvas::finish(std::string& pdf) {
 }
 
 Status check_pdf_path(const std::string& path) {
-    return check_bookkeeping_path(path, "PDF");
+    return check_output(path, OutputKind::Pdf);
 }
 
 Status save_pdf(const std::string& path, const std::string& pdf) {

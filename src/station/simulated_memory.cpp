@@ -1,15 +1,17 @@
 #include "station/simulated_memory.h"
 
-#include <sys/stat.h>
-
 #include "image/default_tables.h"
 #include "sim/memory_file.h"
+#include "station/output_target.h"
 
 namespace qrv47::station {
 
 Status load_simulated_memory(const std::string& memfile, sim::PagerMemory& memory) {
-    struct stat st {};
-    if (memfile.empty() || ::stat(memfile.c_str(), &st) != 0) {
+    // Judged before any pager is simulated: a table or a note is never taken for a memory.
+    const OutputTarget target =
+        memfile.empty() ? OutputTarget{} : judge_output(memfile, OutputKind::SimulatedMemory);
+    if (target.refused()) return Status::error(refusal_text(target));
+    if (target.decision == OutputDecision::Create) {
         memory = sim::PagerMemory::factory(assemble_default_image(default_tables()));
         return Status::ok();
     }
@@ -18,6 +20,7 @@ Status load_simulated_memory(const std::string& memfile, sim::PagerMemory& memor
 
 Status save_simulated_memory(const std::string& memfile, const sim::PagerMemory& memory) {
     if (memfile.empty()) return Status::ok();
+    if (Status s = check_output(memfile, OutputKind::SimulatedMemory); !s) return s;
     return sim::save_memory_file(memfile, memory);
 }
 

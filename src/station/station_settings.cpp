@@ -7,6 +7,7 @@
 
 #include "common/link_type.h"
 #include "register/location.h"
+#include "station/same_board.h"
 #include "station/settings_file.h"
 
 namespace qrv47::station {
@@ -161,16 +162,14 @@ std::string StationSettings::check(const std::string& key, const std::string& va
         return {};
     }
     if (key == kKeyBoards) {
-        std::vector<std::string> seen;
-        for (const std::string& board : split_boards(value)) {
+        const std::vector<std::string> boards = split_boards(value);
+        for (const std::string& board : boards)
             if (board.compare(0, 5, "/dev/") != 0 || board.size() == 5)
                 return "boards must be device paths between spaces such as /dev/ttyUSB0 "
                        "/dev/ttyUSB1, not \"" +
                        board + "\"";
-            for (const std::string& s : seen)
-                if (s == board) return "boards names " + board + " twice";
-            seen.push_back(board);
-        }
+        if (const auto twice = repeated_board(boards))
+            return "boards: " + repeated_board_text(boards[twice->first], boards[twice->second]);
         return {};
     }
     if (key == kSettingConfirmEachGoodPager) {

@@ -50,7 +50,10 @@ TEST_F(JobPrintCommandsTest, RefusalsLeaveEveryFileAsItWas) {
     const std::string table = new_table("other.tbl"), old = path("old.pdf"), fifo = path("pipe"),
                       fresh = path("fresh.pdf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::ofstream(old) << "an older sheet";
+    // An older sheet is a PDF; a note by its name is not, and is never written over.
+    std::ofstream(old) << "%PDF-1.5 an older sheet";
+    const std::string note = path("note.pdf");
+    std::ofstream(note) << "an older sheet";
     const std::string table_bytes = slurp(table);
     const struct {
         std::string command;
@@ -63,6 +66,8 @@ TEST_F(JobPrintCommandsTest, RefusalsLeaveEveryFileAsItWas) {
          old + " exists and was not replaced (--yes replaces it)"},
         {"job sheet ward-7 --yes --pdf " + table, 1, table + " is a table file, not a PDF file"},
         {"job labels ward-7 --yes --pdf " + fifo, 1, fifo + " is a FIFO, not a PDF file"},
+        {"job labels ward-7 --yes --pdf " + note, 1,
+         note + " is a file of another kind, not a PDF file"},
         {"job sheet nothing --pdf " + fresh, 1, "No job named nothing is in the register"},
         {"job labels empty --pdf " + fresh, 1, "job empty has no verified pager"},
     };
@@ -73,7 +78,8 @@ TEST_F(JobPrintCommandsTest, RefusalsLeaveEveryFileAsItWas) {
         EXPECT_NE(o.all().find(c.said), std::string::npos) << o.all();
     }
     EXPECT_EQ(slurp(table), table_bytes);
-    EXPECT_EQ(slurp(old), "an older sheet");
+    EXPECT_EQ(slurp(old), "%PDF-1.5 an older sheet");
+    EXPECT_EQ(slurp(note), "an older sheet");
     struct stat st {};
     EXPECT_NE(::stat(fresh.c_str(), &st), 0);
 

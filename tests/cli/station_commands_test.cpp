@@ -147,7 +147,10 @@ TEST_P(StationCommandsTest, ABatchStopsWhenItsLogIsFull) {
     const std::string file = new_table("t.tbl");
     const std::string log = path("run.csv");
     constexpr std::size_t kFull = 16 * 1024;
-    qrv47::testing::fill_log(log, "time,pager,capcode1", kFull);
+    // A log of earlier runs, by its header row (a file without one is refused up front).
+    qrv47::testing::fill_log(
+        log, "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,backup,message",
+        kFull);
     Outcome b;
     {
         const qrv47::testing::FileSizeLimit disk_full(kFull);

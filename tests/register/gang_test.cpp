@@ -178,6 +178,12 @@ TYPED_TEST(Gang, ABoardUnpluggedMidPagerOrSilentStaysOnItsBoard) {
     this->wait_for_log(4);
     this->boards[1].reset();
     EXPECT_EQ(this->wait(), 1) << "a board's fault went unreported";
+    // The summary names both, with -q too: the silent board never started, and the unplugged
+    // one stopped; neither hides behind the others' verified pagers.
+    const std::string said = slurp(this->output);
+    EXPECT_NE(said.find(this->ports[0] + ": never started: "), std::string::npos) << said;
+    EXPECT_NE(said.find(this->ports[1] + ": stopped after "), std::string::npos) << said;
+    EXPECT_NE(said.find("(2 boards did not finish)"), std::string::npos) << said;
     const std::vector<PagerRecord> all = this->records();
     const std::vector<PagerRecord> verified = this->records(kVerified);
     const std::set<std::uint32_t> capcodes = this->expect_distinct(verified);

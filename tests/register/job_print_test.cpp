@@ -387,18 +387,21 @@ TEST(DeliverySheet, RegisterTextCannotBreakThePage) {
     EXPECT_TRUE(has(labels.pages[0], "\xE2\x80\xA6")) << labels.pages[0];
 }
 
-// The PDF goes only where an ordinary file may be: a table, a FIFO, a folder are refused and
+// The PDF goes only where a PDF may be: a table, a FIFO, a folder, a note are refused and
 // left as they were; an earlier PDF is replaced whole.
 TEST(DeliverySheet, SavesOnlyOverOrdinaryFiles) {
     Scratch scratch;
     const std::string table = scratch.dir + "/ward.tbl", fifo = scratch.dir + "/fifo",
-                      folder = scratch.dir + "/folder", old = scratch.dir + "/old.pdf";
+                      folder = scratch.dir + "/folder", old = scratch.dir + "/old.pdf",
+                      note = scratch.dir + "/note.pdf";
     std::string table_bytes(1024, '\x11');
     table_bytes.replace(kTableModelOffset, 5, "QRV47");
     std::ofstream(table, std::ios::binary) << table_bytes;
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    std::ofstream(old) << "an older sheet, longer than nothing";
+    // An older sheet is replaced; a note that is no PDF never is.
+    std::ofstream(old) << "%PDF-1.5 an older sheet, longer than nothing";
+    std::ofstream(note) << "an older sheet, longer than nothing";
 
     Status error;
     auto reg = reg::Register::open(scratch.dir + "/register.sqlite", error);
@@ -411,7 +414,10 @@ TEST(DeliverySheet, SavesOnlyOverOrdinaryFiles) {
     const struct {
         const std::string& path;
         const char* refusal;
-    } refused[] = {{table, "is a table file"}, {fifo, "is a FIFO"}, {folder, "is a folder"}};
+    } refused[] = {{table, "is a table file"},
+                   {fifo, "is a FIFO"},
+                   {folder, "is a folder"},
+                   {note, "is a file of another kind, not a PDF file"}};
     for (const auto& r : refused) {
         SCOPED_TRACE(r.path);
         const Status s = write_delivery_sheet(*reg, job, r.path, kContext);

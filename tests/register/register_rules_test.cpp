@@ -1,7 +1,10 @@
 // The register's rules, the same on SQLite and PostgreSQL: one suite typed over both engines.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -477,6 +480,44 @@ TEST(RegisterValues, TheFirstLocationGivenWins) {
         setenv("QRV47_REGISTER", kept.c_str(), 1);
     else
         unsetenv("QRV47_REGISTER");
+    std::filesystem::remove_all(folder);
+}
+
+// Stations (or a gang's boards) open a register that does not exist yet all at once: each
+// connection makes the fresh file WAL, which needs it alone for a moment, and SQLite answers
+// that without waiting; none may fail with "database is locked".  Processes, as stations are,
+// released together, many rounds, so that they meet.
+TEST(RegisterValues, ConnectionsOpeningAFreshSqliteFileAtOnceAllSucceed) {
+    char tmpl[] = "/tmp/qrv47-first-open-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    constexpr int kRounds = 30, kStations = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string file = folder + "/register-" + std::to_string(round) + ".sqlite";
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> stations;
+        for (int k = 0; k < kStations; ++k) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                char c;
+                (void)::read(go[0], &c, 1);  // returns at the parent's close: all start at once
+                Status error;
+                const bool opened = static_cast<bool>(Register::open(file, error));
+                if (!opened) std::fprintf(stderr, "%s\n", error.message().c_str());
+                ::_exit(opened ? 0 : 1);
+            }
+            stations.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t pid : stations) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -18,8 +18,8 @@
 #include "image/capcode.h"
 #include "image/default_tables.h"
 #include "station/batch_log.h"
-#include "station/bookkeeping_path.h"
 #include "station/capcode_advance.h"
+#include "station/output_target.h"
 #include "station/pager_backup.h"
 #include "station/settings_file.h"
 #include "tablefile/table_file.h"
@@ -73,7 +73,7 @@ TEST_F(Bookkeeping, OnlyAnOrdinaryFileThatIsNoTableMayHoldRecords) {
         {renamed_table, renamed_table + " is a table file, not a log file"},
     };
     for (const Case& c : cases) {
-        const Status s = check_bookkeeping_path(c.path, "log", batch_log_header());
+        const Status s = check_output(c.path, OutputKind::ProductionLog);
         if (c.refusal.empty()) {
             EXPECT_TRUE(s) << c.path << ": " << s.message();
         } else {

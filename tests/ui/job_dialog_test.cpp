@@ -451,15 +451,15 @@ TEST_F(JobDialogTest, TheDeliverySheetAndLabelsOfTheSelectedJobAreSavedAsPdf) {
                 EXPECT_EQ(pdf.find("1500002"), std::string::npos) << "not programmed yet";
             }
             EXPECT_TRUE(op.boxes.empty());
-            // Declined: the sheet stays as it was.
-            std::ofstream(folder + "/keep.pdf") << "mine";
+            // Declined: the earlier sheet stays as it was.
+            std::ofstream(folder + "/keep.pdf") << "%PDF-1.5 mine";
             op.save_file = folder + "/keep.pdf";
             op.answer = false;
             widget<QPushButton>(d, "cmdJobSheet")->click();
             ASSERT_EQ(op.boxes.size(), 1u);
             EXPECT_EQ(op.boxes[0], editor::kQuestionOverwriteFile);
             std::ifstream kept(folder + "/keep.pdf");
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "%PDF-1.5 mine");
             // A table file is refused before anything is asked.
             op.save_file = table;
             widget<QPushButton>(d, "cmdJobLabels")->click();
