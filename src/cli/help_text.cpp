@@ -143,7 +143,7 @@ const Verb kVerbs[] = {
      "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
     {"job",
      "job new NAME --table FILE (--block N | --rows LIST.csv) [--customer TEXT]\n"
-     "               [--labels ask]\n"
+     "               [--labels ask] [--map COLUMN=FIELD,...] [--dry-run]\n"
      "       job list | job show NAME\n"
      "       job sheet NAME --pdf FILE | job labels NAME --pdf FILE",
      "production jobs: a customer's order of pagers with one configuration",
@@ -154,8 +154,15 @@ const Verb kVerbs[] = {
      "  --table FILE                   the configuration every pager of the job gets\n"
      "  --block N                      how many capcodes (pagers) the job holds\n"
      "  --rows LIST.csv                the customer's list instead, one row per pager: a CSV\n"
-     "                                 whose header names fields as set does (capcode1\n"
-     "                                 required); each row's cells are its pager's edits\n"
+     "                                 (comma, semicolon or tab; UTF-8, UTF-16 or cp1252)\n"
+     "                                 whose header names fields as set does, in any case\n"
+     "                                 (capcode1 required; Capcode, RIC or Pager for it) or\n"
+     "                                 label (Name, Label or Ward): the pager's label; other\n"
+     "                                 columns are ignored and named\n"
+     "  --map COLUMN=FIELD,...         which column gives which field or label, where the\n"
+     "                                 header says otherwise (--map \"Bed=label,RIC=capcode1\")\n"
+     "  --dry-run                      read and check the list, show its first rows as read\n"
+     "                                 with their fields, and make nothing\n"
      "  --customer TEXT                who ordered the pagers\n"
      "  --labels ask                   each pager's own label is asked for before it is written\n"
      "  list                           every job: capcodes, done, failed and left\n"

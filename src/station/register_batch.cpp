@@ -339,7 +339,11 @@ Status BatchRegister::settle(reg::PagerRecord& record) {
     if (job_) {
         record.job = job_->id;
         record.job_row = list() ? row_ : 0;
+        // A label asked for at the pager wins over the one its row gave.
         record.label = label_;
+        if (label_.empty() && list())
+            for (const reg::JobRow& r : rows_)
+                if (r.row == row_) record.label = row_label(r);
     }
     if (rehearsal_) {
         if (!verified && !sent)
