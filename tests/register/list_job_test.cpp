@@ -265,5 +265,31 @@ TYPED_TEST(ListJobs, TheRowsLeftAreCheckedAgainBeforeTheFirstPager) {
     }
 }
 
+// A list's label column reaches each pager's record; a label asked for at the pager wins.
+TYPED_TEST(ListJobs, ARowsLabelReachesItsPagersRecord) {
+    Job job;
+    const Status made =
+        this->make("ward-7", "Pager;Ward;Extension\n=\"1500040\";Ward 3;12\n1500041;;13\n1500042;ICU;14\n",
+                   job);
+    ASSERT_TRUE(made.is_ok()) << made.message();
+    station::BatchRegister book(*this->reg, kBench1, false, {true, false});
+    book.set_job(job);
+    PagerImage image = read_table_file(this->table).image;
+    for (int k = 0; k < 2; ++k) this->pager(book, true, image);
+    book.set_label("asked B7");
+    this->pager(book, true, image);
+    Filter f;
+    f.job = job.id;
+    std::vector<PagerRecord> pagers;
+    ASSERT_TRUE(this->reg->find(f, pagers).is_ok());
+    ASSERT_EQ(pagers.size(), 3u);
+    const std::pair<std::uint32_t, std::string> want[] = {
+        {1500040, "Ward 3"}, {1500041, ""}, {1500042, "asked B7"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(pagers[k].capcodes[0].value, want[k].first);
+        EXPECT_EQ(pagers[k].label, want[k].second);
+    }
+}
+
 }  // namespace
 }  // namespace qrv47::reg
