@@ -10,13 +10,15 @@
 namespace qrv47::station {
 
 Status check_log_export(const std::string& path) {
-    return check_bookkeeping_path(path, "log", batch_log_header());
+    return check_bookkeeping_path(path, "log", batch_log_first_columns());
 }
 
-std::string log_export_row(const reg::PagerRecord& record, int number) {
+std::string log_export_row(const reg::PagerRecord& record, int number,
+                           const std::string& job_name) {
     LogContext context;
     BatchRecord line = log_record_of(record, context);
     line.pager = number;
+    line.job = job_name;
     return batch_log_line(line, context) + "\n";
 }
 

@@ -56,6 +56,7 @@ BatchRecord log_record_of(const reg::PagerRecord& r, LogContext& context) {
     b.outcome = r.detail;
     b.backup = r.backup;
     b.message = r.message;
+    b.label = r.label;
     context = {r.table, r.link, r.port, r.station, r.user};
     return b;
 }

@@ -134,6 +134,12 @@ public:
     // pager holds stops the batch, naming the row.
     void set_job(const reg::Job& job) { job_ = job; }
     void set_label(std::string label) { label_ = std::move(label); }
+    // The job and label of the pager settled last, for its line in the production log.
+    void name_in_log(const reg::PagerRecord& settled, BatchRecord& line) const {
+        if (!job_) return;
+        line.job = job_->name;
+        line.label = settled.label;
+    }
     bool rehearsal() const { return rehearsal_; }
     // A rehearsal on several boards: what the boards' pagers would have taken is `shared`'s,
     // which outlives this batch.

@@ -265,7 +265,7 @@ TEST_F(RegisterCommandsTest, RegisterListsFiltersAndExports) {
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0],
               "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,backup,"
-              "message");
+              "message,job,label");
     EXPECT_NE(log[3].find(",3,=\"0001002\","), std::string::npos) << log[3];
     EXPECT_NE(log[3].find(",verify-error,\"site.tbl\",usb,"), std::string::npos) << log[3];
     EXPECT_EQ(run("register --export " + path("log.csv")).status, 1);  // asks; No without --yes
