@@ -26,7 +26,8 @@ build=${FUZZ_BUILD_DIR:-$here/build-fuzz}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   targets=(fuzz_table_file fuzz_registry_import fuzz_usb_receiver fuzz_usb_read_oracle
-    fuzz_field_values fuzz_prompt_text fuzz_settings_file fuzz_register_location fuzz_config_text)
+    fuzz_field_values fuzz_prompt_text fuzz_settings_file fuzz_register_location fuzz_config_text
+    fuzz_customer_list)
 fi
 
 # clang and its fuzzer runtime, installed when missing (as scripts/setup.sh does for the rest).
