@@ -1,8 +1,11 @@
 #include "cli/help_text.h"
 
+#include <algorithm>
+
 #include "cli/cli_operator.h"
 #include "editor/product_texts.h"
 #include "station/link_options.h"
+#include "station/station_settings.h"
 
 namespace qrv47::cli {
 
@@ -178,16 +181,7 @@ const Verb kVerbs[] = {
      "~/.local/share/qrv47 that the window reads too.  An option on a command line still wins\n"
      "over the file, and the file over the built-in defaults.  A value the programs cannot\n"
      "use is refused, naming the key; list warns about each line of the file it cannot use,\n"
-     "with its number.  Comments and other lines of the file are kept.\n"
-     "keys:\n"
-     "  link                           lpt or usb\n"
-     "  port                           the programmer's device: /dev/parportN, /dev/ttyUSBN ...\n"
-     "  log                            production log for batch (a CSV file's absolute path)\n"
-     "  backup                         folder for a copy of each pager before a write (must\n"
-     "                                 exist; absolute path)\n"
-     "  station                        this station's name in the register (default: host name)\n"
-     "  register                       postgresql://USER@HOST/DB, libpq's host=... dbname=...,\n"
-     "                                 or a SQLite file's absolute path (QRV47_REGISTER wins)\n"},
+     "with its number.  Comments and other lines of the file are kept.\n"},
     {"ports", "ports", "serial and parallel ports, and why one cannot be used",
      "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
      "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"
@@ -249,10 +243,39 @@ std::string overview_text() {
     return s;
 }
 
+// Every settings key with its help, as the settings themselves describe them.
+std::string settings_keys_text() {
+    constexpr std::size_t kIndent = 33, kWidth = 90;
+    std::string s = "keys:\n";
+    for (const std::string& key : station::StationSettings::every_key()) {
+        std::string line = "  " + key;
+        line.resize(std::max(kIndent, line.size() + 1), ' ');
+        const std::string help = station::StationSettings::help(key);
+        std::size_t at = 0;
+        bool first = true;
+        while (at < help.size()) {
+            std::size_t end = help.find(' ', at);
+            if (end == std::string::npos) end = help.size();
+            const std::string word = help.substr(at, end - at);
+            if (!first && line.size() + 1 + word.size() > kWidth) {
+                s += line + "\n";
+                line = std::string(kIndent, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+            at = end + 1;
+        }
+        s += line + "\n";
+    }
+    return s;
+}
+
 std::string verb_text(std::string_view verb) {
     const Verb* v = find_verb(verb);
     if (!v) return {};
     std::string s = std::string("usage: qrv47ctl ") + v->synopsis + "\n" + v->more;
+    if (verb == "config") s += settings_keys_text();
     if (takes_answers(verb)) s += kAnswerOptions;
     if (verb == "write" || verb == "batch") s += kForceOption;
     if (verb == "read" || verb == "write" || verb == "batch") s += kDryRunOption;
