@@ -139,6 +139,14 @@ std::string row_label(const reg::JobRow& row) {
     return {};
 }
 
+std::array<bool, 6> row_own_slots(const reg::JobRow& row) {
+    std::array<bool, 6> own{};
+    for (const editor::ConfigLine& l : edit_lines(row.edits))
+        for (int k = 1; k < 6; ++k)
+            if (l.field && l.field->name == "capcode" + std::to_string(k + 1)) own[k] = true;
+    return own;
+}
+
 Status read_list_rows(const std::string& csv_path, const std::string& map,
                       const PagerImage& table, ListRead& out) {
     out = {};
@@ -210,11 +218,25 @@ Status read_list_rows(const std::string& csv_path, const std::string& map,
             for (const std::string& m : w.messages)
                 out.warnings.push_back(where + ": " + w.field + ": " + m);
         row.capcode = read_capcode_value(image, 0);
-        if (auto [at, fresh] = first_row.emplace(row.capcode, out.rows.size()); !fresh)
-            return Status::error(where + column(*cc) + " repeats capcode " +
-                                 format_capcode(row.capcode) + " of " +
-                                 row_place(out.lines[at->second], out.rows[at->second].row) +
-                                 "; no pager of the list is made");
+        // Capcode 1 and the row's own capcodes are each one pager's: none twice in the list.
+        const std::array<bool, 6> own = row_own_slots(row);
+        for (int k = 0; k < 6; ++k) {
+            if (k > 0 && (!own[k] || !capcode_enabled(image, k))) continue;
+            const std::uint32_t value = read_capcode_value(image, k);
+            const auto [at, fresh] = first_row.emplace(value, out.rows.size());
+            if (fresh) continue;
+            const bool self = at->second == out.rows.size();
+            const std::string name = "capcode" + std::to_string(k + 1);
+            std::string place = ", " + name;
+            for (const ListColumn& c : columns.used)
+                if (c.field && c.field->name == name) place = column(c);
+            return Status::error(
+                where + place + " repeats capcode " +
+                format_capcode(value) + " of " +
+                (self ? std::string("the same row")
+                      : row_place(out.lines[at->second], out.rows[at->second].row)) +
+                "; no pager of the list is made");
+        }
         out.rows.push_back(std::move(row));
         out.lines.push_back(record.line);
     }
@@ -308,17 +330,37 @@ Status read_and_check_list(reg::Register* reg, const JobRequest& request,
     for (std::size_t k = 0; k < rows.size(); ++k) {
         PagerImage image{};
         if (Status s = row_image(scratch, rows[k], image); !s) return s;
+        const std::array<bool, 6> own = row_own_slots(rows[k]);
+        const std::array<reg::CapcodeSlot, 6> slots = capcode_slots(image, {true, false});
+        const std::string where = csv_path + " " + row_place(list.lines[k], rows[k].row);
         bool ask = false;
-        for (const reg::CapcodeSlot& slot : capcode_slots(image, {true, false}))
-            if (slot.enabled && !slot.increased &&
-                std::find(shared_ok.begin(), shared_ok.end(), slot.value) == shared_ok.end()) {
+        for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+            const reg::CapcodeSlot& c = slots[slot];
+            if (!c.enabled || c.increased) continue;
+            const std::string name = "capcode" + std::to_string(slot + 1);
+            if (own[slot]) {
+                // The row's own capcode: individual, so it must be free, and never a group's.
+                bool group = false;
+                if (Status q = reg->is_group(c.value, group); !q) return q;
+                if (group)
+                    return Status::error(where + ": " + name + " " + format_capcode(c.value) +
+                                         " is a group capcode, but a list's " + name +
+                                         " column gives each pager its own (leave it empty for "
+                                         "the table's group capcode); no pager of the list is "
+                                         "made");
+                std::string held;
+                if (Status q = capcode_holder_text(*reg, c.value, held); !q) return q;
+                if (!held.empty())
+                    return Status::error(where + ": " + name + " " + format_capcode(c.value) + " " +
+                                         held + "; no pager of the list is made");
+            } else if (std::find(shared_ok.begin(), shared_ok.end(), c.value) == shared_ok.end()) {
                 ask = true;
-                shared_ok.push_back(slot.value);
+                shared_ok.push_back(c.value);
             }
+        }
         if (!ask) continue;
-        if (Status s = check_shared_capcodes(*reg, image, {true, false}); !s)
-            return Status::error(csv_path + " " + row_place(list.lines[k], rows[k].row) + ": " +
-                                 s.message() + "; no pager of the list is made");
+        if (Status s = check_shared_capcodes(*reg, image, {true, false}, own); !s)
+            return Status::error(where + ": " + s.message() + "; no pager of the list is made");
     }
     return Status::ok();
 }

@@ -3,6 +3,7 @@
 // far each one has got.  The register keeps them (register/register.h); the window and
 // qrv47ctl share these steps.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ std::vector<std::string> list_preview(const ListRead& list, std::size_t rows);
 
 // A list row's label for its pager's record; empty when the row gives none.
 std::string row_label(const reg::JobRow& row);
+
+// The capcode slots past the first whose value the row gives its pager itself (a capcode2
+// column): each pager's own, so individual, never a capcode every pager shares.
+std::array<bool, 6> row_own_slots(const reg::JobRow& row);
 
 // What one row's pager receives: the job's table with the row's edits made over it.
 Status row_image(const reg::Job& job, const reg::JobRow& row, PagerImage& out);

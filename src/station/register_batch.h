@@ -67,9 +67,11 @@ std::array<reg::CapcodeSlot, 6> capcode_slots(const PagerImage& image,
                                               std::array<bool, 2> increased);
 
 // The enabled capcodes a batch writes into every pager (not increased) must be group
-// capcodes: the first that is not, with the command that declares it, as an error.
+// capcodes: the first that is not, with the command that declares it, as an error.  `own`:
+// slots a list's row gives its pager itself, individual as an increased one is (the write's
+// gate claims them), so not shared.
 Status check_shared_capcodes(reg::Register& reg, const PagerImage& image,
-                             std::array<bool, 2> increased);
+                             std::array<bool, 2> increased, std::array<bool, 6> own = {});
 
 // Before a single write: each individual capcode of `image` that a verified pager holds, or
 // that is in doubt, with the question to ask the operator (yes writes it; the register then
