@@ -362,7 +362,8 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if (action != "new" && options)
             return fail(
                 "--customer, --table, --block, --rows, --map and --labels apply to job new only");
-        if (!a.job.map.empty() && a.job.rows.empty()) return fail("--map applies to --rows LIST.csv");
+        if (!a.job.map.empty() && a.job.rows.empty())
+            return fail("--map applies to --rows LIST.csv");
         if (a.dry_run && (action != "new" || a.job.rows.empty()))
             return fail("job new --dry-run shows how a list (--rows LIST.csv) is read");
     }

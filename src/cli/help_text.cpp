@@ -174,7 +174,8 @@ const Verb kVerbs[] = {
      "                                 label, date and outcome, and the job's summary\n"
      "  labels NAME                    a 62 x 29 mm label per verified pager, for a label\n"
      "                                 printer: its capcode large, its label and the job\n"
-     "  --pdf FILE                     where sheet and labels save their PDF (--yes replaces it)\n"},
+     "  --pdf FILE                     where sheet and labels save their PDF (--yes replaces "
+     "it)\n"},
     {"config", "config list | get KEY | set KEY VALUE | unset KEY",
      "the station's settings, set once for both programs",
      "Lists, shows, sets or removes a setting of the station, kept in the settings file of\n"

@@ -2,8 +2,8 @@
 // as CSV or JSON for spreadsheets and scripts, or exported in the production log's columns.
 
 #include <algorithm>
-#include <map>
 #include <iostream>
+#include <map>
 
 #include "cli/commands.h"
 #include "cli/field_dump.h"
@@ -124,8 +124,8 @@ class TablePrinter {
 public:
     static constexpr std::size_t kWidthRows = 1000;
     TablePrinter()
-        : rows_{{"ID", "TIME (UTC)", "STATION", "USER", "CAPCODE 1", "CAPCODE 2", "OUTCOME",
-                 "JOB", "CUSTOMER", "LABEL", "TABLE"}} {}
+        : rows_{{"ID", "TIME (UTC)", "STATION", "USER", "CAPCODE 1", "CAPCODE 2", "OUTCOME", "JOB",
+                 "CUSTOMER", "LABEL", "TABLE"}} {}
     void add(const reg::PagerRecord& r, const Context& context, std::int64_t then_in) {
         const reg::Job* job = context.job_of(r);
         rows_.push_back({std::to_string(r.id), r.time, r.station, r.user,
@@ -179,8 +179,8 @@ bool export_log(const std::string& file, reg::Register* reg, const reg::Filter& 
         if (Status s = reg->find(filter,
                                  [&](const reg::PagerRecord& r) {
                                      const reg::Job* job = context.job_of(r);
-                                     text += station::log_export_row(r, ++number,
-                                                                     job ? job->name : "");
+                                     text +=
+                                         station::log_export_row(r, ++number, job ? job->name : "");
                                      return true;
                                  });
             !s) {

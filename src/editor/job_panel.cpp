@@ -49,7 +49,8 @@ bool JobPanel::preview() {
     f.table = trimmed(f.table);
     f.list = trimmed(f.list);
     preview_.clear();
-    if (f.list.empty()) return say("Choose the customer's list to see how it is read.", true), false;
+    if (f.list.empty())
+        return say("Choose the customer's list to see how it is read.", true), false;
     if (f.table.empty()) return say("Choose the job's table file.", true), false;
     if (f.name.empty()) f.name = "(new job)";
     std::vector<std::string> said;

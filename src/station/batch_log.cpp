@@ -48,7 +48,9 @@ std::string batch_log_line(const BatchRecord& r, const LogContext& c) {
     // line, no control characters, never a formula.  Outcome and link are the program's own
     // words, bare as they always were.
     // A pager of no job has the two later columns empty.
-    const auto optional = [](const std::string& text) { return text.empty() ? text : csv_cell(text); };
+    const auto optional = [](const std::string& text) {
+        return text.empty() ? text : csv_cell(text);
+    };
     return iso8601_local(r.time) + "," + std::to_string(r.pager) + "," + csv_text_cell(r.capcode1) +
            "," + csv_text_cell(r.capcode2) + "," + csv_word(r.outcome) + "," + csv_cell(c.table) +
            "," + csv_word(c.link) + "," + csv_cell(c.port) + "," + csv_cell(c.host) + "," +

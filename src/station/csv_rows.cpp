@@ -196,7 +196,8 @@ Status read_csv_file(const std::string& path, CsvTable& out) {
 }
 
 std::string read_as_text(const std::string& name, const CsvTable& table) {
-    const std::string sep = table.separator == '\t' ? "tab" : std::string("'") + table.separator + "'";
+    const std::string sep =
+        table.separator == '\t' ? "tab" : std::string("'") + table.separator + "'";
     return "read as " + name + ": separator " + sep + ", encoding " + table.encoding;
 }
 

@@ -13,7 +13,8 @@ namespace {
 std::string folded(const std::string& name) {
     std::string out;
     for (const char c : name)
-        if (c != ' ' && c != '\t') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != ' ' && c != '\t')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -77,11 +78,14 @@ Status read_map(const std::string& map, std::vector<MapPair>& out) {
         std::string why;
         switch (target_of(folded(pair.substr(eq + 1)), p.field, why)) {
             case Found::Field:
-            case Found::Label: break;
+            case Found::Label:
+                break;
             case Found::Unknown:
-                return Status::error("the mapping " + pair + " names no field (a field as "
+                return Status::error("the mapping " + pair +
+                                     " names no field (a field as "
                                      "qrv47ctl set names it, or label)");
-            case Found::Refused: return Status::error("the mapping " + pair + ": " + why);
+            case Found::Refused:
+                return Status::error("the mapping " + pair + ": " + why);
         }
         for (const MapPair& q : out)
             if (q.column == p.column)
@@ -116,9 +120,13 @@ Status match_list_columns(const std::vector<std::string>& header, const std::str
             std::string why;
             switch (target_of(target, column.field, why)) {
                 case Found::Field:
-                case Found::Label: break;
-                case Found::Unknown: out.ignored.push_back(header[k]); continue;
-                case Found::Refused: return Status::error(column_text(k, header[k]) + ": " + why);
+                case Found::Label:
+                    break;
+                case Found::Unknown:
+                    out.ignored.push_back(header[k]);
+                    continue;
+                case Found::Refused:
+                    return Status::error(column_text(k, header[k]) + ": " + why);
             }
         }
         for (const ListColumn& u : out.used)
@@ -130,7 +138,8 @@ Status match_list_columns(const std::vector<std::string>& header, const std::str
     }
     for (const MapPair& p : pairs)
         if (!p.used)
-            return Status::error("the mapping " + p.pair + " names a column the list does not have");
+            return Status::error("the mapping " + p.pair +
+                                 " names a column the list does not have");
     return Status::ok();
 }
 

@@ -37,8 +37,9 @@ std::string hex_byte(unsigned b) {
 
 Status decode_utf16(std::string_view bytes, bool big_endian, DecodedText& out) {
     if (bytes.size() % 2)
-        return Status::error("the list is UTF-16 but ends in half a character (an odd number "
-                             "of bytes)");
+        return Status::error(
+            "the list is UTF-16 but ends in half a character (an odd number "
+            "of bytes)");
     int line = 1;
     const auto unit = [&](std::size_t at) -> std::uint32_t {
         const auto b0 = static_cast<unsigned char>(bytes[at]);
@@ -97,8 +98,9 @@ Status decode_list_bytes(std::string_view bytes, DecodedText& out) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
         if (!valid_utf8(bytes))
-            return Status::error("the list starts with UTF-8's byte-order mark but is not UTF-8 "
-                                 "(save the list as CSV UTF-8)");
+            return Status::error(
+                "the list starts with UTF-8's byte-order mark but is not UTF-8 "
+                "(save the list as CSV UTF-8)");
         out.text.assign(bytes);
         out.encoding = "UTF-8 with BOM";
         return Status::ok();

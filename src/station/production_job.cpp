@@ -147,8 +147,8 @@ std::array<bool, 6> row_own_slots(const reg::JobRow& row) {
     return own;
 }
 
-Status read_list_rows(const std::string& csv_path, const std::string& map,
-                      const PagerImage& table, ListRead& out) {
+Status read_list_rows(const std::string& csv_path, const std::string& map, const PagerImage& table,
+                      ListRead& out) {
     out = {};
     CsvTable csv;
     if (Status s = read_csv_file(csv_path, csv); !s) return s;
@@ -211,7 +211,8 @@ Status read_list_rows(const std::string& csv_path, const std::string& map,
         if (applied.problem) {
             const std::size_t k = static_cast<std::size_t>(applied.problem->line) - 1;
             const ListColumn& c = *edit_columns[k];
-            return Status::error(where + column(c) + value_of(c) + reason_of(*applied.problem, *c.field) +
+            return Status::error(where + column(c) + value_of(c) +
+                                 reason_of(*applied.problem, *c.field) +
                                  "; no pager of the list is made");
         }
         for (const editor::ConfigWarning& w : applied.warnings)
@@ -231,8 +232,7 @@ Status read_list_rows(const std::string& csv_path, const std::string& map,
             for (const ListColumn& c : columns.used)
                 if (c.field && c.field->name == name) place = column(c);
             return Status::error(
-                where + place + " repeats capcode " +
-                format_capcode(value) + " of " +
+                where + place + " repeats capcode " + format_capcode(value) + " of " +
                 (self ? std::string("the same row")
                       : row_place(out.lines[at->second], out.rows[at->second].row)) +
                 "; no pager of the list is made");
@@ -372,16 +372,16 @@ Status refuse_held_row(reg::Register& reg, const std::string& csv_path, const Li
         if (Status q = capcode_holder_text(reg, list.rows[k].capcode, held); !q) return q;
         if (!held.empty())
             return Status::error(csv_path + " " + row_place(list.lines[k], list.rows[k].row) +
-                                 ": capcode " + format_capcode(list.rows[k].capcode) + " " +
-                                 held + "; no pager of the list is made");
+                                 ": capcode " + format_capcode(list.rows[k].capcode) + " " + held +
+                                 "; no pager of the list is made");
     }
     return Status::ok();
 }
 
 }  // namespace
 
-Status preview_list_job(reg::Register* reg, const JobRequest& request,
-                        const std::string& csv_path, std::vector<std::string>& said) {
+Status preview_list_job(reg::Register* reg, const JobRequest& request, const std::string& csv_path,
+                        std::vector<std::string>& said) {
     said.clear();
     TableRead table;
     ListRead list;

@@ -44,8 +44,8 @@ Status make_list_job(reg::Register& reg, const JobRequest& request, const std::s
 
 // The same checks, with the register's only when `reg` is given, storing nothing: `said` shows
 // how the list was read and its first rows with the fields and label each gives.
-Status preview_list_job(reg::Register* reg, const JobRequest& request,
-                        const std::string& csv_path, std::vector<std::string>& said);
+Status preview_list_job(reg::Register* reg, const JobRequest& request, const std::string& csv_path,
+                        std::vector<std::string>& said);
 
 // A list as read: its rows, each checked as make_list_job() checks it (without the register).
 struct ListRead {

@@ -55,9 +55,9 @@ TEST_F(ListJobCommandsTest, ADryRunShowsTheListAsReadAndMakesNothing) {
         << again.all();
 
     // A refusal names the row, the column and the value.
-    const Outcome bad = run("job new other --table " + table + " --rows " +
-                            list("bad.csv", "Pager,Name\n0170060,A\n17OO61,B\n") + named +
-                            " --dry-run");
+    const Outcome bad =
+        run("job new other --table " + table + " --rows " +
+            list("bad.csv", "Pager,Name\n0170060,A\n17OO61,B\n") + named + " --dry-run");
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.all().find("bad.csv line 3 (row 2), column 1 (Pager): \"17OO61\": "),
               std::string::npos)
@@ -72,18 +72,31 @@ TEST_F(ListJobCommandsTest, ADryRunShowsTheListAsReadAndMakesNothing) {
 
 // "The pager with capcode 0170052 is broken: whose is it?"
 TEST_F(ListJobCommandsTest, RegisterByCapcodeAnswersACustomersCall) {
-    const std::string csv = list("ward.csv",
-                                 "\xFF\xFE" + std::string("P\0a\0g\0e\0r\0\t\0W\0a\0r\0d\0\n\0"
-                                                          "1\0" "7\0" "0\0" "0\0" "0\0" "5\0" "1\0\t\0"
-                                                          "W\0" "3\0\n\0"
-                                                          "1\0" "7\0" "0\0" "0\0" "0\0" "5\0" "2\0\t\0"
-                                                          "I\0C\0U\0\n\0",
-                                                          68));
+    const std::string csv =
+        list("ward.csv", "\xFF\xFE" + std::string("P\0a\0g\0e\0r\0\t\0W\0a\0r\0d\0\n\0"
+                                                  "1\0"
+                                                  "7\0"
+                                                  "0\0"
+                                                  "0\0"
+                                                  "0\0"
+                                                  "5\0"
+                                                  "1\0\t\0"
+                                                  "W\0"
+                                                  "3\0\n\0"
+                                                  "1\0"
+                                                  "7\0"
+                                                  "0\0"
+                                                  "0\0"
+                                                  "0\0"
+                                                  "5\0"
+                                                  "2\0\t\0"
+                                                  "I\0C\0U\0\n\0",
+                                                  68));
     ASSERT_EQ(run("job new ward-7 --customer 'St Mary' --table " + table + " --rows " + csv + named)
                   .status,
               0);
-    const Outcome batch = run("batch --job ward-7 --count 2 --link usb --simulate --log " +
-                              path("log.csv") + named);
+    const Outcome batch =
+        run("batch --job ward-7 --count 2 --link usb --simulate --log " + path("log.csv") + named);
     ASSERT_EQ(batch.status, 0) << batch.all();
 
     const Outcome shown = run("register --capcode 1700052" + named);

@@ -80,7 +80,6 @@ TEST(ParseArgs, HelpVersionAndTheVerbOfAnError) {
     EXPECT_FALSE(parse_args({"fields", "a", "b"}).args);
 }
 
-
 // help config names every key the settings file takes, the window's boards among them, each
 // with the settings' own help.
 TEST(HelpText, ConfigListsEverySettingsKey) {

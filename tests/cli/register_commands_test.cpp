@@ -294,9 +294,9 @@ TEST_F(RegisterCommandsTest, ACapcodesPagersSayWhereItWentNext) {
     programmed(1001, "bench1");  // another capcode's pager: not in the chain
     const Outcome json = run("register --capcode 1000 --json");
     ASSERT_EQ(json.status, 0) << json.all();
-    for (const char* chain : {"\"id\": \"1\"", "\"chain\": \"capcode then in #2\"",
-                              "\"chain\": \"replaced by #3 (lost on site)\"",
-                              "\"chain\": \"replaces #2\""})
+    for (const char* chain :
+         {"\"id\": \"1\"", "\"chain\": \"capcode then in #2\"",
+          "\"chain\": \"replaced by #3 (lost on site)\"", "\"chain\": \"replaces #2\""})
         EXPECT_NE(json.out.find(chain), std::string::npos) << chain << "\n" << json.out;
     EXPECT_EQ(json.out.find("\"id\": \"4\""), std::string::npos) << json.out;
     const std::vector<std::string> rows = lines_of(run("register --capcode 1000").out);

@@ -268,9 +268,9 @@ TYPED_TEST(ListJobs, TheRowsLeftAreCheckedAgainBeforeTheFirstPager) {
 // A list's label column reaches each pager's record; a label asked for at the pager wins.
 TYPED_TEST(ListJobs, ARowsLabelReachesItsPagersRecord) {
     Job job;
-    const Status made =
-        this->make("ward-7", "Pager;Ward;Extension\n=\"1500040\";Ward 3;12\n1500041;;13\n1500042;ICU;14\n",
-                   job);
+    const Status made = this->make(
+        "ward-7", "Pager;Ward;Extension\n=\"1500040\";Ward 3;12\n1500041;;13\n1500042;ICU;14\n",
+        job);
     ASSERT_TRUE(made.is_ok()) << made.message();
     station::BatchRegister book(*this->reg, kBench1, false, {true, false});
     book.set_job(job);
@@ -290,7 +290,6 @@ TYPED_TEST(ListJobs, ARowsLabelReachesItsPagersRecord) {
         EXPECT_EQ(pagers[k].label, want[k].second);
     }
 }
-
 
 // A list's capcode2 column gives each pager its own capcode 2: individual, claimed by the
 // write's gate as capcode 1 is, so never refused as a capcode every pager shares; one that is

@@ -67,18 +67,34 @@ TEST(CsvRows, ReadsWhatSpreadsheetsWrite) {
          {{"1500000", "DR SMITH, A"}},
          {2}},
         {"tabs", "a\tb\n1\t2\n", {"a", "b"}, {{"1", "2"}}, {2}},
-        {"cp1252, the bytes not being UTF-8", "name\nSt\xE9phane \x80\n", {"name"},
-         {{"St\xC3\xA9phane \xE2\x82\xAC"}}, {2}},
-        {"UTF-16LE with its mark", std::string("\xFF\xFE" "a\0;\0b\0\n\0\xE9\0;\0" "2\0", 16),
-         {"a", "b"}, {{"\xC3\xA9", "2"}}, {2}},
+        {"cp1252, the bytes not being UTF-8",
+         "name\nSt\xE9phane \x80\n",
+         {"name"},
+         {{"St\xC3\xA9phane \xE2\x82\xAC"}},
+         {2}},
+        {"UTF-16LE with its mark",
+         std::string("\xFF\xFE"
+                     "a\0;\0b\0\n\0\xE9\0;\0"
+                     "2\0",
+                     16),
+         {"a", "b"},
+         {{"\xC3\xA9", "2"}},
+         {2}},
         {"UTF-16BE with its mark, a character beyond the first plane",
-         std::string("\xFE\xFF\0a\0\n\xD8\x3D\xDE\x00", 10), {"a"}, {{"\xF0\x9F\x98\x80"}},
+         std::string("\xFE\xFF\0a\0\n\xD8\x3D\xDE\x00", 10),
+         {"a"},
+         {{"\xF0\x9F\x98\x80"}},
          {2}},
         {"=\"...\" cells, bare and quoted, keep their leading zeros",
-         "capcode1,b\n=\"0170051\",\"=\"\"0170052\"\"\"\n", {"capcode1", "b"},
-         {{"0170051", "0170052"}}, {2}},
+         "capcode1,b\n=\"0170051\",\"=\"\"0170052\"\"\"\n",
+         {"capcode1", "b"},
+         {{"0170051", "0170052"}},
+         {2}},
         {"an empty last cell, a separator after the last column, a short row",
-         "a,b,\n1,,\n2\n3,4,\n", {"a", "b"}, {{"1", ""}, {"2", ""}, {"3", "4"}}, {2, 3, 4}},
+         "a,b,\n1,,\n2\n3,4,\n",
+         {"a", "b"},
+         {{"1", ""}, {"2", ""}, {"3", "4"}},
+         {2, 3, 4}},
         {"lines of separators only are blank", "a;b\n1;2\n;\n;;\n", {"a", "b"}, {{"1", "2"}}, {2}},
     };
     for (const Case& c : cases) {
@@ -113,11 +129,19 @@ TEST(CsvRows, RefusesBadListsSayingWhere) {
         {"too many cells", "a,b\n1,2,3\n", "line 2: the row has 3 cell(s)"},
         {"a byte neither UTF-8 nor cp1252", "a\n\xE9t\xE9\n\x81\n",
          "line 3: byte 0x81 is neither UTF-8 nor a character in cp1252"},
-        {"UTF-16 cut in half a character", std::string("\xFF\xFE" "a\0\n", 5),
+        {"UTF-16 cut in half a character",
+         std::string("\xFF\xFE"
+                     "a\0\n",
+                     5),
          "an odd number of bytes"},
-        {"UTF-16 with half a surrogate pair", std::string("\xFF\xFE" "a\0\n\0\x3D\xD8", 8),
+        {"UTF-16 with half a surrogate pair",
+         std::string("\xFF\xFE"
+                     "a\0\n\0\x3D\xD8",
+                     8),
          "line 2: half a UTF-16 character"},
-        {"a mark saying UTF-8 before other bytes", "\xEF\xBB\xBF" "a\n\xE9\n",
+        {"a mark saying UTF-8 before other bytes",
+         "\xEF\xBB\xBF"
+         "a\n\xE9\n",
          "starts with UTF-8's byte-order mark but is not UTF-8"},
         {"a bare carriage return", "a,b\r1,2\n", "line 1: a carriage return without a line feed"},
         {"a column without a name", "a,,c\n1,2,3\n", "line 1: column 2 of the header has no name"},
@@ -197,9 +221,8 @@ TEST_F(ListRows, EveryRowIsCheckedAsSetChecksIt) {
 // an empty cell leaves the table's value.
 TEST_F(ListRows, ARowsImageIsTheTableWithItsEdits) {
     ListRead read;
-    const Status s =
-        read_list_rows(list("Capcode1,prompt.0\r\n1500007,\"Nurse \"\"Jo\"\"\"\r\n1500003,\r\n"),
-                       "", table, read);
+    const Status s = read_list_rows(
+        list("Capcode1,prompt.0\r\n1500007,\"Nurse \"\"Jo\"\"\"\r\n1500003,\r\n"), "", table, read);
     ASSERT_TRUE(s.is_ok()) << s.message();
     const std::vector<reg::JobRow>& rows = read.rows;
     ASSERT_EQ(rows.size(), 2u);
@@ -247,16 +270,18 @@ TEST_F(ListRows, ColumnsAreMatchedAsCustomersNameThem) {
         {"field names in any case and spacing", "Capcode 1,PROMPT.0\n1500001,A\n", "",
          "columns used: Capcode 1 -> capcode1, PROMPT.0 -> prompt.0", "", 1500001, ""},
         {"the names shops meet", "RIC;Ward;Extension;Department\n1500002;Ward 3;1234;ICU\n", "",
-         "columns used: RIC -> capcode1, Ward -> label",
-         "columns ignored: Extension, Department", 1500002, "Ward 3"},
+         "columns used: RIC -> capcode1, Ward -> label", "columns ignored: Extension, Department",
+         1500002, "Ward 3"},
         {"Pager and Name", "pager,name\n1500003,Dr Who\n", "",
          "columns used: pager -> capcode1, name -> label", "", 1500003, "Dr Who"},
         {"a mapping names what the header does not", "Bed,Number\nB12,1500004\n",
          "Bed=label, number = Capcode1", "columns used: Bed -> label, Number -> capcode1", "",
          1500004, "B12"},
         {"a mapping wins over a header's own meaning", "Name,Capcode,Label\nX,1500005,Y\n",
-         "Label=prompt.0,name=label", "columns used: Name -> label, Capcode -> capcode1, "
-         "Label -> prompt.0", "", 1500005, "X"},
+         "Label=prompt.0,name=label",
+         "columns used: Name -> label, Capcode -> capcode1, "
+         "Label -> prompt.0",
+         "", 1500005, "X"},
         {"capcodes as spreadsheets write them", "Capcode\n1500006.0\n", "",
          "columns used: Capcode -> capcode1", "", 1500006, ""},
         {"an empty label cell gives no label", "Capcode,Name\n1500007,\n", "",
@@ -309,7 +334,8 @@ TEST_F(ListRows, AMappingThatCannotBeUsedIsRefused) {
 // What a dry run shows: how the list was read and its first rows with what each gives.
 TEST_F(ListRows, APreviewShowsTheFirstRowsAsRead) {
     std::string text = "Capcode;Name\n";
-    for (int k = 0; k < 7; ++k) text += "=\"015000" + std::to_string(k) + "\";Bed " + std::to_string(k) + "\n";
+    for (int k = 0; k < 7; ++k)
+        text += "=\"015000" + std::to_string(k) + "\";Bed " + std::to_string(k) + "\n";
     ListRead read;
     const Status s = read_list_rows(list(text), "", table, read);
     ASSERT_TRUE(s.is_ok()) << s.message();

@@ -408,8 +408,8 @@ TEST_F(JobDialogTest, AListThatCannotBeAJobIsSaidWithItsLineAndColumn) {
 // gives each record its row's label.
 TEST_F(JobDialogTest, AListIsPreviewedWithItsMappingBeforeTheJobIsMade) {
     const std::string list = folder + "/ward.csv";
-    std::ofstream(list, std::ios::binary)
-        << "RIC;Bed;Extension\r\n=\"1600000\";B1 S\xFC" "d;12\r\n1600005.0;B2;13\r\n";
+    std::ofstream(list, std::ios::binary) << "RIC;Bed;Extension\r\n=\"1600000\";B1 S\xFC"
+                                             "d;12\r\n1600005.0;B2;13\r\n";
     with_dialog(
         "jobDialog", [&] { app->show_jobs(); },
         [&](QDialog* d) {
@@ -424,7 +424,8 @@ TEST_F(JobDialogTest, AListIsPreviewedWithItsMappingBeforeTheJobIsMade) {
                  {"read as " + list + ": separator ';', encoding cp1252",
                   std::string("columns used: RIC -> capcode1, Bed -> label"),
                   std::string("columns ignored: Extension"),
-                  std::string("line 2 (row 1): capcode1=1600000, label=B1 S\xC3\xBC" "d"),
+                  std::string("line 2 (row 1): capcode1=1600000, label=B1 S\xC3\xBC"
+                              "d"),
                   std::string("line 3 (row 2): capcode1=1600005, label=B2")})
                 EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
             EXPECT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 0);
@@ -436,7 +437,9 @@ TEST_F(JobDialogTest, AListIsPreviewedWithItsMappingBeforeTheJobIsMade) {
         });
     const std::vector<reg::PagerRecord> records = records_of("ward-3");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].label, "B1 S\xC3\xBC" "d");
+    EXPECT_EQ(records[0].label,
+              "B1 S\xC3\xBC"
+              "d");
     EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
 }
 
@@ -677,10 +680,10 @@ TEST_F(JobDialogTest, TabReadsBothDialogsInOrder) {
         [&](QDialog* d) {
             make_job(d, "ward-10", 3, true);
             widget<QPushButton>(d, "cmdOpenJob")->click();
-            walk(d,
-                 {"lstJobs", "cmdOpenJob", "cmdJobSheet", "cmdJobLabels", "txtJobName",
-                  "txtCustomer", "txtTable", "cmdBrowse", "txtBlock", "txtList", "cmdList",
-                  "txtMap", "cmdPreview", "txtPreview", "chkLabels", "cmdCreate", "txtLabel", "cmdWrite", "chkJobConfirm", "cmdClose"});
+            walk(d, {"lstJobs",     "cmdOpenJob", "cmdJobSheet", "cmdJobLabels",  "txtJobName",
+                     "txtCustomer", "txtTable",   "cmdBrowse",   "txtBlock",      "txtList",
+                     "cmdList",     "txtMap",     "cmdPreview",  "txtPreview",    "chkLabels",
+                     "cmdCreate",   "txtLabel",   "cmdWrite",    "chkJobConfirm", "cmdClose"});
         });
     with_dialog(
         "registerWindow", [&] { app->show_register(); },

@@ -4,13 +4,13 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QPlainTextEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -189,9 +189,8 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
 
     // No button is the dialog's default: Enter in a field must not write a pager or open a
     // job.  A focused button takes Enter (keyPressEvent) and Space.
-    for (QPushButton* b :
-         {open_, sheet_, print_labels_, browse_, list_browse_, preview_list_, create_, write_,
-          close_})
+    for (QPushButton* b : {open_, sheet_, print_labels_, browse_, list_browse_, preview_list_,
+                           create_, write_, close_})
         b->setAutoDefault(false);
     apply_focus_order(this, kJobDialogOrder);
     for (QLabel* l : findChildren<QLabel*>())

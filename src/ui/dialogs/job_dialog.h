@@ -49,8 +49,7 @@ private:
     QCheckBox* labels_;
     QCheckBox* confirm_;
     QPushButton *open_, *sheet_, *print_labels_, *browse_, *list_browse_, *preview_list_, *create_,
-        *write_,
-        *close_;
+        *write_, *close_;
     QLabel *job_, *next_, *counts_, *status_;
     QProgressBar* bar_;
 };
