@@ -48,7 +48,7 @@ const std::set<Opt>* allowed_options(const std::string& command) {
                                      O::Backup, O::Verbosity, O::Register, O::JobName};
     static const std::set<Opt> reg{O::Answer, O::Json,    O::Verbosity, O::Register,
                                    O::Query,  O::JobName, O::Reason,    O::Force};
-    static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job, O::Pdf};
+    static const std::set<Opt> job{O::Answer, O::Verbosity, O::Register, O::Job, O::Pdf, O::DryRun};
     static const std::set<Opt> none{O::Verbosity};
     static const std::set<Opt> exporting{O::Answer, O::Verbosity, O::Output};
     if (command == "new" || command == "get" || command == "set" || command == "apply")
@@ -281,6 +281,10 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(a.job.rows) || a.job.rows.empty())
                 return fail("--rows needs a list (CSV file)");
             used.emplace_back(Opt::Job, name);
+        } else if (name == "--map") {
+            if (!value(a.job.map) || a.job.map.empty())
+                return fail("--map needs COLUMN=FIELD pairs (Bed=label,RIC=capcode1)");
+            used.emplace_back(Opt::Job, name);
         } else if (name == "--labels") {
             std::string v;
             if (!value(v) || v != "ask") return fail("--labels needs ask");
@@ -353,7 +357,7 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if (!prints && !a.pdf_file.empty())
             return fail("--pdf applies to job sheet and job labels only");
         const bool options = !a.job.customer.empty() || !a.job.table.empty() || a.job.block ||
-                             !a.job.rows.empty() || a.job.labels_ask;
+                             !a.job.rows.empty() || !a.job.map.empty() || a.job.labels_ask;
         if (action == "new" && a.job.block && !a.job.rows.empty())
             return fail(
                 "--block and --rows are exclusive: a job's capcodes come from a block "
@@ -361,7 +365,12 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         if (action == "new" && (a.job.table.empty() || (!a.job.block && a.job.rows.empty())))
             return fail("job new needs --table FILE and --block N or --rows LIST.csv");
         if (action != "new" && options)
-            return fail("--customer, --table, --block, --rows and --labels apply to job new only");
+            return fail(
+                "--customer, --table, --block, --rows, --map and --labels apply to job new only");
+        if (!a.job.map.empty() && a.job.rows.empty())
+            return fail("--map applies to --rows LIST.csv");
+        if (a.dry_run && (action != "new" || a.job.rows.empty()))
+            return fail("job new --dry-run shows how a list (--rows LIST.csv) is read");
     }
     // Text the register keeps (or is searched by) is one line of UTF-8: refused here, before
     // anything is opened or taken.

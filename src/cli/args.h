@@ -52,6 +52,7 @@ struct Args {
         std::string table;        // --table FILE
         std::uint32_t block = 0;  // --block N: capcodes held for the job
         std::string rows;         // --rows LIST.csv: one row per pager, its own settings
+        std::string map;          // --map "Bed=label,RIC=capcode1": the list's columns
         bool labels_ask = false;  // --labels ask
     } job;
     std::string pdf_file;  // job sheet|labels NAME --pdf FILE

@@ -323,6 +323,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
                 all_ok = false;
                 stop = true;
             }
+            book->name_in_log(pager, record);
         }
         if (!gang && result.outcome == "ok" && keep_in_file && !keep_capcodes(file, *ed, op)) {
             all_ok = false;

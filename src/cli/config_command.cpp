@@ -28,6 +28,33 @@ std::vector<std::string> keys_used(const Args& a) {
     return {};
 }
 
+// The station's boards are batch's as they are the window's: several make it a gang.  A port
+// named on the command line, another link, a simulation or a dry run keep one board.
+bool take_boards(Args& a, const std::string& folder, CliOperator& op) {
+    if (a.command != "batch" || !a.ports.empty() || a.station.simulate || a.dry_run ||
+        a.station.link != LinkType::Usb)
+        return true;
+    station::StationSettings settings;
+    std::vector<station::SettingsProblem> problems;
+    if (!settings.load(folder, problems)) return true;  // said when the settings were taken
+    const auto value = settings.get(station::kKeyBoards);
+    if (!value || !station::StationSettings::check(station::kKeyBoards, *value).empty())
+        return true;
+    const std::vector<std::string> boards = station::split_boards(*value);
+    if (boards.size() < 2) return true;
+    if (!a.count) {
+        op.message("the station's settings name " + std::to_string(boards.size()) +
+                       " boards (boards); a batch on several boards needs --count N (pagers "
+                       "in all), or give one --port",
+                   Icon::Error);
+        return false;
+    }
+    a.ports = boards;
+    a.station.port = boards.front();
+    op.verbose("boards from the settings file: " + *value);
+    return true;
+}
+
 }  // namespace
 
 bool take_station_settings(Args& a, CliOperator& op) {
@@ -42,7 +69,7 @@ bool take_station_settings(Args& a, CliOperator& op) {
         return false;
     }
     for (const std::string& w : warnings) op.message(w, Icon::Warning);
-    return true;
+    return take_boards(a, folder, op);
 }
 
 int cmd_config(const Args& a, CliOperator& op) {

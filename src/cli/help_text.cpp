@@ -1,8 +1,11 @@
 #include "cli/help_text.h"
 
+#include <algorithm>
+
 #include "cli/cli_operator.h"
 #include "editor/product_texts.h"
 #include "station/link_options.h"
+#include "station/station_settings.h"
 
 namespace qrv47::cli {
 
@@ -152,7 +155,7 @@ const Verb kVerbs[] = {
      "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"},
     {"job",
      "job new NAME --table FILE (--block N | --rows LIST.csv) [--customer TEXT]\n"
-     "               [--labels ask]\n"
+     "               [--labels ask] [--map COLUMN=FIELD,...] [--dry-run]\n"
      "       job list | job show NAME\n"
      "       job sheet NAME --pdf FILE | job labels NAME --pdf FILE",
      "production jobs: a customer's order of pagers with one configuration",
@@ -163,8 +166,15 @@ const Verb kVerbs[] = {
      "  --table FILE                   the configuration every pager of the job gets\n"
      "  --block N                      how many capcodes (pagers) the job holds\n"
      "  --rows LIST.csv                the customer's list instead, one row per pager: a CSV\n"
-     "                                 whose header names fields as set does (capcode1\n"
-     "                                 required); each row's cells are its pager's edits\n"
+     "                                 (comma, semicolon or tab; UTF-8, UTF-16 or cp1252)\n"
+     "                                 whose header names fields as set does, in any case\n"
+     "                                 (capcode1 required; Capcode, RIC or Pager for it) or\n"
+     "                                 label (Name, Label or Ward): the pager's label; other\n"
+     "                                 columns are ignored and named\n"
+     "  --map COLUMN=FIELD,...         which column gives which field or label, where the\n"
+     "                                 header says otherwise (--map \"Bed=label,RIC=capcode1\")\n"
+     "  --dry-run                      read and check the list, show its first rows as read\n"
+     "                                 with their fields, and make nothing\n"
      "  --customer TEXT                who ordered the pagers\n"
      "  --labels ask                   each pager's own label is asked for before it is written\n"
      "  list                           every job: capcodes, done, failed and left\n"
@@ -173,23 +183,15 @@ const Verb kVerbs[] = {
      "                                 label, date and outcome, and the job's summary\n"
      "  labels NAME                    a 62 x 29 mm label per verified pager, for a label\n"
      "                                 printer: its capcode large, its label and the job\n"
-     "  --pdf FILE                     where sheet and labels save their PDF (--yes replaces it)\n"},
+     "  --pdf FILE                     where sheet and labels save their PDF (--yes replaces "
+     "it)\n"},
     {"config", "config list | get KEY | set KEY VALUE | unset KEY",
      "the station's settings, set once for both programs",
      "Lists, shows, sets or removes a setting of the station, kept in the settings file of\n"
      "~/.local/share/qrv47 that the window reads too.  An option on a command line still wins\n"
      "over the file, and the file over the built-in defaults.  A value the programs cannot\n"
      "use is refused, naming the key; list warns about each line of the file it cannot use,\n"
-     "with its number.  Comments and other lines of the file are kept.\n"
-     "keys:\n"
-     "  link                           lpt or usb\n"
-     "  port                           the programmer's device: /dev/parportN, /dev/ttyUSBN ...\n"
-     "  log                            production log for batch (a CSV file's absolute path)\n"
-     "  backup                         folder for a copy of each pager before a write (must\n"
-     "                                 exist; absolute path)\n"
-     "  station                        this station's name in the register (default: host name)\n"
-     "  register                       postgresql://USER@HOST/DB, libpq's host=... dbname=...,\n"
-     "                                 or a SQLite file's absolute path (QRV47_REGISTER wins)\n"},
+     "with its number.  Comments and other lines of the file are kept.\n"},
     {"ports", "ports", "serial and parallel ports, and why one cannot be used",
      "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
      "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"
@@ -251,10 +253,39 @@ std::string overview_text() {
     return s;
 }
 
+// Every settings key with its help, as the settings themselves describe them.
+std::string settings_keys_text() {
+    constexpr std::size_t kIndent = 33, kWidth = 90;
+    std::string s = "keys:\n";
+    for (const std::string& key : station::StationSettings::every_key()) {
+        std::string line = "  " + key;
+        line.resize(std::max(kIndent, line.size() + 1), ' ');
+        const std::string help = station::StationSettings::help(key);
+        std::size_t at = 0;
+        bool first = true;
+        while (at < help.size()) {
+            std::size_t end = help.find(' ', at);
+            if (end == std::string::npos) end = help.size();
+            const std::string word = help.substr(at, end - at);
+            if (!first && line.size() + 1 + word.size() > kWidth) {
+                s += line + "\n";
+                line = std::string(kIndent, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+            at = end + 1;
+        }
+        s += line + "\n";
+    }
+    return s;
+}
+
 std::string verb_text(std::string_view verb) {
     const Verb* v = find_verb(verb);
     if (!v) return {};
     std::string s = std::string("usage: qrv47ctl ") + v->synopsis + "\n" + v->more;
+    if (verb == "config") s += settings_keys_text();
     if (takes_answers(verb)) s += kAnswerOptions;
     if (verb == "write" || verb == "batch") s += kForceOption;
     if (verb == "read" || verb == "write" || verb == "batch") s += kDryRunOption;

@@ -19,16 +19,26 @@ std::string block_text(const reg::Job& j) {
 
 int job_new(const Args& a, CliOperator& op) {
     std::unique_ptr<reg::Register> reg;
-    if (!open_cli_register(a, /*rehearsal=*/false, op, reg)) return kFailed;
+    // A dry run only reads the register: it creates none.
+    if (!open_cli_register(a, /*rehearsal=*/a.dry_run, op, reg)) return kFailed;
     station::JobRequest request;
     request.name = a.operands[1];
     request.customer = a.job.customer;
     request.table_file = a.job.table;
     request.block = a.job.block;
     request.labels_ask = a.job.labels_ask;
+    request.list_map = a.job.map;
     request.created = reg::utc_text(std::time(nullptr));
     reg::Job job;
     std::vector<std::string> said;
+    if (a.dry_run) {
+        if (Status s = station::preview_list_job(reg.get(), request, a.job.rows, said); !s) {
+            op.message(s.message(), Icon::Error);
+            return kFailed;
+        }
+        for (const std::string& line : said) op.line(line);
+        return kOk;
+    }
     if (Status s = a.job.rows.empty()
                        ? station::make_block_job(*reg, request, job, said)
                        : station::make_list_job(*reg, request, a.job.rows, job, said);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 
 #include "cli/commands.h"
 #include "cli/field_dump.h"
@@ -12,6 +13,7 @@
 #include "station/batch_log.h"
 #include "station/log_export.h"
 #include "station/output_text.h"
+#include "station/pager_replacement.h"
 
 namespace qrv47::cli {
 
@@ -25,8 +27,28 @@ std::string slots(const reg::PagerRecord& r, bool reg::CapcodeSlot::*flag) {
     return s;
 }
 
+// What a record says beside its own columns: its job's name and customer, and where its
+// capcodes went (replacements; a later pager given the capcode looked up).
+struct Context {
+    std::map<std::int64_t, reg::Job> jobs;  // by id: a shop has few
+    const reg::Job* job_of(const reg::PagerRecord& r) const {
+        const auto at = jobs.find(r.job);
+        return at == jobs.end() ? nullptr : &at->second;
+    }
+};
+
+// "replaced by #15 (lost on site); capcode then in #18"
+std::string chain_words(const reg::PagerRecord& r, std::int64_t then_in) {
+    std::string words = station::replacement_words(r);
+    if (then_in && then_in != r.replaced_by)
+        words += (words.empty() ? "" : "; ") + std::string("capcode then in #") +
+                 std::to_string(then_in);
+    return words;
+}
+
 // Every column of a record, named, in the order CSV and JSON give them.
-std::vector<NamedValue> columns(const reg::PagerRecord& r) {
+std::vector<NamedValue> columns(const reg::PagerRecord& r, const Context& context = {},
+                                std::int64_t then_in = 0) {
     std::vector<NamedValue> v = {{"id", std::to_string(r.id)},
                                  {"time", r.time},
                                  {"station", r.station},
@@ -54,6 +76,10 @@ std::vector<NamedValue> columns(const reg::PagerRecord& r) {
              {"replaced_by", r.replaced_by ? std::to_string(r.replaced_by) : ""},
              {"replace_reason", r.replace_reason}})
         v.push_back(c);
+    const reg::Job* job = context.job_of(r);
+    v.push_back({"job_name", job ? job->name : ""});
+    v.push_back({"customer", job ? job->customer : ""});
+    v.push_back({"chain", chain_words(r, then_in)});
     return v;
 }
 
@@ -67,9 +93,9 @@ void print_csv_header() {
     std::cout << header << "\n";
 }
 
-void print_csv(const reg::PagerRecord& r) {
+void print_csv(const std::vector<NamedValue>& cs) {
     std::string line;
-    for (const NamedValue& c : columns(r)) {
+    for (const NamedValue& c : cs) {
         const bool number = c.first.rfind("capcode", 0) == 0;
         line += (line.empty() ? "" : ",") +
                 (number ? station::csv_text_cell(c.second) : station::csv_cell(c.second));
@@ -77,9 +103,8 @@ void print_csv(const reg::PagerRecord& r) {
     std::cout << line << "\n";
 }
 
-void print_json(const reg::PagerRecord& r, bool first) {
+void print_json(const std::vector<NamedValue>& cs, bool first) {
     std::cout << (first ? "\n" : ",\n") << "  {";
-    const std::vector<NamedValue> cs = columns(r);
     for (std::size_t k = 0; k < cs.size(); ++k)
         std::cout << (k ? ", " : "") << json_string(cs[k].first) << ": "
                   << json_string(cs[k].second);
@@ -87,8 +112,8 @@ void print_json(const reg::PagerRecord& r, bool first) {
 }
 
 // "verified, replaced by #12 (lost on site)": a replaced pager's capcodes went on to another.
-std::string outcome_cell(const reg::PagerRecord& r) {
-    const std::string words = station::replacement_words(r);
+std::string outcome_cell(const reg::PagerRecord& r, std::int64_t then_in) {
+    const std::string words = chain_words(r, then_in);
     return words.empty() ? r.outcome : r.outcome + ", " + words;
 }
 
@@ -99,12 +124,14 @@ class TablePrinter {
 public:
     static constexpr std::size_t kWidthRows = 1000;
     TablePrinter()
-        : rows_{{"ID", "TIME (UTC)", "STATION", "USER", "CAPCODE 1", "CAPCODE 2", "OUTCOME",
-                 "TABLE"}} {}
-    void add(const reg::PagerRecord& r) {
+        : rows_{{"ID", "TIME (UTC)", "STATION", "USER", "CAPCODE 1", "CAPCODE 2", "OUTCOME", "JOB",
+                 "CUSTOMER", "LABEL", "TABLE"}} {}
+    void add(const reg::PagerRecord& r, const Context& context, std::int64_t then_in) {
+        const reg::Job* job = context.job_of(r);
         rows_.push_back({std::to_string(r.id), r.time, r.station, r.user,
                          format_capcode(r.capcodes[0].value), format_capcode(r.capcodes[1].value),
-                         outcome_cell(r), r.table});
+                         outcome_cell(r, then_in), job ? job->name : "", job ? job->customer : "",
+                         r.label, r.table});
         if (width_.empty() && rows_.size() > kWidthRows) flush();
         if (!width_.empty()) flush();
     }
@@ -138,7 +165,7 @@ private:
 
 // The production log's file, rebuilt: header, then one line per record, numbered in order.
 bool export_log(const std::string& file, reg::Register* reg, const reg::Filter& filter,
-                CliOperator& op) {
+                const Context& context, CliOperator& op) {
     if (!may_write(file, station::OutputKind::LogExport, op)) return false;
     // The file is gathered, then saved whole through a temporary: an export cut short leaves
     // the old file as it was.
@@ -147,7 +174,9 @@ bool export_log(const std::string& file, reg::Register* reg, const reg::Filter& 
     if (reg) {
         if (Status s = reg->find(filter,
                                  [&](const reg::PagerRecord& r) {
-                                     text += station::log_export_row(r, ++number);
+                                     const reg::Job* job = context.job_of(r);
+                                     text +=
+                                         station::log_export_row(r, ++number, job ? job->name : "");
                                      return true;
                                  });
             !s) {
@@ -190,24 +219,49 @@ int cmd_register(const Args& a, CliOperator& op) {
         }
         f.job = job->id;
     }
+    Context context;
+    if (reg) {
+        std::vector<reg::Job> jobs;
+        if (Status s = reg->jobs(jobs); !s) {
+            op.message(s.message(), Icon::Error);
+            return kFailed;
+        }
+        for (reg::Job& j : jobs) context.jobs.emplace(j.id, std::move(j));
+    }
     if (!a.query.export_file.empty())
-        return export_log(a.query.export_file, reg.get(), f, op) ? kOk : kFailed;
+        return export_log(a.query.export_file, reg.get(), f, context, op) ? kOk : kFailed;
     TablePrinter table;
     bool first = true;
     if (a.json)
         std::cout << "[";
     else if (a.query.csv)
         print_csv_header();
-    const Status s = !reg ? Status::ok() : reg->find(f, [&](const reg::PagerRecord& r) {
+    const auto print = [&](const reg::PagerRecord& r, std::int64_t then_in) {
         if (a.json)
-            print_json(r, first);
+            print_json(columns(r, context, then_in), first);
         else if (a.query.csv)
-            print_csv(r);
+            print_csv(columns(r, context, then_in));
         else
-            table.add(r);
+            table.add(r, context, then_in);
         first = false;
+    };
+    // One capcode's pagers are few: read first, so each can say which pager had the capcode
+    // next (a pager written over, or the capcode given again).  Other listings stream.
+    std::vector<reg::PagerRecord> held;
+    const Status s = !reg ? Status::ok() : reg->find(f, [&](const reg::PagerRecord& r) {
+        if (f.capcode)
+            held.push_back(r);
+        else
+            print(r, 0);
         return true;
     });
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        std::int64_t then_in = 0;
+        if (held[k].outcome == reg::kVerified)
+            for (std::size_t j = k + 1; j < held.size() && !then_in; ++j)
+                if (held[j].outcome == reg::kVerified) then_in = held[j].id;
+        print(held[k], then_in);
+    }
     if (a.json)
         std::cout << (first ? "]\n" : "\n]\n");
     else if (!a.query.csv)

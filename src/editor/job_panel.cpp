@@ -44,6 +44,23 @@ void JobPanel::print(JobDesk::Printout what) {
     if (!said.empty()) say(said, false);
 }
 
+bool JobPanel::preview() {
+    JobForm f = form;
+    f.name = trimmed(f.name);
+    f.table = trimmed(f.table);
+    f.list = trimmed(f.list);
+    preview_.clear();
+    if (f.list.empty())
+        return say("Choose the customer's list to see how it is read.", true), false;
+    if (f.table.empty()) return say("Choose the job's table file.", true), false;
+    if (f.name.empty()) f.name = "(new job)";
+    std::vector<std::string> said;
+    if (Status s = desk_.preview(f, said); !s) return say(s.message(), true), false;
+    preview_ = std::move(said);
+    say(preview_.empty() ? std::string() : preview_.back(), false);
+    return true;
+}
+
 bool JobPanel::create() {
     JobForm f = form;
     f.name = trimmed(f.name);

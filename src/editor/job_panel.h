@@ -35,6 +35,7 @@ struct JobForm {
     std::string table;  // a .tbl or a configuration text file
     std::string block;  // how many capcodes
     std::string list;   // a customer's list (CSV), one pager a row, instead of a block
+    std::string map;    // which of the list's columns gives which field: "Bed=label,RIC=capcode1"
     bool labels_ask = false;
 };
 
@@ -48,6 +49,9 @@ public:
     // over on a line of their own; `passed_over`: how many.
     virtual Status create(const JobForm& form, std::uint32_t block, reg::Job& job,
                           std::vector<std::string>& said, long long& passed_over) = 0;
+    // The list of `form` as it would be read, checked as create() checks it, storing
+    // nothing: `said` gets how it was read and its first rows with what each gives.
+    virtual Status preview(const JobForm& form, std::vector<std::string>& said) = 0;
     // The file dialog for the job's table; nullopt when cancelled.
     virtual std::optional<std::string> choose_table() = 0;
     // The file dialog for a customer's list (CSV); nullopt when cancelled.
@@ -86,6 +90,9 @@ public:
     // Checks the form and makes the job, which becomes the selected one; false (said in the
     // status line) when refused.
     bool create();
+    // The form's list as it would be read (preview_lines()); false (said) when refused.
+    bool preview();
+    const std::vector<std::string>& preview_lines() const { return preview_; }
 
     // The selected job's delivery sheet or labels, saved where the operator chooses.
     void print(JobDesk::Printout what);
@@ -127,6 +134,7 @@ private:
     std::string status_;
     bool failure_ = false;
     long long passed_over_ = 0;
+    std::vector<std::string> preview_;
 };
 
 }  // namespace qrv47::editor

@@ -35,18 +35,27 @@ std::string csv_text_cell(const std::string& text) {
     return number ? "=\"" + text + "\"" : csv_cell(text);
 }
 
-std::string batch_log_header() {
+std::string batch_log_first_columns() {
     return "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,backup,message";
+}
+
+std::string batch_log_header() {
+    return batch_log_first_columns() + ",job,label";
 }
 
 std::string batch_log_line(const BatchRecord& r, const LogContext& c) {
     // Every text from outside (paths, names, messages) goes through csv_cell: quoted, one
     // line, no control characters, never a formula.  Outcome and link are the program's own
     // words, bare as they always were.
+    // A pager of no job has the two later columns empty.
+    const auto optional = [](const std::string& text) {
+        return text.empty() ? text : csv_cell(text);
+    };
     return iso8601_local(r.time) + "," + std::to_string(r.pager) + "," + csv_text_cell(r.capcode1) +
            "," + csv_text_cell(r.capcode2) + "," + csv_word(r.outcome) + "," + csv_cell(c.table) +
            "," + csv_word(c.link) + "," + csv_cell(c.port) + "," + csv_cell(c.host) + "," +
-           csv_cell(c.user) + "," + csv_cell(r.backup) + "," + csv_cell(r.message);
+           csv_cell(c.user) + "," + csv_cell(r.backup) + "," + csv_cell(r.message) + "," +
+           optional(r.job) + "," + optional(r.label);
 }
 
 std::string station_host() {

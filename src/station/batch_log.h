@@ -41,6 +41,8 @@ struct BatchRecord {
     std::string outcome;  // ok, declined, write-error, verify-error, dry-run
     std::string backup;   // the backup file of this pager; empty when none was taken
     std::string message;  // what the operator was shown about that pager
+    std::string job;      // the job's name, when the pager was one of a job's
+    std::string label;    // the pager's label, when it has one
 };
 
 // Local time as ISO 8601 with its offset: "2024-05-01T14:03:07+02:00".
@@ -50,6 +52,9 @@ std::string iso8601_local(std::time_t time);
 std::string csv_text_cell(const std::string& text);
 
 std::string batch_log_header();
+// The columns every log has had, the start of its header: job and label came later, and a log
+// an older program began without them is still continued.
+std::string batch_log_first_columns();
 // One row, without its line end.
 std::string batch_log_line(const BatchRecord& record, const LogContext& context);
 

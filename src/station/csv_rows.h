@@ -1,8 +1,11 @@
 #pragma once
-// A customer's list as a CSV file (RFC 4180): comma-separated cells, a cell in double quotes
-// may hold commas, line breaks and "" for a quote; lines end in CRLF or LF; UTF-8, with or
-// without a byte-order mark.  The first line names the columns.  Used for a production job
-// made from a list (one row per pager), by qrv47ctl and the window alike.
+// A customer's list as a CSV file (RFC 4180) as spreadsheets save it: cells separated by
+// commas, semicolons (Excel in many European locales) or tabs, whichever the header line uses
+// most; a cell in double quotes may hold separators, line breaks and "" for a quote; a cell
+// written ="..." (Excel's way to keep leading zeros, and how this program's own log writes
+// capcodes) is its text; lines end in CRLF or LF; the encodings list_encoding.h reads.  The
+// first line names the columns.  Used for a production job made from a list (one row per
+// pager), by qrv47ctl and the window alike.
 
 #include <cstddef>
 #include <string>
@@ -25,14 +28,26 @@ struct CsvRecord {
 struct CsvTable {
     std::vector<std::string> header;  // the column names, spaces around them dropped
     std::vector<CsvRecord> rows;      // every record after the header, in order
+    char separator = ',';
+    std::string encoding;  // as DecodedText names it
 };
 
-// Parses `text`.  Empty lines are skipped; every other record has as many cells as the header.
-// A refusal names the line: "line 7: the quote opened here is never closed".
-Status parse_csv(std::string_view text, CsvTable& out);
+// Parses `bytes`.  Empty lines are skipped.  Every row has as many cells as the header: a row
+// that stops early has empty cells at its end, and empty cells past the header's last column
+// (a separator left at the end of a line) are dropped.  A refusal names the line: "line 7: the
+// quote opened here is never closed".
+Status parse_csv(std::string_view bytes, CsvTable& out);
 
 // The file `path` names (a regular file of at most kCsvMaxBytes), parsed; a refusal starts
 // with the path.
 Status read_csv_file(const std::string& path, CsvTable& out);
+
+// "read as list.csv: separator ';', encoding cp1252"
+std::string read_as_text(const std::string& name, const CsvTable& table);
+
+// The CSV text (UTF-8, LF line ends) that parse_csv() reads back as `header` and `rows` with
+// `separator`: cells quoted where they must be.
+std::string write_csv(const std::vector<std::string>& header,
+                      const std::vector<std::vector<std::string>>& rows, char separator);
 
 }  // namespace qrv47::station

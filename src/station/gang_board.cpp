@@ -37,6 +37,7 @@ Status GangBoard::end(const PagerFacts& facts, BatchRecord& record, const Record
     if (book_) {
         reg::PagerRecord pager = make_record(facts, context);
         if (Status s = book_->settle(pager); !s) first = s;
+        book_->name_in_log(pager, record);
     }
     LogContext board = context.log;
     board.port = board_;  // the board as the operator named it

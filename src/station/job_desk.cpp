@@ -113,6 +113,7 @@ Status JobDesk::create(const editor::JobForm& form, std::uint32_t block, reg::Jo
     request.block = block;
     request.labels_ask = form.labels_ask;
     request.created = reg::utc_text(std::time(nullptr));
+    request.list_map = form.map;
     if (!form.list.empty())
         return run_([&] { return make_list_job(*reg, request, form.list, job, said); });
     if (Status s = run_([&] { return make_block_job(*reg, request, job, said); }); !s) return s;
@@ -123,6 +124,16 @@ Status JobDesk::create(const editor::JobForm& form, std::uint32_t block, reg::Jo
     const std::uint32_t wanted = read_capcode_value(image, 0);
     if (job.block_first > wanted) passed_over = job.block_first - wanted;
     return Status::ok();
+}
+
+Status JobDesk::preview(const editor::JobForm& form, std::vector<std::string>& said) {
+    reg::Register* reg = nullptr;
+    if (Status s = lookup(reg); !s) return s;
+    JobRequest request;
+    request.name = form.name;
+    request.table_file = form.table;
+    request.list_map = form.map;
+    return run_([&] { return preview_list_job(reg, request, form.list, said); });
 }
 
 std::optional<std::string> JobDesk::choose_table() {

@@ -30,6 +30,7 @@ public:
     Status progress(editor::JobLine& line) override;
     Status create(const editor::JobForm& form, std::uint32_t block, reg::Job& job,
                   std::vector<std::string>& said, long long& passed_over) override;
+    Status preview(const editor::JobForm& form, std::vector<std::string>& said) override;
     std::optional<std::string> choose_table() override;
     std::optional<std::string> choose_list() override;
     Status print(const reg::Job& job, Printout what, std::string& said) override;

@@ -13,10 +13,12 @@ Status check_log_export(const std::string& path) {
     return check_output(path, OutputKind::LogExport);
 }
 
-std::string log_export_row(const reg::PagerRecord& record, int number) {
+std::string log_export_row(const reg::PagerRecord& record, int number,
+                           const std::string& job_name) {
     LogContext context;
     BatchRecord line = log_record_of(record, context);
     line.pager = number;
+    line.job = job_name;
     return batch_log_line(line, context) + "\n";
 }
 

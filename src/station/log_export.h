@@ -18,7 +18,9 @@ Status check_log_export(const std::string& path);
 
 // One record as the log's row `number`, with its line end: for a front end that receives the
 // records one at a time and gathers the file itself (after batch_log_header() and a line end).
-std::string log_export_row(const reg::PagerRecord& record, int number);
+// `job_name`: the name of the record's job, which the record keeps by number.
+std::string log_export_row(const reg::PagerRecord& record, int number,
+                           const std::string& job_name = {});
 // The whole file: the log's header row, then one row per record, numbered from 1.
 std::string log_export_text(const std::vector<reg::PagerRecord>& records);
 

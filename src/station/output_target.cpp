@@ -30,7 +30,7 @@ bool begins_with(const std::vector<std::uint8_t>& head, const std::string& prefi
 PathHolds kind_of_contents(const std::vector<std::uint8_t>& head, std::uint64_t size) {
     if (size == 0) return PathHolds::EmptyFile;
     // The header first: a long log whose bytes 993-997 happen to read "QRV47" is a log.
-    if (begins_with(head, batch_log_header())) return PathHolds::Log;
+    if (begins_with(head, batch_log_first_columns())) return PathHolds::Log;
     if (begins_with(head, kPdfMagic)) return PathHolds::Pdf;
     if (begins_with(head, editor::kConfigTextTitle)) return PathHolds::ConfigText;
     if (head.size() >= kModelEnd && std::memcmp(head.data() + kTableModelOffset, "QRV47", 5) == 0)
@@ -73,7 +73,7 @@ void look(OutputTarget& t) {
         return;
     }
     t.size = static_cast<std::uint64_t>(st.st_size);
-    std::vector<std::uint8_t> head(std::max(kModelEnd, batch_log_header().size()));
+    std::vector<std::uint8_t> head(std::max(kModelEnd, batch_log_first_columns().size()));
     std::size_t got = 0;
     if (!fileio::read_fully(fd.get(), head.data(), head.size(), got)) {
         t.holds = PathHolds::Unreadable, t.error = fileio::errno_text();

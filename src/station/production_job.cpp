@@ -13,6 +13,8 @@
 #include "image/capcode.h"
 #include "image/default_tables.h"
 #include "station/csv_rows.h"
+#include "station/list_columns.h"
+#include "station/output_text.h"
 #include "station/register_batch.h"
 #include "tablefile/table_file.h"
 
@@ -81,28 +83,6 @@ Status read_job_table(const std::string& file, TableRead& table) {
     return Status::ok();
 }
 
-// The field each column names, by the names a configuration text (and `set`) takes, or why
-// a column names none.
-Status column_fields(const std::vector<std::string>& header, std::vector<const FieldDef*>& out) {
-    out.clear();
-    for (std::size_t k = 0; k < header.size(); ++k) {
-        const std::string column = "column " + std::to_string(k + 1) + " (" + header[k] + ")";
-        if (header[k].find_first_of("=#\r\n") != std::string::npos)
-            return Status::error(column + ": no field has that name");
-        const editor::ParsedConfig parsed = editor::parse_config_text(header[k] + " = x");
-        if (parsed.problem) return Status::error(column + ": " + parsed.problem->message);
-        if (parsed.lines.size() != 1 || !parsed.lines[0].field)
-            return Status::error(column + ": not a setting a list can give");
-        const FieldDef* f = parsed.lines[0].field;
-        for (std::size_t j = 0; j < out.size(); ++j)
-            if (out[j] == f)
-                return Status::error("columns " + std::to_string(j + 1) + " and " +
-                                     std::to_string(k + 1) + " both name " + std::string(f->name));
-        out.push_back(f);
-    }
-    return Status::ok();
-}
-
 // The row's edits as stored: "name=value" a line, names as the field table writes them.
 std::vector<editor::ConfigLine> edit_lines(const std::string& edits) {
     std::vector<editor::ConfigLine> lines;
@@ -115,7 +95,7 @@ std::vector<editor::ConfigLine> edit_lines(const std::string& edits) {
         at = end + 1;
         ++number;
         const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos || line.compare(0, eq, kLabelTarget) == 0) continue;
         editor::ConfigLine l;
         l.line = number;
         l.field = find_field(line.substr(0, eq));
@@ -135,69 +115,154 @@ std::string row_place(int line, int row) {
     return "line " + std::to_string(line) + " (row " + std::to_string(row) + ")";
 }
 
+// A capcode as spreadsheets save a number: "0170051.0" is 0170051.
+std::string capcode_cell(const std::string& value) {
+    const std::size_t dot = value.find('.');
+    if (dot == std::string::npos || dot == 0) return value;
+    if (value.find_first_not_of("0123456789") != dot) return value;
+    if (value.find_first_not_of('0', dot + 1) != std::string::npos) return value;
+    return value.substr(0, dot);
+}
+
 }  // namespace
 
-Status read_list_rows(const std::string& csv_path, const PagerImage& table,
-                      std::vector<reg::JobRow>& rows, std::vector<int>& lines,
-                      std::vector<std::string>& warnings) {
-    rows.clear();
-    lines.clear();
-    warnings.clear();
+std::string row_label(const reg::JobRow& row) {
+    const std::string key = std::string(kLabelTarget) + "=";
+    std::size_t at = 0;
+    while (at < row.edits.size()) {
+        std::size_t end = row.edits.find('\n', at);
+        if (end == std::string::npos) end = row.edits.size();
+        if (row.edits.compare(at, key.size(), key) == 0)
+            return row.edits.substr(at + key.size(), end - at - key.size());
+        at = end + 1;
+    }
+    return {};
+}
+
+std::array<bool, 6> row_own_slots(const reg::JobRow& row) {
+    std::array<bool, 6> own{};
+    for (const editor::ConfigLine& l : edit_lines(row.edits))
+        for (int k = 1; k < 6; ++k)
+            if (l.field && l.field->name == "capcode" + std::to_string(k + 1)) own[k] = true;
+    return own;
+}
+
+Status read_list_rows(const std::string& csv_path, const std::string& map, const PagerImage& table,
+                      ListRead& out) {
+    out = {};
     CsvTable csv;
     if (Status s = read_csv_file(csv_path, csv); !s) return s;
-    std::vector<const FieldDef*> fields;
-    if (Status s = column_fields(csv.header, fields); !s)
+    ListColumns columns;
+    if (Status s = match_list_columns(csv.header, map, columns); !s)
         return Status::error(csv_path + " line 1, " + s.message());
+    out.notes.push_back(read_as_text(csv_path, csv));
+    out.notes.push_back(columns_used_text(columns));
+    if (std::string ignored = columns_ignored_text(columns); !ignored.empty())
+        out.notes.push_back(ignored);
     const FieldDef* capcode1 = find_field("capcode1");
-    const auto capcode_column = std::find(fields.begin(), fields.end(), capcode1);
-    if (capcode_column == fields.end())
-        return Status::error(csv_path + ": the list has no capcode1 column; each pager needs " +
-                             "its own individual capcode 1");
-    const std::size_t cc = static_cast<std::size_t>(capcode_column - fields.begin());
+    const ListColumn* cc = nullptr;
+    for (const ListColumn& c : columns.used)
+        if (c.field == capcode1) cc = &c;
+    if (!cc)
+        return Status::error(csv_path + ": the list has no capcode1 column (Capcode, RIC or " +
+                             "Pager; or name it with a mapping such as RIC=capcode1); each " +
+                             "pager needs its own individual capcode 1");
     std::map<std::uint32_t, std::size_t> first_row;  // capcode -> index into rows
     for (const CsvRecord& record : csv.rows) {
-        const int number = static_cast<int>(rows.size()) + 1;
+        const int number = static_cast<int>(out.rows.size()) + 1;
         const std::string where = csv_path + " " + row_place(record.line, number);
-        if (record.cells[cc].empty())
-            return Status::error(where + ": no capcode1; each pager needs its own individual " +
-                                 "capcode 1");
+        const auto column = [&](const ListColumn& c) {
+            return ", column " + std::to_string(c.index + 1) + " (" + c.header + ")";
+        };
+        const auto value_of = [&](const ListColumn& c) {
+            return ": \"" + terminal_text(record.cells[c.index]) + "\": ";
+        };
+        if (record.cells[cc->index].empty())
+            return Status::error(where + column(*cc) +
+                                 ": no capcode1; each pager needs its own individual capcode 1");
         reg::JobRow row;
         row.row = number;
         std::vector<editor::ConfigLine> edits;
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-            const std::string& value = record.cells[k];
-            if (value.empty()) continue;  // the table's value stays
+        std::vector<const ListColumn*> edit_columns;
+        for (const ListColumn& c : columns.used) {
+            // Every cell of the list that reaches a pager or its label passes here.
+            std::string value = record.cells[c.index];
+            if (value.empty()) continue;  // the table's value stays; no label
             if (value.find_first_of("\r\n") != std::string::npos)
-                return Status::error(where + ", column " + std::to_string(k + 1) + " (" +
-                                     csv.header[k] + "): a pager's setting holds no line break");
+                return Status::error(where + column(c) + value_of(c) +
+                                     (c.field ? "a pager's setting" : "a label") +
+                                     " holds no line break");
+            if (!c.field) {
+                row.edits += c.target() + "=" + value + "\n";
+                continue;
+            }
+            if (c.field->kind == FieldKind::Capcode) value = capcode_cell(value);
             editor::ConfigLine l;
-            l.line = static_cast<int>(k) + 1;
-            l.field = fields[k];
+            l.line = static_cast<int>(edits.size()) + 1;
+            l.field = c.field;
             l.value = value;  // as `set` takes it: the cell's text as it is
             edits.push_back(std::move(l));
-            row.edits += std::string(fields[k]->name) + "=" + value + "\n";
+            edit_columns.push_back(&c);
+            row.edits += c.target() + "=" + value + "\n";
         }
         PagerImage image{};
         std::copy(table.begin(), table.end(), image.begin());
         const editor::ApplyResult applied = editor::apply_config_to_image(image, edits);
         if (applied.problem) {
             const std::size_t k = static_cast<std::size_t>(applied.problem->line) - 1;
-            return Status::error(where + ", column " + std::to_string(k + 1) + " (" +
-                                 csv.header[k] + "): " + reason_of(*applied.problem, *fields[k]) +
+            const ListColumn& c = *edit_columns[k];
+            return Status::error(where + column(c) + value_of(c) +
+                                 reason_of(*applied.problem, *c.field) +
                                  "; no pager of the list is made");
         }
         for (const editor::ConfigWarning& w : applied.warnings)
             for (const std::string& m : w.messages)
-                warnings.push_back(where + ": " + w.field + ": " + m);
+                out.warnings.push_back(where + ": " + w.field + ": " + m);
         row.capcode = read_capcode_value(image, 0);
-        if (auto [at, fresh] = first_row.emplace(row.capcode, rows.size()); !fresh)
-            return Status::error(where + " repeats capcode " + format_capcode(row.capcode) +
-                                 " of " + row_place(lines[at->second], rows[at->second].row) +
-                                 "; no pager of the list is made");
-        rows.push_back(std::move(row));
-        lines.push_back(record.line);
+        // Capcode 1 and the row's own capcodes are each one pager's: none twice in the list.
+        const std::array<bool, 6> own = row_own_slots(row);
+        for (int k = 0; k < 6; ++k) {
+            if (k > 0 && (!own[k] || !capcode_enabled(image, k))) continue;
+            const std::uint32_t value = read_capcode_value(image, k);
+            const auto [at, fresh] = first_row.emplace(value, out.rows.size());
+            if (fresh) continue;
+            const bool self = at->second == out.rows.size();
+            const std::string name = "capcode" + std::to_string(k + 1);
+            std::string place = ", " + name;
+            for (const ListColumn& c : columns.used)
+                if (c.field && c.field->name == name) place = column(c);
+            return Status::error(
+                where + place + " repeats capcode " + format_capcode(value) + " of " +
+                (self ? std::string("the same row")
+                      : row_place(out.lines[at->second], out.rows[at->second].row)) +
+                "; no pager of the list is made");
+        }
+        out.rows.push_back(std::move(row));
+        out.lines.push_back(record.line);
     }
     return Status::ok();
+}
+
+std::vector<std::string> list_preview(const ListRead& list, std::size_t rows) {
+    std::vector<std::string> out = list.notes;
+    for (std::size_t k = 0; k < list.rows.size() && k < rows; ++k) {
+        const reg::JobRow& r = list.rows[k];
+        std::string line = row_place(list.lines[k], r.row) + ":";
+        std::size_t at = 0;
+        bool first = true;
+        while (at < r.edits.size()) {
+            std::size_t end = r.edits.find('\n', at);
+            if (end == std::string::npos) end = r.edits.size();
+            line += (first ? " " : ", ") + r.edits.substr(at, end - at);
+            first = false;
+            at = end + 1;
+        }
+        out.push_back(std::move(line));
+    }
+    if (list.rows.size() > rows)
+        out.push_back("... " + std::to_string(list.rows.size() - rows) + " more row(s), " +
+                      std::to_string(list.rows.size()) + " in all");
+    return out;
 }
 
 Status row_image(const reg::Job& job, const reg::JobRow& row, PagerImage& out) {
@@ -246,18 +311,18 @@ Status capcode_holder_text(reg::Register& reg, std::uint32_t capcode, std::strin
     return Status::ok();
 }
 
-Status make_list_job(reg::Register& reg, const JobRequest& request, const std::string& csv_path,
-                     reg::Job& job, std::vector<std::string>& said) {
-    said.clear();
+namespace {
+
+// The table and the list, each row checked; with a register, the capcodes a row's pagers share
+// are checked to be the shop's group capcodes, as for any batch: said now, naming the row,
+// rather than at its pager.
+Status read_and_check_list(reg::Register* reg, const JobRequest& request,
+                           const std::string& csv_path, TableRead& table, ListRead& list) {
     if (request.name.empty()) return Status::error("a job needs a name");
-    TableRead table;
     if (Status s = read_job_table(request.table_file, table); !s) return s;
-    std::vector<reg::JobRow> rows;
-    std::vector<int> lines;
-    std::vector<std::string> warnings;
-    if (Status s = read_list_rows(csv_path, table.image, rows, lines, warnings); !s) return s;
-    // Capcodes every pager of a row shares must be the shop's group capcodes, as for any
-    // batch; said now, naming the row, rather than at its pager.
+    if (Status s = read_list_rows(csv_path, request.list_map, table.image, list); !s) return s;
+    if (!reg) return Status::ok();
+    const std::vector<reg::JobRow>& rows = list.rows;
     reg::Job scratch;
     scratch.name = request.name;
     scratch.table_data.assign(table.image.begin(), table.image.end());
@@ -265,18 +330,78 @@ Status make_list_job(reg::Register& reg, const JobRequest& request, const std::s
     for (std::size_t k = 0; k < rows.size(); ++k) {
         PagerImage image{};
         if (Status s = row_image(scratch, rows[k], image); !s) return s;
+        const std::array<bool, 6> own = row_own_slots(rows[k]);
+        const std::array<reg::CapcodeSlot, 6> slots = capcode_slots(image, {true, false});
+        const std::string where = csv_path + " " + row_place(list.lines[k], rows[k].row);
         bool ask = false;
-        for (const reg::CapcodeSlot& slot : capcode_slots(image, {true, false}))
-            if (slot.enabled && !slot.increased &&
-                std::find(shared_ok.begin(), shared_ok.end(), slot.value) == shared_ok.end()) {
+        for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+            const reg::CapcodeSlot& c = slots[slot];
+            if (!c.enabled || c.increased) continue;
+            const std::string name = "capcode" + std::to_string(slot + 1);
+            if (own[slot]) {
+                // The row's own capcode: individual, so it must be free, and never a group's.
+                bool group = false;
+                if (Status q = reg->is_group(c.value, group); !q) return q;
+                if (group)
+                    return Status::error(where + ": " + name + " " + format_capcode(c.value) +
+                                         " is a group capcode, but a list's " + name +
+                                         " column gives each pager its own (leave it empty for "
+                                         "the table's group capcode); no pager of the list is "
+                                         "made");
+                std::string held;
+                if (Status q = capcode_holder_text(*reg, c.value, held); !q) return q;
+                if (!held.empty())
+                    return Status::error(where + ": " + name + " " + format_capcode(c.value) + " " +
+                                         held + "; no pager of the list is made");
+            } else if (std::find(shared_ok.begin(), shared_ok.end(), c.value) == shared_ok.end()) {
                 ask = true;
-                shared_ok.push_back(slot.value);
+                shared_ok.push_back(c.value);
             }
+        }
         if (!ask) continue;
-        if (Status s = check_shared_capcodes(reg, image, {true, false}); !s)
-            return Status::error(csv_path + " " + row_place(lines[k], rows[k].row) + ": " +
-                                 s.message() + "; no pager of the list is made");
+        if (Status s = check_shared_capcodes(*reg, image, {true, false}, own); !s)
+            return Status::error(where + ": " + s.message() + "; no pager of the list is made");
     }
+    return Status::ok();
+}
+
+// The first row whose capcode the register holds already, said with who holds it.
+Status refuse_held_row(reg::Register& reg, const std::string& csv_path, const ListRead& list) {
+    for (std::size_t k = 0; k < list.rows.size(); ++k) {
+        std::string held;
+        if (Status q = capcode_holder_text(reg, list.rows[k].capcode, held); !q) return q;
+        if (!held.empty())
+            return Status::error(csv_path + " " + row_place(list.lines[k], list.rows[k].row) +
+                                 ": capcode " + format_capcode(list.rows[k].capcode) + " " + held +
+                                 "; no pager of the list is made");
+    }
+    return Status::ok();
+}
+
+}  // namespace
+
+Status preview_list_job(reg::Register* reg, const JobRequest& request, const std::string& csv_path,
+                        std::vector<std::string>& said) {
+    said.clear();
+    TableRead table;
+    ListRead list;
+    if (Status s = read_and_check_list(reg, request, csv_path, table, list); !s) return s;
+    if (reg)
+        if (Status s = refuse_held_row(*reg, csv_path, list); !s) return s;
+    said = list_preview(list, kPreviewRows);
+    said.insert(said.end(), list.warnings.begin(), list.warnings.end());
+    said.push_back("Job " + request.name + " would hold " + std::to_string(list.rows.size()) +
+                   " row(s); nothing was stored.");
+    return Status::ok();
+}
+
+Status make_list_job(reg::Register& reg, const JobRequest& request, const std::string& csv_path,
+                     reg::Job& job, std::vector<std::string>& said) {
+    said.clear();
+    TableRead table;
+    ListRead list;
+    if (Status s = read_and_check_list(&reg, request, csv_path, table, list); !s) return s;
+    const std::vector<reg::JobRow>& rows = list.rows;
     job = {};
     job.name = request.name;
     job.customer = request.customer;
@@ -289,17 +414,11 @@ Status make_list_job(reg::Register& reg, const JobRequest& request, const std::s
         // The register refuses the list whole; the first row it refuses for, said with its
         // line and who holds the capcode.
         if (s.message().rfind("row ", 0) != 0) return s;
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            std::string held;
-            if (Status q = capcode_holder_text(reg, rows[k].capcode, held); !q) return s;
-            if (!held.empty())
-                return Status::error(csv_path + " " + row_place(lines[k], rows[k].row) +
-                                     ": capcode " + format_capcode(rows[k].capcode) + " " + held +
-                                     "; no pager of the list is made");
-        }
+        if (Status held = refuse_held_row(reg, csv_path, list); !held) return held;
         return s;
     }
-    said = warnings;
+    said = list.notes;
+    said.insert(said.end(), list.warnings.begin(), list.warnings.end());
     said.push_back("Job " + job.name + ": " + std::to_string(rows.size()) + " row(s) from " +
                    csv_path + "; each row's capcode 1 is held for its pager.");
     return Status::ok();

@@ -3,6 +3,7 @@
 // far each one has got.  The register keeps them (register/register.h); the window and
 // qrv47ctl share these steps.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,12 @@ struct JobRequest {
     std::string table_file;
     std::uint32_t block = 0;  // capcodes held for the job
     bool labels_ask = false;
-    std::string created;  // UTC
+    std::string created;   // UTC
+    std::string list_map;  // a list's explicit column mapping, "Bed=label,RIC=capcode1"
 };
+
+// The rows a preview shows.
+inline constexpr std::size_t kPreviewRows = 5;
 
 // Reads the table, and stores the job with a block of `block` contiguous free capcodes from
 // the table's capcode 1.  `said`: what the operator is told, the passed-over capcodes
@@ -28,19 +33,39 @@ struct JobRequest {
 Status make_block_job(reg::Register& reg, const JobRequest& request, reg::Job& job,
                       std::vector<std::string>& said);
 
-// Reads the table and the list `csv_path` (one row per pager, the header naming fields as
-// `qrv47ctl set` names them), checks every row's values by the edits `set` makes, and stores
-// the job with each row's capcode 1 held for it.  A list that repeats a capcode, names one
-// the register holds or a group capcode, or leaves a row without capcode 1, is refused whole,
-// naming the line, the column and why.  An empty cell leaves the table's value.
+// Reads the table and the list `csv_path` (one row per pager, the columns matched by
+// list_columns.h with `request.list_map`), checks every row's values by the edits `set` makes,
+// and stores the job with each row's capcode 1 held for it.  A list that repeats a capcode,
+// names one the register holds or a group capcode, or leaves a row without capcode 1, is
+// refused whole, naming the line, the column and the value.  An empty cell leaves the table's
+// value.  `said` starts with how the list was read (encoding, separator, columns).
 Status make_list_job(reg::Register& reg, const JobRequest& request, const std::string& csv_path,
                      reg::Job& job, std::vector<std::string>& said);
 
-// The rows of the list over `table`, each checked as make_list_job() checks it (without the
-// register); `lines` gets each row's line in the file, `warnings` what an edit warned of.
-Status read_list_rows(const std::string& csv_path, const PagerImage& table,
-                      std::vector<reg::JobRow>& rows, std::vector<int>& lines,
-                      std::vector<std::string>& warnings);
+// The same checks, with the register's only when `reg` is given, storing nothing: `said` shows
+// how the list was read and its first rows with the fields and label each gives.
+Status preview_list_job(reg::Register* reg, const JobRequest& request, const std::string& csv_path,
+                        std::vector<std::string>& said);
+
+// A list as read: its rows, each checked as make_list_job() checks it (without the register).
+struct ListRead {
+    std::vector<reg::JobRow> rows;
+    std::vector<int> lines;             // each row's line in the file
+    std::vector<std::string> warnings;  // what an edit warned of
+    std::vector<std::string> notes;     // how it was read: encoding, separator, columns
+};
+Status read_list_rows(const std::string& csv_path, const std::string& map, const PagerImage& table,
+                      ListRead& out);
+
+// The notes and the first `rows` rows as read, each with the fields and label it gives.
+std::vector<std::string> list_preview(const ListRead& list, std::size_t rows);
+
+// A list row's label for its pager's record; empty when the row gives none.
+std::string row_label(const reg::JobRow& row);
+
+// The capcode slots past the first whose value the row gives its pager itself (a capcode2
+// column): each pager's own, so individual, never a capcode every pager shares.
+std::array<bool, 6> row_own_slots(const reg::JobRow& row);
 
 // What one row's pager receives: the job's table with the row's edits made over it.
 Status row_image(const reg::Job& job, const reg::JobRow& row, PagerImage& out);

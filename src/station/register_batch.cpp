@@ -57,6 +57,7 @@ BatchRecord log_record_of(const reg::PagerRecord& r, LogContext& context) {
     b.outcome = r.detail;
     b.backup = r.backup;
     b.message = r.message;
+    b.label = r.label;
     context = {r.table, r.link, r.port, r.station, r.user};
     return b;
 }
@@ -73,10 +74,11 @@ std::array<reg::CapcodeSlot, 6> capcode_slots(const PagerImage& image,
 }
 
 Status check_shared_capcodes(reg::Register& reg, const PagerImage& image,
-                             std::array<bool, 2> increased) {
+                             std::array<bool, 2> increased, std::array<bool, 6> own) {
     std::vector<std::uint32_t> shared;
-    for (const reg::CapcodeSlot& s : capcode_slots(image, increased))
-        if (s.enabled && !s.increased) shared.push_back(s.value);
+    const std::array<reg::CapcodeSlot, 6> slots = capcode_slots(image, increased);
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        if (slots[k].enabled && !slots[k].increased && !own[k]) shared.push_back(slots[k].value);
     std::vector<std::uint32_t> groups;
     if (Status st = reg.group_members(shared, groups); !st) return st;
     for (std::uint32_t c : shared)
@@ -207,7 +209,10 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
     // A list's pager: the job's table with its row's edits (a retry: the same row again).
     if (list()) {
         if (Status s = make_row_image(row_, image); !s) return s;
-        if (Status s = check_shared_capcodes(reg_, image, increased_); !s) return s;
+        std::array<bool, 6> own{};
+        for (const reg::JobRow& r : rows_)
+            if (r.row == row_) own = row_own_slots(r);
+        if (Status s = check_shared_capcodes(reg_, image, increased_, own); !s) return s;
     }
     if (!rehearsal_) fault_point("after-reserve");
     return Status::ok();
@@ -343,7 +348,11 @@ Status BatchRegister::settle(reg::PagerRecord& record) {
     if (job_) {
         record.job = job_->id;
         record.job_row = list() ? row_ : 0;
+        // A label asked for at the pager wins over the one its row gave.
         record.label = label_;
+        if (label_.empty() && list())
+            for (const reg::JobRow& r : rows_)
+                if (r.row == row_) record.label = row_label(r);
     }
     if (rehearsal_) {
         if (!verified && !sent)

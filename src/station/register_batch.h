@@ -67,9 +67,11 @@ std::array<reg::CapcodeSlot, 6> capcode_slots(const PagerImage& image,
                                               std::array<bool, 2> increased);
 
 // The enabled capcodes a batch writes into every pager (not increased) must be group
-// capcodes: the first that is not, with the command that declares it, as an error.
+// capcodes: the first that is not, with the command that declares it, as an error.  `own`:
+// slots a list's row gives its pager itself, individual as an increased one is (the write's
+// gate claims them), so not shared.
 Status check_shared_capcodes(reg::Register& reg, const PagerImage& image,
-                             std::array<bool, 2> increased);
+                             std::array<bool, 2> increased, std::array<bool, 6> own = {});
 
 // Before a single write: each individual capcode of `image` that a verified pager holds, or
 // that is in doubt, with the question to ask the operator (yes writes it; the register then
@@ -135,6 +137,12 @@ public:
     // pager holds stops the batch, naming the row.
     void set_job(const reg::Job& job) { job_ = job; }
     void set_label(std::string label) { label_ = std::move(label); }
+    // The job and label of the pager settled last, for its line in the production log.
+    void name_in_log(const reg::PagerRecord& settled, BatchRecord& line) const {
+        if (!job_) return;
+        line.job = job_->name;
+        line.label = settled.label;
+    }
     bool rehearsal() const { return rehearsal_; }
     // A rehearsal on several boards: what the boards' pagers would have taken is `shared`'s,
     // which outlives this batch.

@@ -1,5 +1,7 @@
 #include "station/station_settings.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -63,8 +65,9 @@ const std::map<std::string, std::string>& help_texts() {
          "SQLite file's absolute path"},
         {kSettingConfirmEachGoodPager, "batch dialog: confirm each good pager (yes or no)"},
         {kKeyBoards,
-         "the window's programmer boards, USB serial devices between spaces (/dev/ttyUSB0 "
-         "/dev/ttyUSB1): more than one makes its batch a gang"},
+         "the programmer boards, USB serial devices between spaces (/dev/ttyUSB0 "
+         "/dev/ttyUSB1): more than one makes a batch a gang, the window's and qrv47ctl's "
+         "(a --port given wins)"},
     };
     return texts;
 }
@@ -104,6 +107,13 @@ const std::vector<std::string>& StationSettings::keys() {
 std::string StationSettings::help(const std::string& key) {
     const auto found = help_texts().find(key);
     return found == help_texts().end() ? std::string() : found->second;
+}
+
+std::vector<std::string> StationSettings::every_key() {
+    std::vector<std::string> out = keys();
+    for (const auto& entry : help_texts())
+        if (std::find(out.begin(), out.end(), entry.first) == out.end()) out.push_back(entry.first);
+    return out;
 }
 
 bool StationSettings::known(const std::string& key) {

@@ -46,6 +46,8 @@ public:
     static std::string help(const std::string& key);
     // The keys above and the program's other settings (the batch dialog's choice).
     static bool known(const std::string& key);
+    // Every key known(), in order: for help texts.
+    static std::vector<std::string> every_key();
 
     // Empty when `value` is usable for `key`, else why not, naming the key: link is lpt or
     // usb, port a device's absolute path, log an absolute file path, backup an existing

@@ -79,6 +79,27 @@ TEST_F(ConfigCommandTest, TheCommandLineWinsOverTheFile) {
         << "a bad line the command line overrides stops nothing";
 }
 
+// The boards the window programs with are batch's too: several make it a gang on each of
+// them; a --port on the command line, or the lpt link, keeps one board.
+TEST_F(ConfigCommandTest, BatchTakesTheStationsBoards) {
+    const std::string file = new_table("t.tbl");
+    write_settings("link=usb\nboards=/dev/qrv47-none-0 /dev/qrv47-none-1\n");
+    const std::string batch = "batch " + file + " --increase 1 --register " + path("r.sqlite");
+    const Outcome uncounted = run(batch);
+    EXPECT_EQ(uncounted.status, 1);
+    EXPECT_NE(uncounted.err.find("the station's settings name 2 boards (boards)"),
+              std::string::npos)
+        << uncounted.all();
+    const Outcome gang = run(batch + " --count 2");
+    for (const char* said : {"/dev/qrv47-none-0: ", "/dev/qrv47-none-1: ", "Batch on 2 boards"})
+        EXPECT_NE(gang.all().find(said), std::string::npos) << said << "\n" << gang.all();
+    for (const char* one : {" --count 1 --port /dev/qrv47-none-5", " --count 1 --link lpt"}) {
+        const Outcome o = run(batch + one);
+        EXPECT_EQ(o.all().find("Batch on 2 boards"), std::string::npos) << one << o.all();
+        EXPECT_EQ(o.all().find("qrv47-none-1"), std::string::npos) << one << o.all();
+    }
+}
+
 TEST_F(ConfigCommandTest, AShopRegisterThatCannotBeUsedStopsTheStation) {
     unsetenv("QRV47_REGISTER");
     const std::string file = new_table("t.tbl");

@@ -4,6 +4,7 @@
 #include "cli/args.h"
 #include "cli/field_names.h"
 #include "cli/help_text.h"
+#include "station/station_settings.h"
 
 namespace qrv47::cli {
 namespace {
@@ -77,6 +78,22 @@ TEST(ParseArgs, HelpVersionAndTheVerbOfAnError) {
     EXPECT_EQ(p.verb, "write");
     EXPECT_EQ(parse_args({"wrte", "f.tbl"}).error, "unknown verb wrte; did you mean write?");
     EXPECT_FALSE(parse_args({"fields", "a", "b"}).args);
+}
+
+// help config names every key the settings file takes, the window's boards among them, each
+// with the settings' own help.
+TEST(HelpText, ConfigListsEverySettingsKey) {
+    const std::string text = verb_text("config");
+    for (const std::string& key : station::StationSettings::every_key()) {
+        EXPECT_NE(text.find("\n  " + key + " "), std::string::npos) << key << "\n" << text;
+        const std::string help = station::StationSettings::help(key);
+        EXPECT_NE(text.find(help.substr(0, help.find(' '))), std::string::npos) << key;
+    }
+    EXPECT_NE(text.find("\n  boards "), std::string::npos);
+    for (std::size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+        end = std::min(text.find('\n', at), text.size());
+        EXPECT_LE(end - at, 96u) << text.substr(at, end - at);
+    }
 }
 
 }  // namespace

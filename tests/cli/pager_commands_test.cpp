@@ -182,10 +182,10 @@ TEST_P(PagerCommandsTest, BatchWritesCountedPagersAndLogsEach) {
     ASSERT_EQ(lines.size(), 4u) << slurp(log);
     EXPECT_EQ(lines[0],
               "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,backup,"
-              "message");
+              "message,job,label");
     const std::regex line(
         R"re(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,(\d),="(\d{7})",="(\d{7})",ok,"([^"]*)",)re"
-        R"re(([a-z-]+),"[^"]*","[^"]*","[^"]*","","Verify Success!")re");
+        R"re(([a-z-]+),"[^"]*","[^"]*","[^"]*","","Verify Success!",,$)re");
     const std::vector<std::vector<std::string>> expected = {
         {"1", "1234567", "1234560"}, {"2", "1234568", "1234561"}, {"3", "1234567", "1234560"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {

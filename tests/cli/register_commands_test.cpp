@@ -286,7 +286,7 @@ TEST_F(RegisterCommandsTest, RegisterListsFiltersAndExports) {
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0],
               "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,backup,"
-              "message");
+              "message,job,label");
     EXPECT_NE(log[3].find(",3,=\"0001002\","), std::string::npos) << log[3];
     EXPECT_NE(log[3].find(",verify-error,\"site.tbl\",usb,"), std::string::npos) << log[3];
     EXPECT_EQ(run("register --export " + path("log.csv")).status, 1);  // asks; No without --yes
@@ -294,6 +294,39 @@ TEST_F(RegisterCommandsTest, RegisterListsFiltersAndExports) {
     for (const char* bad : {"register --since yesterday", "register --capcode 3000000",
                             "register --outcome ok", "register --csv --json"})
         EXPECT_EQ(run(bad).status, 2) << bad;
+}
+
+// One capcode's life, as a customer's call needs it: the first pager, a pager written over it
+// with the operator's consent, and that one replaced after it was lost.
+TEST_F(RegisterCommandsTest, ACapcodesPagersSayWhereItWentNext) {
+    programmed(1000, "bench1");
+    const reg::Holder bench2{"bench2", 1};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(reg->begin_writing({1000}, bench2, {1000}).is_ok());
+        reg::PagerRecord p;
+        p.time = "2026-04-0" + std::to_string(1 + k) + "T10:00:00Z";
+        p.station = "bench2";
+        p.capcodes[0] = {1000, true, true};
+        p.outcome = reg::kVerified;
+        p.image_sha256 = std::string(64, 'c');
+        ASSERT_TRUE(reg->record(p, bench2, {1000}).is_ok());
+    }
+    ASSERT_TRUE(reg->mark_replaced(2, 3, "lost on site").is_ok());
+    programmed(1001, "bench1");  // another capcode's pager: not in the chain
+    const Outcome json = run("register --capcode 1000 --json");
+    ASSERT_EQ(json.status, 0) << json.all();
+    for (const char* chain :
+         {"\"id\": \"1\"", "\"chain\": \"capcode then in #2\"",
+          "\"chain\": \"replaced by #3 (lost on site)\"", "\"chain\": \"replaces #2\""})
+        EXPECT_NE(json.out.find(chain), std::string::npos) << chain << "\n" << json.out;
+    EXPECT_EQ(json.out.find("\"id\": \"4\""), std::string::npos) << json.out;
+    const std::vector<std::string> rows = lines_of(run("register --capcode 1000").out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_NE(rows[1].find("verified, capcode then in #2"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[3].find("verified, replaces #2"), std::string::npos) << rows[3];
+    // Without a capcode, the listing streams: replacements only.
+    const Outcome all = run("register --json");
+    EXPECT_EQ(all.out.find("capcode then in"), std::string::npos) << all.out;
 }
 
 // Text another station put into the register (its host name, a path, a message quoting a

@@ -60,20 +60,23 @@ TEST_F(ValueDoorsTest, EachDoorRefusesTheValueByNameAndChangesNothing) {
         EXPECT_NE(apply.err.find(":2: capcode1: " + in_value), std::string::npos) << apply.err;
         EXPECT_EQ(slurp(table), before);
 
-        // A customer's list: each cell is a value as `set` takes it.
-        const std::string list = path("ward.csv");
-        std::ofstream(list, std::ios::binary)
-            << "capcode1,prompt.1\n1000,\"" << b.value << "\"\n1001,B\n";
-        const Outcome rows = run("job new ward --table " + table + " --rows " + list);
-        EXPECT_EQ(rows.status, 1) << rows.all();
-        // (The list's reader refuses a line break in a cell and bytes that are not UTF-8
-        // itself, naming the line; the rest reach the value's door.)
-        EXPECT_NE(rows.err.find(" line 2"), std::string::npos) << rows.err;
-        if (b.value.find_first_of("\r\n") == std::string::npos && b.value[0] != '\xFF')
-            EXPECT_NE(rows.err.find("line 2 (row 1), column 2 (prompt.1): " + b.why +
-                                    " in the value \"" + b.shown + "\""),
-                      std::string::npos)
-                << rows.err;
+        // A customer's list: each cell is a value as `set` takes it.  (Bytes that are not
+        // UTF-8 make the whole list read as cp1252, where they are letters, and said so.)
+        if (b.value[0] != '\xFF') {
+            const std::string list = path("ward.csv");
+            std::ofstream(list, std::ios::binary)
+                << "capcode1,prompt.1\n1000,\"" << b.value << "\"\n1001,B\n";
+            const Outcome rows = run("job new ward --table " + table + " --rows " + list);
+            EXPECT_EQ(rows.status, 1) << rows.all();
+            // (The list's reader refuses a line break in a cell itself, naming the line; the
+            // rest reach the value's door.)
+            EXPECT_NE(rows.err.find(" line 2"), std::string::npos) << rows.err;
+            if (b.value.find_first_of("\r\n") == std::string::npos)
+                EXPECT_NE(rows.err.find("line 2 (row 1), column 2 (prompt.1): \"" + b.shown +
+                                        "\": " + in_value),
+                          std::string::npos)
+                    << rows.err;
+        }
 
         const struct {
             std::string args, what;

@@ -20,6 +20,7 @@ public:
         ++created;
         return Status::ok();
     }
+    Status preview(const JobForm&, std::vector<std::string>&) override { return Status::ok(); }
     std::optional<std::string> choose_table() override { return std::nullopt; }
     std::optional<std::string> choose_list() override { return std::nullopt; }
     Status print(const reg::Job&, Printout, std::string&) override { return Status::ok(); }

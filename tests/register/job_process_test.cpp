@@ -517,7 +517,7 @@ TYPED_TEST(JobProcess, AListWithARepeatedOrTakenCapcodeMakesNoPager) {
         const char* said;
     } cases[] = {
         {"repeated", "capcode1\n1500001\n1500002\n1500001\n",
-         "line 4 (row 3) repeats capcode 1500001 of line 2 (row 1)"},
+         "line 4 (row 3), column 1 (capcode1) repeats capcode 1500001 of line 2 (row 1)"},
         {"taken", "capcode1\n1500001\n1500007\n",
          "line 3 (row 2): capcode 1500007 is already in a pager: register record"},
     };

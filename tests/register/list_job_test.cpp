@@ -265,5 +265,77 @@ TYPED_TEST(ListJobs, TheRowsLeftAreCheckedAgainBeforeTheFirstPager) {
     }
 }
 
+// A list's label column reaches each pager's record; a label asked for at the pager wins.
+TYPED_TEST(ListJobs, ARowsLabelReachesItsPagersRecord) {
+    Job job;
+    const Status made = this->make(
+        "ward-7", "Pager;Ward;Extension\n=\"1500040\";Ward 3;12\n1500041;;13\n1500042;ICU;14\n",
+        job);
+    ASSERT_TRUE(made.is_ok()) << made.message();
+    station::BatchRegister book(*this->reg, kBench1, false, {true, false});
+    book.set_job(job);
+    PagerImage image = read_table_file(this->table).image;
+    for (int k = 0; k < 2; ++k) this->pager(book, true, image);
+    book.set_label("asked B7");
+    this->pager(book, true, image);
+    Filter f;
+    f.job = job.id;
+    std::vector<PagerRecord> pagers;
+    ASSERT_TRUE(this->reg->find(f, pagers).is_ok());
+    ASSERT_EQ(pagers.size(), 3u);
+    const std::pair<std::uint32_t, std::string> want[] = {
+        {1500040, "Ward 3"}, {1500041, ""}, {1500042, "asked B7"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(pagers[k].capcodes[0].value, want[k].first);
+        EXPECT_EQ(pagers[k].label, want[k].second);
+    }
+}
+
+// A list's capcode2 column gives each pager its own capcode 2: individual, claimed by the
+// write's gate as capcode 1 is, so never refused as a capcode every pager shares; one that is
+// a group capcode, taken, or repeated in the list is refused naming the row.
+TYPED_TEST(ListJobs, ARowsOwnCapcode2IsEachPagersOwn) {
+    PagerImage image = read_table_file(this->table).image;
+    image[capcode_address(1)] |= 0x80;  // capcode 2 enabled
+    ASSERT_TRUE(write_table_file(this->table, image).is_ok());
+    this->programmed(1500090);
+    ASSERT_TRUE(this->reg->group_add({1600000, 1600009}).is_ok());
+    struct Case {
+        const char* name;
+        std::string csv;
+        const char* said;
+    } refused[] = {
+        {"a group capcode", "capcode1,capcode2\n1500050,1500060\n1500051,1600002\n",
+         "line 3 (row 2): capcode2 1600002 is a group capcode, but a list's capcode2 column"},
+        {"taken", "capcode1,capcode2\n1500050,1500090\n",
+         "line 2 (row 1): capcode2 1500090 is already in a pager"},
+        {"repeated", "capcode1,capcode2\n1500050,1500060\n1500051,1500050\n",
+         "line 3 (row 2), column 2 (capcode2) repeats capcode 1500050 of line 2 (row 1)"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        Job job;
+        const Status s = this->make("ward-7", c.csv, job);
+        ASSERT_FALSE(s.is_ok());
+        EXPECT_NE(s.message().find(c.said), std::string::npos) << s.message();
+    }
+    Job job;
+    const Status made =
+        this->make("ward-7", "capcode1,capcode2\n1500050,1500060\n1500051,1500061\n", job);
+    ASSERT_TRUE(made.is_ok()) << made.message();
+    station::BatchRegister book(*this->reg, kBench1, false, {true, false});
+    book.set_job(job);
+    for (int k = 0; k < 2; ++k) {
+        const auto [row, written] = this->pager(book, true, image);
+        EXPECT_EQ(read_capcode_value(written, 1), 1500060u + static_cast<std::uint32_t>(k));
+    }
+    for (std::uint32_t c : {1500060u, 1500061u}) {
+        std::optional<Reservation> held;
+        ASSERT_TRUE(this->reg->row_of(c, held).is_ok());
+        ASSERT_TRUE(held) << c;
+        EXPECT_EQ(held->state, kProgrammed) << c;
+    }
+}
+
 }  // namespace
 }  // namespace qrv47::reg

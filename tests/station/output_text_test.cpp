@@ -173,7 +173,7 @@ TEST(OutputText, TheLogLineKeepsItsColumnsAndDisarmsOutsideText) {
     EXPECT_EQ(batch_log_line(r, c),
               "1970-01-01T00:00:00+00:00,3,=\"0001234\",\"'=1+1\",write-error,\"'@evil.tbl\",lpt,"
               "\"'+/dev/parport0\",\"'=cmd|' /C calc'!A0\",\"\\x1B]52;c;ZXZpbA==\\x07\","
-              "\"'-saved.tbl\",\"\\x1B[2JVerify Error!  retry\"");
+              "\"'-saved.tbl\",\"\\x1B[2JVerify Error!  retry\",,");
 }
 
 }  // namespace

@@ -84,10 +84,15 @@ TEST(BatchLogLine, CapcodesStayTextAndFreeTextIsQuoted) {
     EXPECT_EQ(batch_log_line(r, c),
               "1970-01-02T01:01:01+00:00,12,=\"1234567\",=\"0000042\",verify-error,"
               "\"site, 2.tbl\",lpt,\"0x378 /dev/parport0\",\"bench-3\",\"ann\","
-              "\"saved/19700102T010101-0000042.tbl\",\"Verify Error!; say \"\"hi\"\", twice\"");
+              "\"saved/19700102T010101-0000042.tbl\",\"Verify Error!; say \"\"hi\"\", twice\",,");
     // As many columns as the header names.
     const std::string header = batch_log_header();
-    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 11);
+    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 13);
+    // A job's pager names its job and label.
+    r.job = "ward-7";
+    r.label = "=Bed 3";
+    const std::string line = batch_log_line(r, c);
+    EXPECT_EQ(line.substr(line.size() - 19), ",\"ward-7\",\"'=Bed 3\"") << line;
 }
 
 TEST_F(StationFiles, ALogGetsItsHeaderOnceAndNumbersPagersAcrossRuns) {
@@ -120,7 +125,7 @@ TEST_F(StationFiles, ALogGetsItsHeaderOnceAndNumbersPagersAcrossRuns) {
         EXPECT_EQ(again.next_pager(), 9);
     }
     EXPECT_NE(slurp(path).find(",o\n1970-"), std::string::npos) << slurp(path);
-    EXPECT_NE(slurp(path).find("\"This pager is not QRV47 !    It is X\"\n"), std::string::npos);
+    EXPECT_NE(slurp(path).find("\"This pager is not QRV47 !    It is X\",,\n"), std::string::npos);
 
     // A log that holds only its header starts at 1.
     const std::string fresh = dir + "/fresh.csv";

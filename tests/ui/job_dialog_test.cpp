@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -398,7 +399,8 @@ TEST_F(JobDialogTest, AListThatCannotBeAJobIsSaidWithItsLineAndColumn) {
         std::string csv, block, said;
     } cases[] = {
         {"capcode1\n1600000\n2097152\n", "",
-         "names.csv line 3 (row 2), column 1 (capcode1): Please insert a number between"},
+         "names.csv line 3 (row 2), column 1 (capcode1): \"2097152\": Please insert a number "
+         "between"},
         {"capcode1\n1600000\n1600001\n", "", "names.csv line 3 (row 2)"},
         {"capcode1\n1600000\n", "4", "Give the job a block size or a list, not both."},
     };
@@ -419,6 +421,46 @@ TEST_F(JobDialogTest, AListThatCannotBeAJobIsSaidWithItsLineAndColumn) {
                 EXPECT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 0);
             }
         });
+    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
+}
+
+// A customer's list as sent (semicolons, cp1252, a bed column for the label) is previewed with
+// its mapping before the job is made; the preview makes nothing, and the job made after it
+// gives each record its row's label.
+TEST_F(JobDialogTest, AListIsPreviewedWithItsMappingBeforeTheJobIsMade) {
+    const std::string list = folder + "/ward.csv";
+    std::ofstream(list, std::ios::binary) << "RIC;Bed;Extension\r\n=\"1600000\";B1 S\xFC"
+                                             "d;12\r\n1600005.0;B2;13\r\n";
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            type(d, "txtJobName", "ward-3");
+            type(d, "txtTable", table);
+            type(d, "txtList", list);
+            type(d, "txtMap", "Bed=label");
+            widget<QPushButton>(d, "cmdPreview")->click();
+            const std::string shown =
+                widget<QPlainTextEdit>(d, "txtPreview")->toPlainText().toStdString();
+            for (const std::string& line :
+                 {"read as " + list + ": separator ';', encoding cp1252",
+                  std::string("columns used: RIC -> capcode1, Bed -> label"),
+                  std::string("columns ignored: Extension"),
+                  std::string("line 2 (row 1): capcode1=1600000, label=B1 S\xC3\xBC"
+                              "d"),
+                  std::string("line 3 (row 2): capcode1=1600005, label=B2")})
+                EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+            EXPECT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 0);
+            widget<QPushButton>(d, "cmdCreate")->click();
+            EXPECT_EQ(widget<QTreeWidget>(d, "lstJobs")->topLevelItemCount(), 1)
+                << text(d, "lblJobStatus");
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            key(Qt::Key_Space);
+        });
+    const std::vector<reg::PagerRecord> records = records_of("ward-3");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].label,
+              "B1 S\xC3\xBC"
+              "d");
     EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
 }
 
@@ -659,10 +701,10 @@ TEST_F(JobDialogTest, TabReadsBothDialogsInOrder) {
         [&](QDialog* d) {
             make_job(d, "ward-10", 3, true);
             widget<QPushButton>(d, "cmdOpenJob")->click();
-            walk(d,
-                 {"lstJobs", "cmdOpenJob", "cmdJobSheet", "cmdJobLabels", "txtJobName",
-                  "txtCustomer", "txtTable", "cmdBrowse", "txtBlock", "txtList", "cmdList",
-                  "chkLabels", "cmdCreate", "txtLabel", "cmdWrite", "chkJobConfirm", "cmdClose"});
+            walk(d, {"lstJobs",     "cmdOpenJob", "cmdJobSheet", "cmdJobLabels",  "txtJobName",
+                     "txtCustomer", "txtTable",   "cmdBrowse",   "txtBlock",      "txtList",
+                     "cmdList",     "txtMap",     "cmdPreview",  "txtPreview",    "chkLabels",
+                     "cmdCreate",   "txtLabel",   "cmdWrite",    "chkJobConfirm", "cmdClose"});
         });
     with_dialog(
         "registerWindow", [&] { app->show_register(); },

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -29,7 +30,8 @@ const FocusOrder kJobDialogOrder = {
     {"lstJobs", "lblJobs"},     {"cmdOpenJob", nullptr},      {"cmdJobSheet", nullptr},
     {"cmdJobLabels", nullptr},  {"txtJobName", "lblJobName"}, {"txtCustomer", "lblCustomer"},
     {"txtTable", "lblTable"},   {"cmdBrowse", nullptr},       {"txtBlock", "lblBlock"},
-    {"txtList", "lblList"},     {"cmdList", nullptr},         {"chkLabels", nullptr},
+    {"txtList", "lblList"},     {"cmdList", nullptr},         {"txtMap", "lblMap"},
+    {"cmdPreview", nullptr},    {"txtPreview", nullptr},      {"chkLabels", nullptr},
     {"cmdCreate", nullptr},     {"txtLabel", "lblLabel"},     {"cmdWrite", nullptr},
     {"chkJobConfirm", nullptr}, {"cmdClose", nullptr},
 };
@@ -105,6 +107,20 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
         QStringLiteral("A customer's list (CSV), one pager a row, instead of a block size"));
     list_browse_ = named(new QPushButton(QStringLiteral("Li&st (CSV)..."), make), "cmdList",
                          "Choose the customer's list");
+    map_ = named(new QLineEdit(make), "txtMap", "Column mapping");
+    map_->setAccessibleDescription(QStringLiteral(
+        "Which list column gives which field or the label, where its header says otherwise: "
+        "Bed=label,RIC=capcode1"));
+    map_->setPlaceholderText(QStringLiteral("Bed=label,RIC=capcode1"));
+    preview_list_ = named(new QPushButton(QStringLiteral("Pre&view"), make), "cmdPreview",
+                          "Preview the list as read");
+    preview_ = named(new QPlainTextEdit(make), "txtPreview", "List preview");
+    preview_->setAccessibleDescription(
+        QStringLiteral("How the list is read and its first rows with the fields each gives"));
+    preview_->setReadOnly(true);
+    preview_->setTabChangesFocus(true);
+    preview_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    preview_->setMaximumHeight(96);
     labels_ = named(new QCheckBox(QStringLiteral("As&k each pager's label"), make), "chkLabels",
                     "Ask each pager's label");
     create_ =
@@ -120,6 +136,11 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
     list_row->addWidget(list_);
     list_row->addWidget(list_browse_);
     form->addRow(caption("or l&ist", "lblList", make), list_row);
+    auto* map_row = new QHBoxLayout;
+    map_row->addWidget(map_);
+    map_row->addWidget(preview_list_);
+    form->addRow(caption("Colu&mn map", "lblMap", make), map_row);
+    form->addRow(preview_);
     auto* create_row = new QHBoxLayout;
     create_row->addWidget(labels_);
     create_row->addStretch();
@@ -168,8 +189,8 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
 
     // No button is the dialog's default: Enter in a field must not write a pager or open a
     // job.  A focused button takes Enter (keyPressEvent) and Space.
-    for (QPushButton* b :
-         {open_, sheet_, print_labels_, browse_, list_browse_, create_, write_, close_})
+    for (QPushButton* b : {open_, sheet_, print_labels_, browse_, list_browse_, preview_list_,
+                           create_, write_, close_})
         b->setAutoDefault(false);
     apply_focus_order(this, kJobDialogOrder);
     for (QLabel* l : findChildren<QLabel*>())
@@ -195,6 +216,12 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
         if (!t.trimmed().isEmpty()) block_->clear();
         block_->setEnabled(t.trimmed().isEmpty());
     });
+    connect(preview_list_, &QPushButton::clicked, this, [this] {
+        if (ed_.busy()) return;
+        take_form();
+        panel_.preview();
+        render();
+    });
     connect(sheet_, &QPushButton::clicked, this,
             [this] { print(editor::JobDesk::Printout::Sheet); });
     connect(print_labels_, &QPushButton::clicked, this,
@@ -214,7 +241,7 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
         if (ed_.confirm_choice_changed) ed_.confirm_choice_changed(on);
     });
 
-    resize(560, 470);
+    resize(560, 580);
     panel_.refresh();
     render();
     jobs_->setFocus(Qt::OtherFocusReason);
@@ -226,6 +253,7 @@ void JobDialog::take_form() {
     panel_.form.table = table_->text().toStdString();
     panel_.form.block = block_->text().toStdString();
     panel_.form.list = list_->text().toStdString();
+    panel_.form.map = map_->text().toStdString();
     panel_.form.labels_ask = labels_->isChecked();
 }
 
@@ -306,6 +334,10 @@ void JobDialog::render() {
     table_->setText(q(panel_.form.table));
     block_->setText(q(panel_.form.block));
     list_->setText(q(panel_.form.list));
+    map_->setText(q(panel_.form.map));
+    QString shown;
+    for (const std::string& line : panel_.preview_lines()) shown += q(line) + QLatin1Char('\n');
+    preview_->setPlainText(shown);
     labels_->setChecked(panel_.form.labels_ask);
 
     const auto& current = panel_.current();

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QTreeWidget;
 class QProgressBar;
@@ -43,11 +44,12 @@ private:
     editor::Editor& ed_;
     Forwarder& fw_;
     QTreeWidget* jobs_;
-    QLineEdit *name_, *customer_, *table_, *block_, *list_, *label_;
+    QLineEdit *name_, *customer_, *table_, *block_, *list_, *map_, *label_;
+    QPlainTextEdit* preview_;
     QCheckBox* labels_;
     QCheckBox* confirm_;
-    QPushButton *open_, *sheet_, *print_labels_, *browse_, *list_browse_, *create_, *write_,
-        *close_;
+    QPushButton *open_, *sheet_, *print_labels_, *browse_, *list_browse_, *preview_list_, *create_,
+        *write_, *close_;
     QLabel *job_, *next_, *counts_, *status_;
     QProgressBar* bar_;
 };
