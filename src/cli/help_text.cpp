@@ -120,6 +120,7 @@ const Verb kVerbs[] = {
      "register [--capcode N] [--since DATE] [--station NAME] [--outcome OUTCOME]\n"
      "                [--job NAME] [--label X]\n"
      "                [--csv | --json | --export CSV]\n"
+     "       register --find TEXT [--csv | --json]\n"
      "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
      "       register group add|remove FROM[-TO] | group list",
      "the pagers programmed, from the programming register",
@@ -134,6 +135,8 @@ const Verb kVerbs[] = {
      "  --outcome OUTCOME              verified, failed or interrupted\n"
      "  --job NAME                     the pagers of job NAME\n"
      "  --label X                      the pager with its own label X\n"
+     "  --find TEXT                    what a scanner read: the pagers whose capcode 1 or\n"
+     "                                 label is TEXT (fails when none is)\n"
      "  --csv                          every column, comma-separated, header row first\n"
      "  --json                         every column, one JSON object per pager\n"
      "  --export CSV                   write the records to CSV in the columns of --log\n"
@@ -160,11 +163,14 @@ const Verb kVerbs[] = {
      "  --labels ask                   each pager's own label is asked for before it is written\n"
      "  list                           every job: capcodes, done, failed and left\n"
      "  show NAME                      one job and each of its pagers\n"
-     "  sheet NAME                     the job's delivery sheet (A4): each pager's capcodes,\n"
-     "                                 label, date and outcome, and the job's summary\n"
-     "  labels NAME                    a 62 x 29 mm label per verified pager, for a label\n"
-     "                                 printer: its capcode large, its label and the job\n"
-     "  --pdf FILE                     where sheet and labels save their PDF (--yes replaces it)\n"},
+     "  sheet NAME                     the job's delivery sheet (A4) for the customer: the\n"
+     "                                 shop, the configuration, each delivered pager's row,\n"
+     "                                 label and capcodes, a line to sign; units not delivered\n"
+     "                                 on a page of their own for the shop\n"
+     "  labels NAME                    a label per delivered pager on the label-size stock\n"
+     "                                 (config): its capcode large, its label, a barcode\n"
+     "  --pdf FILE                     where sheet and labels save their PDF (--yes replaces "
+     "it)\n"},
     {"config", "config list | get KEY | set KEY VALUE | unset KEY",
      "the station's settings, set once for both programs",
      "Lists, shows, sets or removes a setting of the station, kept in the settings file of\n"
@@ -180,7 +186,11 @@ const Verb kVerbs[] = {
      "                                 exist; absolute path)\n"
      "  station                        this station's name in the register (default: host name)\n"
      "  register                       postgresql://USER@HOST/DB, libpq's host=... dbname=...,\n"
-     "                                 or a SQLite file's absolute path (QRV47_REGISTER wins)\n"},
+     "                                 or a SQLite file's absolute path (QRV47_REGISTER wins)\n"
+     "  shop-name, shop-address,       the shop's header on delivery sheets (one line each)\n"
+     "  shop-phone\n"
+     "  label-size                     pager labels: 62x29 (default), 62x100, 29x90 or a4-3x8\n"
+     "                                 (an A4 sheet of 3 x 8)\n"},
     {"ports", "ports", "serial and parallel ports, and why one cannot be used",
      "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
      "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"

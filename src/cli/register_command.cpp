@@ -8,6 +8,7 @@
 #include "cli/field_dump.h"
 #include "cli/register_setup.h"
 #include "cli/replace_question.h"
+#include "editor/scan_lookup.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/log_export.h"
@@ -196,13 +197,28 @@ int cmd_register(const Args& a, CliOperator& op) {
     }
     if (!a.query.export_file.empty())
         return export_log(a.query.export_file, reg.get(), f, op) ? kOk : kFailed;
+    // A scanned code: the records of that capcode or label, listed as a search lists them.
+    std::vector<reg::PagerRecord> scanned;
+    if (!a.query.find.empty()) {
+        if (reg)
+            if (Status s = editor::find_scanned(*reg, a.query.find, scanned); !s) {
+                op.message(s.message(), Icon::Error);
+                return kFailed;
+            }
+        if (scanned.empty()) {
+            op.message("No pager in the register has the capcode or label \"" +
+                           editor::scanned_code(a.query.find) + "\".",
+                       Icon::Error);
+            return kFailed;
+        }
+    }
     TablePrinter table;
     bool first = true;
     if (a.json)
         std::cout << "[";
     else if (a.query.csv)
         print_csv_header();
-    const Status s = !reg ? Status::ok() : reg->find(f, [&](const reg::PagerRecord& r) {
+    const auto each = [&](const reg::PagerRecord& r) {
         if (a.json)
             print_json(r, first);
         else if (a.query.csv)
@@ -211,7 +227,12 @@ int cmd_register(const Args& a, CliOperator& op) {
             table.add(r);
         first = false;
         return true;
-    });
+    };
+    Status s = Status::ok();
+    if (!a.query.find.empty())
+        for (const reg::PagerRecord& r : scanned) each(r);
+    else if (reg)
+        s = reg->find(f, each);
     if (a.json)
         std::cout << (first ? "]\n" : "\n]\n");
     else if (!a.query.csv)
