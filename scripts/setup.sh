@@ -27,6 +27,12 @@ packages=(
   libpango1.0-dev
   fonts-dejavu-core
   poppler-utils
+  libzint-dev
+  zbar-tools
+  dmtx-utils
+  libcups2-dev
+  cups-daemon
+  cups-client
 )
 bash "$here/scripts/install-packages.sh" "${packages[@]}"
 

@@ -260,6 +260,10 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             if (!value(a.query.label) || a.query.label.empty())
                 return fail("--label needs a pager's label");
             used.emplace_back(Opt::Query, name);
+        } else if (name == "--find") {
+            if (!value(a.query.find) || a.query.find.empty())
+                return fail("--find needs a capcode or a label (what a scanner reads)");
+            used.emplace_back(Opt::Query, name);
         } else if (name == "--customer") {
             if (!value(a.job.customer) || a.job.customer.empty())
                 return fail("--customer needs the customer's name");
@@ -276,6 +280,18 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             used.emplace_back(Opt::Job, name);
         } else if (name == "--pdf") {
             if (!value(a.pdf_file) || a.pdf_file.empty()) return fail("--pdf needs a file name");
+            used.emplace_back(Opt::Pdf, name);
+        } else if (name == "--print") {
+            // The printer is optional: the word after it names one once the job is named
+            // ("job sheet NAME --print office"); none means CUPS's default printer.
+            a.print = true;
+            if (inline_value) {
+                if (!value(a.printer) || a.printer.empty())
+                    return fail("--print= needs a printer's name");
+            } else if (a.operands.size() >= 2 && i + 1 < words.size() && !words[i + 1].empty() &&
+                       words[i + 1][0] != '-') {
+                a.printer = words[++i];
+            }
             used.emplace_back(Opt::Pdf, name);
         } else if (name == "--rows") {
             if (!value(a.job.rows) || a.job.rows.empty())
@@ -313,6 +329,11 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
     if (std::string e = station::check_link_options(a.station); !e.empty()) return fail(e);
     if (a.json + a.query.csv + !a.query.export_file.empty() > 1)
         return fail("--json, --csv and --export together");
+    if (!a.query.find.empty() &&
+        (a.query.capcode || !a.query.since.empty() || !a.query.station.empty() ||
+         !a.query.outcome.empty() || !a.query.label.empty() || !a.job_name.empty() ||
+         !a.query.export_file.empty() || a.query.in_doubt))
+        return fail("--find looks up a scanned code alone: no other filter, nor --export");
     if (a.command == "write" && a.replace && a.query.reason.empty())
         return fail("write --replace needs --reason TEXT: why the pager is replaced");
     if (a.command == "write" && !a.replace && !a.query.reason.empty())
@@ -353,9 +374,10 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
             a.operands.size() != wanted)
             return fail("job needs new NAME, list, show NAME, sheet NAME or labels NAME");
         const bool prints = action == "sheet" || action == "labels";
-        if (prints && a.pdf_file.empty()) return fail("job " + action + " needs --pdf FILE");
-        if (!prints && !a.pdf_file.empty())
-            return fail("--pdf applies to job sheet and job labels only");
+        if (prints && a.pdf_file.empty() == !a.print)
+            return fail("job " + action + " needs --pdf FILE or --print [PRINTER]");
+        if (!prints && (!a.pdf_file.empty() || a.print))
+            return fail("--pdf and --print apply to job sheet and job labels only");
         const bool options = !a.job.customer.empty() || !a.job.table.empty() || a.job.block ||
                              !a.job.rows.empty() || !a.job.map.empty() || a.job.labels_ask;
         if (action == "new" && a.job.block && !a.job.rows.empty())

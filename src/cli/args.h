@@ -45,6 +45,7 @@ struct Args {
         bool in_doubt = false;    // --in-doubt: the capcodes a person must settle
         std::string reason;       // --reason TEXT: why, kept with a settlement
         std::string label;        // --label X: the pager with that label
+        std::string find;         // --find TEXT: a scanned capcode or label
     } query;
     // job new NAME: the order, its configuration and where its pagers' capcodes come from.
     struct JobOptions {
@@ -56,6 +57,8 @@ struct Args {
         bool labels_ask = false;  // --labels ask
     } job;
     std::string pdf_file;  // job sheet|labels NAME --pdf FILE
+    bool print = false;    // job sheet|labels NAME --print [PRINTER]
+    std::string printer;   // empty: CUPS's default
 };
 
 struct ParsedArgs {

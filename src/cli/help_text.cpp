@@ -128,6 +128,7 @@ const Verb kVerbs[] = {
      "register [--capcode N] [--since DATE] [--station NAME] [--outcome OUTCOME]\n"
      "                [--job NAME] [--label X]\n"
      "                [--csv | --json | --export CSV]\n"
+     "       register --find TEXT [--csv | --json]\n"
      "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
      "                [--force]\n"
      "       register group add|remove FROM[-TO] | group list",
@@ -143,6 +144,8 @@ const Verb kVerbs[] = {
      "  --outcome OUTCOME              verified, failed or interrupted\n"
      "  --job NAME                     the pagers of job NAME\n"
      "  --label X                      the pager with its own label X\n"
+     "  --find TEXT                    what a scanner read: the pagers whose capcode 1 or\n"
+     "                                 label is TEXT (fails when none is)\n"
      "  --csv                          every column, comma-separated, header row first\n"
      "  --json                         every column, one JSON object per pager\n"
      "  --export CSV                   write the records to CSV in the columns of --log\n"
@@ -179,10 +182,12 @@ const Verb kVerbs[] = {
      "  --labels ask                   each pager's own label is asked for before it is written\n"
      "  list                           every job: capcodes, done, failed and left\n"
      "  show NAME                      one job and each of its pagers\n"
-     "  sheet NAME                     the job's delivery sheet (A4): each pager's capcodes,\n"
-     "                                 label, date and outcome, and the job's summary\n"
-     "  labels NAME                    a 62 x 29 mm label per verified pager, for a label\n"
-     "                                 printer: its capcode large, its label and the job\n"
+     "  sheet NAME                     the job's delivery sheet (A4) for the customer: the\n"
+     "                                 shop, the configuration, each delivered pager's row,\n"
+     "                                 label and capcodes, a line to sign; units not delivered\n"
+     "                                 on a page of their own for the shop\n"
+     "  labels NAME                    a label per delivered pager on the label-size stock\n"
+     "                                 (config): its capcode large, its label, a barcode\n"
      "  --pdf FILE                     where sheet and labels save their PDF (--yes replaces "
      "it)\n"},
     {"config", "config list | get KEY | set KEY VALUE | unset KEY",

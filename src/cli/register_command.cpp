@@ -9,6 +9,7 @@
 #include "cli/field_dump.h"
 #include "cli/register_setup.h"
 #include "cli/replace_question.h"
+#include "editor/scan_lookup.h"
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/log_export.h"
@@ -230,6 +231,21 @@ int cmd_register(const Args& a, CliOperator& op) {
     }
     if (!a.query.export_file.empty())
         return export_log(a.query.export_file, reg.get(), f, context, op) ? kOk : kFailed;
+    // A scanned code: the records of that capcode or label, listed as a search lists them.
+    std::vector<reg::PagerRecord> scanned;
+    if (!a.query.find.empty()) {
+        if (reg)
+            if (Status s = editor::find_scanned(*reg, a.query.find, scanned); !s) {
+                op.message(s.message(), Icon::Error);
+                return kFailed;
+            }
+        if (scanned.empty()) {
+            op.message("No pager in the register has the capcode or label \"" +
+                           editor::scanned_code(a.query.find) + "\".",
+                       Icon::Error);
+            return kFailed;
+        }
+    }
     TablePrinter table;
     bool first = true;
     if (a.json)
@@ -248,13 +264,15 @@ int cmd_register(const Args& a, CliOperator& op) {
     // One capcode's pagers are few: read first, so each can say which pager had the capcode
     // next (a pager written over, or the capcode given again).  Other listings stream.
     std::vector<reg::PagerRecord> held;
-    const Status s = !reg ? Status::ok() : reg->find(f, [&](const reg::PagerRecord& r) {
+    // A scanned code lists its own records instead.
+    const Status s = !reg || !a.query.find.empty() ? Status::ok() : reg->find(f, [&](const reg::PagerRecord& r) {
         if (f.capcode)
             held.push_back(r);
         else
             print(r, 0);
         return true;
     });
+    for (const reg::PagerRecord& r : scanned) print(r, 0);
     for (std::size_t k = 0; k < held.size(); ++k) {
         std::int64_t then_in = 0;
         if (held[k].outcome == reg::kVerified)

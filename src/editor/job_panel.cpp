@@ -36,11 +36,12 @@ void JobPanel::choose_list() {
     if (auto file = desk_.choose_list()) form.list = *file;
 }
 
-void JobPanel::print(JobDesk::Printout what) {
+void JobPanel::print(JobDesk::Printout what, JobDesk::Destination to) {
     if (selected < 0 || selected >= static_cast<int>(lines_.size()))
         return say("Choose a job first.", true);
     std::string said;
-    if (Status s = desk_.print(lines_[selected].job, what, said); !s) return say(s.message(), true);
+    if (Status s = desk_.print(lines_[selected].job, what, to, said); !s)
+        return say(s.message(), true);
     if (!said.empty()) say(said, false);
 }
 

@@ -56,11 +56,13 @@ public:
     virtual std::optional<std::string> choose_table() = 0;
     // The file dialog for a customer's list (CSV); nullopt when cancelled.
     virtual std::optional<std::string> choose_list() = 0;
-    // The job's delivery sheet or its pagers' labels as a PDF: where asked for, an existing
-    // file replaced only when the operator agrees.  `said`: what the status line tells; empty
-    // when the operator cancelled.
+    // The job's delivery sheet or its pagers' labels as a PDF: to a file where asked for (an
+    // existing file replaced only when the operator agrees), or to the printer chosen in the
+    // desktop's print dialog.  `said`: what the status line tells; empty when the operator
+    // cancelled.
     enum class Printout { Sheet, Labels };
-    virtual Status print(const reg::Job& job, Printout what, std::string& said) = 0;
+    enum class Destination { File, Printer };
+    virtual Status print(const reg::Job& job, Printout what, Destination to, std::string& said) = 0;
     // The job's configuration becomes the window's (unsaved changes asked about first); false
     // when the operator keeps what the window holds.
     virtual bool load(const reg::Job& job) = 0;
@@ -94,8 +96,8 @@ public:
     bool preview();
     const std::vector<std::string>& preview_lines() const { return preview_; }
 
-    // The selected job's delivery sheet or labels, saved where the operator chooses.
-    void print(JobDesk::Printout what);
+    // The selected job's delivery sheet or labels, saved or printed where the operator chooses.
+    void print(JobDesk::Printout what, JobDesk::Destination to = JobDesk::Destination::File);
 
     // The selected job becomes the one programmed; false (said) when it cannot be.
     bool open_selected();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "editor/scan_lookup.h"
 #include "image/capcode.h"
 
 namespace qrv47::editor {
@@ -37,6 +38,7 @@ bool RegisterSearch::search() {
     total_ = 0;
     problem_ = SearchField::None;
     failed_ = false;
+    scanned_.reset();
     reg::Filter filter;
     const std::string capcode = trimmed(form.capcode);
     if (!capcode.empty()) {
@@ -62,11 +64,7 @@ bool RegisterSearch::search() {
     const std::string job = trimmed(form.job);
 
     reg::Register* reg = nullptr;
-    if (Status s = open_(reg); !s || !reg) {
-        failed_ = true;
-        status_ = s ? "There is no register to search." : s.message();
-        return false;
-    }
+    if (!open_register(reg)) return false;
     std::optional<reg::Job> found;
     std::vector<reg::Job> jobs;
     std::vector<reg::PagerRecord> records;
@@ -92,6 +90,21 @@ bool RegisterSearch::search() {
     }
     if (!job.empty() && !found)
         return refuse(SearchField::Job, "No job named " + job + " is in the register.");
+    show(std::move(records), total, jobs);
+    return true;
+}
+
+bool RegisterSearch::open_register(reg::Register*& reg) {
+    if (Status s = open_(reg); !s || !reg) {
+        failed_ = true;
+        status_ = s ? "There is no register to search." : s.message();
+        return false;
+    }
+    return true;
+}
+
+void RegisterSearch::show(std::vector<reg::PagerRecord> records, long long total,
+                          const std::vector<reg::Job>& jobs) {
     job_names_.clear();
     for (const reg::Job& j : jobs) job_names_.emplace_back(j.id, j.name);
     records_ = std::move(records);
@@ -108,6 +121,35 @@ bool RegisterSearch::search() {
                   " shown, narrow the search.";
     else
         status_ = std::to_string(total_) + (total_ == 1 ? " pager." : " pagers.");
+}
+
+bool RegisterSearch::scan(const std::string& code) {
+    rows_.clear();
+    records_.clear();
+    total_ = 0;
+    problem_ = SearchField::None;
+    failed_ = false;
+    scanned_.reset();
+    reg::Register* reg = nullptr;
+    if (!open_register(reg)) return false;
+    std::vector<reg::PagerRecord> records;
+    std::vector<reg::Job> jobs;
+    const Status s = run_([&]() -> Status {
+        if (Status f = find_scanned(*reg, code, records); !f) return f;
+        return reg->jobs(jobs);
+    });
+    if (!s) {
+        failed_ = true;
+        status_ = s.message();
+        return false;
+    }
+    const long long total = static_cast<long long>(records.size());
+    if (records.size() > shown_) records.erase(records.begin(), records.end() - shown_);
+    scanned_ = scanned_record(records);
+    show(std::move(records), total, jobs);
+    if (total == 0)
+        status_ =
+            "No pager in the register has the capcode or label \"" + scanned_code(code) + "\".";
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,12 @@ public:
     // (status() says why, problem() names the field).
     bool search();
 
+    // What a scanner typed (a capcode's barcode or a unit's label, scan_lookup.h): its records
+    // shown as a search shows them, and scanned() the row of the one the scan means, for the
+    // front end to open.  False when the register fails.
+    bool scan(const std::string& code);
+    std::optional<std::size_t> scanned() const { return scanned_; }
+
     const std::vector<SearchRow>& rows() const { return rows_; }
     const std::vector<reg::PagerRecord>& records() const { return records_; }
     long long total() const { return total_; }
@@ -67,6 +74,10 @@ public:
 
 private:
     bool refuse(SearchField field, std::string why);
+    bool open_register(reg::Register*& reg);
+    // Shows `records` of `total` found, with the register's job names.
+    void show(std::vector<reg::PagerRecord> records, long long total,
+              const std::vector<reg::Job>& jobs);
     std::string job_name(std::int64_t id) const;
 
     Opener open_;
@@ -79,6 +90,7 @@ private:
     std::string status_;
     bool failed_ = false;
     SearchField problem_ = SearchField::None;
+    std::optional<std::size_t> scanned_;
 };
 
 // A capcode typed into a search or a job's form: 1 to 7 digits up to 2097151; nullopt

@@ -329,11 +329,16 @@ DefaultTables build_tables() {
     t.system_block = kSystemBlock;
 
     const LanguageSources languages[] = {
-        {Language::English, "English", kEnglishPrompts, kEnglishChirps, latin1_code},
-        {Language::Russian, "Russian", kRussianPrompts, kRussianChirps, RussianKeyCode},
-        {Language::Spanish, "Spanish", kSpanishPrompts, kSpanishChirps, latin1_code},
-        {Language::French, "French", kFrenchPrompts, kFrenchChirps, latin1_code},
-        {Language::German, "German", kGermanPrompts, kGermanChirps, latin1_code},
+        {Language::English, language_name(Language::English), kEnglishPrompts, kEnglishChirps,
+         latin1_code},
+        {Language::Russian, language_name(Language::Russian), kRussianPrompts, kRussianChirps,
+         RussianKeyCode},
+        {Language::Spanish, language_name(Language::Spanish), kSpanishPrompts, kSpanishChirps,
+         latin1_code},
+        {Language::French, language_name(Language::French), kFrenchPrompts, kFrenchChirps,
+         latin1_code},
+        {Language::German, language_name(Language::German), kGermanPrompts, kGermanChirps,
+         latin1_code},
     };
     for (const LanguageSources& l : languages) {
         const int i = static_cast<int>(l.language);
@@ -364,6 +369,18 @@ bool is_prompt_record_address(int address) {
 std::uint8_t language_code(Language language) {
     static constexpr std::array<std::uint8_t, kLanguageCount> kCodes{{0, 5, 6, 8, 3}};
     return kCodes.at(static_cast<std::size_t>(language));
+}
+
+const char* language_name(Language language) {
+    static constexpr std::array<const char*, kLanguageCount> kNames{
+        {"English", "Spanish", "French", "German", "Russian"}};
+    return kNames.at(static_cast<std::size_t>(language));
+}
+
+std::optional<Language> language_of_code(int code) {
+    for (int i = 0; i < kLanguageCount; ++i)
+        if (language_code(static_cast<Language>(i)) == code) return static_cast<Language>(i);
+    return std::nullopt;
 }
 
 const DefaultTables& default_tables() {

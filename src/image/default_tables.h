@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "image/pager_image.h"
 
@@ -15,6 +16,10 @@ inline constexpr int kLanguageCount = 5;
 
 // The code a language writes into the image (0x03E and 0x03A): 0, 5, 6, 8, 3.
 std::uint8_t language_code(Language language);
+// The language's name in English ("Spanish"); the window's list keeps its own captions.
+const char* language_name(Language language);
+// The language whose code `code` is; nothing for a code no language writes.
+std::optional<Language> language_of_code(int code);
 
 inline constexpr int kSystemBlockAddress = 0x000;
 inline constexpr int kSystemBlockSize = 256;

@@ -1,9 +1,15 @@
 #include "station/delivery_sheet.h"
 
 #include <algorithm>
-#include <cmath>
+#include <map>
 
+#include "common/text.h"
 #include "image/capcode.h"
+#include "image/default_tables.h"
+#include "image/field_table.h"
+#include "image/frequency.h"
+#include "image/function_bits.h"
+#include "station/local_time.h"
 #include "station/pdf_canvas.h"
 
 namespace qrv47::station {
@@ -18,23 +24,24 @@ constexpr double kContentWidth = kPageWidth - 2 * kMargin;
 constexpr double kFooterTop = kPageHeight - kMargin;  // the footer's line sits in the margin
 constexpr double kBodyBottom = kFooterTop - 10;
 
-constexpr double kRowHeight = 13;
+constexpr double kRowHeight = 14;
 constexpr double kHeaderRowHeight = 16;
 constexpr double kCellPad = 3;
-constexpr double kSummaryHeight = 110;
-// Where the column header starts: below the title and three lines of particulars on page 1,
-// below the running title on the others.
-constexpr double kParticularsTop = kMargin + 30;
-constexpr double kParticularLine = 16;
-constexpr double kFirstTableTop = kParticularsTop + 3 * kParticularLine + 14;
-constexpr double kNextTableTop = kMargin + 22;
+constexpr double kLine = 14;
+constexpr double kCaptionWidth = 110;
+// What follows the last delivered pager: the count and the lines to sign.
+constexpr double kSignatureHeight = 90;
 
-const TextStyle kTitle{18, true};
+const TextStyle kShopName{16, true};
+const TextStyle kShopLine{9, false, 0.2};
+const TextStyle kTitle{16, true, 0, TextStyle::Align::Right};
+const TextStyle kTitleLine{9, false, 0.2, TextStyle::Align::Right};
 const TextStyle kRunningTitle{10, true};
+const TextStyle kSection{11, true};
 const TextStyle kCaption{8.5, true, 0.35};
 const TextStyle kValue{9.5};
 const TextStyle kColumnHead{8, true};
-const TextStyle kCell{8};
+const TextStyle kCell{8.5};
 const TextStyle kFooter{7.5, false, 0.35};
 const TextStyle kFooterRight{7.5, false, 0.35, TextStyle::Align::Right};
 
@@ -43,15 +50,7 @@ struct Column {
     double width;  // 0: what the others leave
 };
 
-std::vector<Column> columns_for(bool list) {
-    std::vector<Column> c{{"No.", 30}};
-    if (list) c.push_back({"Row", 28});
-    c.insert(c.end(), {{"Capcode 1", 56},
-                       {"Capcode 2", 56},
-                       {"Label", 0},
-                       {"Programmed (UTC)", 100},
-                       {"Outcome", 56},
-                       {"Note", 118}});
+std::vector<Column> fitted(std::vector<Column> c) {
     double fixed = 0;
     for (const Column& col : c) fixed += col.width;
     for (Column& col : c)
@@ -59,229 +58,373 @@ std::vector<Column> columns_for(bool list) {
     return c;
 }
 
-std::string slot_text(const reg::CapcodeSlot& slot) {
-    return slot.enabled ? format_capcode(slot.value) : "-";
+std::string frequency_text(const PagerImage& image) {
+    // Seven digits of 100 Hz.
+    const std::uint64_t f = stored_frequency(image);
+    const std::string frac = std::to_string(f % 10000);
+    return std::to_string(f / 10000) + "." + std::string(4 - frac.size(), '0') + frac + " MHz";
 }
 
-std::vector<std::string> cells_of(const reg::PagerRecord& r, int number, bool list) {
-    std::vector<std::string> c{std::to_string(number)};
-    if (list) c.push_back(r.job_row ? std::to_string(r.job_row) : "-");
-    c.insert(c.end(), {slot_text(r.capcodes[0]), slot_text(r.capcodes[1]),
-                       r.label.empty() ? "-" : r.label, r.time, sheet_outcome(r), sheet_note(r)});
-    return c;
+std::string field_text(const PagerImage& image, const std::string& name) {
+    const FieldDef* f = find_field(name);
+    return f ? trimmed(decode_field(image, *f)) : std::string();
 }
 
-std::string capcodes_text(const reg::Job& job, long long list_rows) {
-    if (!job.block_count) return "a list of " + std::to_string(list_rows) + " row(s)";
-    return format_capcode(job.block_first) + " to " +
-           format_capcode(job.block_first + job.block_count - 1) + " (a block of " +
-           std::to_string(job.block_count) + ")";
+bool field_on(const PagerImage& image, const std::string& name) {
+    const FieldDef* f = find_field(name);
+    return f && read_bit_field(image, *f) == 1;
 }
 
-// Which pagers go on which page; the summary follows the last row, on a page of its own when
-// the last page has no room left for it.
-struct Plan {
-    std::vector<std::pair<std::size_t, std::size_t>> rows;  // [first, end) per page
-    int pages = 0;
+// A group capcode's functions: "functions A (Alpha), C (Tone Only)" for capcodes 2 to 4,
+// which carry function bits; the display and type for 5 and 6.
+std::string functions_text(const PagerImage& image, int capcode) {
+    const std::string n = "capcode" + std::to_string(capcode);
+    if (capcode >= 5)
+        return field_text(image, n + ".display") + ", " + field_text(image, n + ".type");
+    std::string out;
+    for (int f = 0; f < kFunctions; ++f) {
+        const std::string fn = n + "." + std::string(1, static_cast<char>('A' + f));
+        if (!field_on(image, fn + ".enable")) continue;
+        out += (out.empty() ? "functions " : ", ") + std::string(1, static_cast<char>('A' + f)) +
+               " (" + field_text(image, fn + ".display") + ")";
+    }
+    return out.empty() ? "no function enabled" : out;
+}
+
+bool job_image(const reg::Job& job, PagerImage& image) {
+    if (job.table_data.size() != kImageSize) return false;
+    std::copy(job.table_data.begin(), job.table_data.end(), image.begin());
+    return true;
+}
+
+// The capcodes every pager of the job shares: the table's enabled capcodes 2 to 6.
+std::vector<std::uint32_t> group_capcodes(const reg::Job& job) {
+    std::vector<std::uint32_t> out;
+    PagerImage image{};
+    if (!job_image(job, image)) return out;
+    for (int slot = 1; slot < 6; ++slot)
+        if (capcode_enabled(image, slot)) out.push_back(read_capcode_value(image, slot));
+    return out;
+}
+
+// A delivered pager's own capcodes: capcode 1, and any other not shared by the whole job;
+// each once.
+std::string own_capcodes(const reg::PagerRecord& r, const std::vector<std::uint32_t>& group) {
+    std::vector<std::uint32_t> shown;
+    for (std::size_t slot = 0; slot < r.capcodes.size(); ++slot) {
+        const reg::CapcodeSlot& c = r.capcodes[slot];
+        if (!c.enabled) continue;
+        if (slot > 0 && std::count(group.begin(), group.end(), c.value)) continue;
+        if (std::count(shown.begin(), shown.end(), c.value)) continue;
+        shown.push_back(c.value);
+    }
+    std::string out;
+    for (std::uint32_t c : shown) out += (out.empty() ? "" : ", ") + format_capcode(c);
+    return out;
+}
+
+// The pagers as the sheet shows them: those delivered, in the list's order (a block's in
+// capcode order), a capcode programmed again counted once (its latest pager); the others,
+// oldest first.
+struct Sorted {
+    std::vector<const reg::PagerRecord*> delivered;
+    std::vector<const reg::PagerRecord*> others;
+    std::map<const reg::PagerRecord*, bool> superseded;
 };
+
+Sorted sort_pagers(const std::vector<reg::PagerRecord>& pagers, bool list) {
+    Sorted s;
+    std::map<std::uint32_t, const reg::PagerRecord*> latest;  // capcode 1 -> delivered pager
+    for (const reg::PagerRecord& r : pagers) {
+        if (!delivered(r)) continue;
+        auto& slot = latest[r.capcodes[0].value];
+        if (slot) s.superseded[slot] = true;
+        slot = &r;
+    }
+    for (const reg::PagerRecord& r : pagers) {
+        if (delivered(r) && !s.superseded.count(&r))
+            s.delivered.push_back(&r);
+        else
+            s.others.push_back(&r);
+    }
+    std::stable_sort(s.delivered.begin(), s.delivered.end(),
+                     [list](const reg::PagerRecord* a, const reg::PagerRecord* b) {
+                         if (list && a->job_row != b->job_row) return a->job_row < b->job_row;
+                         return a->capcodes[0].value < b->capcodes[0].value;
+                     });
+    return s;
+}
 
 class SheetPrinter {
 public:
     SheetPrinter(const reg::Job& job, const JobProgress& progress, long long list_rows,
-                 const SheetContext& context)
+                 const SheetContext& context, int total_pages)
         : job_(job),
-          progress_(progress),
           list_rows_(list_rows),
           context_(context),
           list_(job.block_count == 0),
-          columns_(columns_for(list_)),
+          sorted_(sort_pagers(progress.pagers, list_)),
+          group_(group_capcodes(job)),
+          total_(total_pages),
           canvas_(kPageWidth, kPageHeight, "Delivery sheet: job " + job.name) {}
 
-    Status print(std::string& pdf, int* pages) {
-        const Plan plan = make_plan();
-        std::size_t number = 0;
-        for (int page = 1; page <= plan.pages; ++page) {
-            if (page > 1) canvas_.next_page();
-            double y = page == 1 ? first_header() : running_header();
-            const auto [first, end] = page - 1 < static_cast<int>(plan.rows.size())
-                                          ? plan.rows[page - 1]
-                                          : std::pair<std::size_t, std::size_t>{0, 0};
-            if (end > first || (page == 1 && progress_.pagers.empty())) {
-                y = column_header(y);
-                if (progress_.pagers.empty()) y = no_pagers(y);
-                for (std::size_t i = first; i < end; ++i)
-                    y = pager_row(y, progress_.pagers[i], static_cast<int>(++number), i % 2 == 1);
-                canvas_.rule(kMargin, y, kMargin + kContentWidth, y, 0.6);
-            }
-            if (page == plan.pages) summary(y + 16);
-            footer(page, plan.pages);
-        }
-        if (pages) *pages = plan.pages;
+    Status print(std::string& pdf, int& pages) {
+        customer_pages();
+        if (!sorted_.others.empty()) shop_pages();
+        footer();
+        pages = page_;
         return canvas_.finish(pdf);
     }
 
 private:
-    Plan make_plan() const {
-        Plan plan;
-        const std::size_t n = progress_.pagers.size();
-        const auto fits = [](double top) {
-            return static_cast<std::size_t>(std::floor((kBodyBottom - top) / kRowHeight));
-        };
-        std::size_t at = 0;
-        double end_y = 0;  // where the last page's rows end
-        do {
-            const double top =
-                kHeaderRowHeight + (plan.rows.empty() ? kFirstTableTop : kNextTableTop);
-            const std::size_t take = std::min(n - at, fits(top));
-            plan.rows.emplace_back(at, at + take);
-            at += take;
-            end_y = top + static_cast<double>(take) * kRowHeight;
-        } while (at < n);
-        if (n == 0) end_y += kRowHeight;  // the line that says so
-        plan.pages = static_cast<int>(plan.rows.size());
-        if (end_y + 16 + kSummaryHeight > kBodyBottom) ++plan.pages;
-        return plan;
-    }
-
-    // Page 1: the title and the job's particulars; the y where the table starts.
-    double first_header() {
-        canvas_.text(kMargin, kMargin, kContentWidth, "Delivery sheet", kTitle);
-        double y = kParticularsTop;
-        // The right half takes the longer values (the block, the station).
-        const double half = kContentWidth * 0.45;
-        const double caption = 72;
-        const std::string station = context_.shop.empty()
-                                        ? context_.station
-                                        : context_.station + " (" + context_.shop + ")";
-        const std::pair<const char*, std::string> left[] = {
-            {"Job", job_.name}, {"Customer", job_.customer}, {"Table", job_.table_file}};
-        const std::pair<const char*, std::string> right[] = {
-            {"Created (UTC)", job_.created},
-            {"Capcodes", capcodes_text(job_, list_rows_)},
-            {"Station", station}};
-        for (int i = 0; i < 3; ++i) {
-            canvas_.text(kMargin, y, caption, left[i].first, kCaption);
-            canvas_.text(kMargin + caption, y, half - caption - 8,
-                         left[i].second.empty() ? "-" : left[i].second, kValue);
-            canvas_.text(kMargin + half, y, caption, right[i].first, kCaption);
-            canvas_.text(kMargin + half + caption, y, kContentWidth - half - caption,
-                         right[i].second.empty() ? "-" : right[i].second, kValue);
-            y += kParticularLine;
+    // ---- the customer's pages
+    void customer_pages() {
+        double y = first_header();
+        y = configuration(y);
+        if (sorted_.delivered.empty()) {
+            canvas_.text(kMargin, y, kContentWidth, "No pager of this job has been delivered yet.",
+                         kValue);
+            y += kLine;
+        } else {
+            y = table_head(y, delivered_columns());
+            int number = 0;
+            for (const reg::PagerRecord* r : sorted_.delivered) {
+                if (y + kRowHeight > kBodyBottom) {
+                    y = table_head(new_page("Delivery sheet"), delivered_columns());
+                }
+                std::vector<std::string> cells{std::to_string(++number)};
+                if (list_) cells.push_back(r->job_row ? std::to_string(r->job_row) : "-");
+                cells.push_back(r->label.empty() ? "-" : r->label);
+                cells.push_back(own_capcodes(*r, group_));
+                y = row(y, delivered_columns(), cells, number % 2 == 0);
+            }
+            canvas_.rule(kMargin, y, kMargin + kContentWidth, y, 0.6);
         }
-        canvas_.rule(kMargin, y + 2, kMargin + kContentWidth, y + 2, 1.2);
-        return kFirstTableTop;
+        if (y + 16 + kSignatureHeight > kBodyBottom) y = new_page("Delivery sheet") - 16;
+        signature(y + 16);
     }
 
-    // Later pages: which job the page belongs to.
-    double running_header() {
-        canvas_.text(kMargin, kMargin, kContentWidth,
-                     "Delivery sheet: job " + job_.name +
-                         (job_.customer.empty() ? std::string() : " for " + job_.customer),
-                     kRunningTitle);
-        return kNextTableTop;
+    std::vector<Column> delivered_columns() const {
+        std::vector<Column> c{{"No.", 32}};
+        if (list_) c.push_back({"Row", 36});
+        c.push_back({"Label", 0});
+        c.push_back({"Capcodes", 170});
+        return fitted(c);
     }
 
-    double column_header(double y) {
+    // Page 1: the shop's header, the title, the customer; the y where the next part starts.
+    double first_header() {
+        const double half = kContentWidth / 2;
+        double y = kMargin;
+        const ShopHeader& shop = context_.shop;
+        canvas_.text(kMargin, y, half, shop.name.empty() ? context_.station : shop.name, kShopName);
+        double left = y + 22;
+        for (const std::string& line :
+             {shop.address, shop.phone.empty() ? "" : "Phone " + shop.phone}) {
+            if (line.empty()) continue;
+            left += canvas_.wrapped_text(kMargin, left, half - 10, 2 * kLine, line, kShopLine, 2,
+                                         kShopLine.size) +
+                    2;
+        }
+        canvas_.text(kMargin + half, y, half, "Delivery sheet", kTitle);
+        canvas_.text(kMargin + half, y + 22, half, "Job " + job_.name, kTitleLine);
+        canvas_.text(kMargin + half, y + 22 + kLine, half, context_.printed, kTitleLine);
+        y = std::max(left, y + 22 + 2 * kLine) + 6;
+        canvas_.rule(kMargin, y, kMargin + kContentWidth, y, 1.2);
+        y += 10;
+        canvas_.text(kMargin, y, kCaptionWidth, "Customer", kCaption);
+        canvas_.text(kMargin + kCaptionWidth, y - 1, kContentWidth - kCaptionWidth,
+                     job_.customer.empty() ? "-" : job_.customer, {11, true});
+        return y + kLine + 8;
+    }
+
+    double configuration(double y) {
+        const std::vector<SheetLine> lines = configuration_lines(job_);
+        canvas_.text(kMargin, y, kContentWidth, "Configuration", kSection);
+        y += kLine + 4;
+        std::vector<SheetLine> all = lines;
+        all.push_back({"Pagers", pagers_text()});
+        for (const SheetLine& l : all) {
+            canvas_.text(kMargin, y, kCaptionWidth, l.caption, kCaption);
+            canvas_.text(kMargin + kCaptionWidth, y, kContentWidth - kCaptionWidth, l.value,
+                         kValue);
+            y += kLine;
+        }
+        return y + 10;
+    }
+
+    std::string pagers_text() const {
+        const std::string n = std::to_string(sorted_.delivered.size());
+        if (list_) return n + " delivered of the list's " + std::to_string(list_rows_) + " row(s)";
+        return n + " delivered; capcodes from " + format_capcode(job_.block_first) + " to " +
+               format_capcode(job_.block_first + job_.block_count - 1);
+    }
+
+    void signature(double y) {
+        canvas_.text(kMargin, y, kContentWidth,
+                     "Received " + std::to_string(sorted_.delivered.size()) +
+                         " pager(s) as listed, in good order.",
+                     kValue);
+        y += 40;
+        const double third = kContentWidth / 3;
+        const char* captions[] = {"Name", "Signature", "Date"};
+        for (int i = 0; i < 3; ++i) {
+            const double x = kMargin + i * third;
+            canvas_.rule(x, y, x + third - 14, y, 0.5);
+            canvas_.text(x, y + 3, third - 14, captions[i], kCaption);
+        }
+    }
+
+    // ---- the shop's pages
+    void shop_pages() {
+        double y = new_page(nullptr);
+        canvas_.text(kMargin, y, kContentWidth, "Not delivered: for the shop's files", kSection);
+        y += kLine + 2;
+        canvas_.text(kMargin, y, kContentWidth,
+                     "Units of job " + job_.name +
+                         " that failed, were stopped or were replaced; none of them is in the "
+                         "customer's list.",
+                     kShopLine);
+        y = table_head(y + kLine + 4, shop_columns());
+        int number = 0;
+        for (const reg::PagerRecord* r : sorted_.others) {
+            if (y + kRowHeight > kBodyBottom)
+                y = table_head(new_page("Not delivered"), shop_columns());
+            std::vector<std::string> cells{format_capcode(r->capcodes[0].value)};
+            if (list_) cells.push_back(r->job_row ? std::to_string(r->job_row) : "-");
+            cells.push_back(r->label.empty() ? "-" : r->label);
+            cells.push_back(local_from_utc(r->time));
+            cells.push_back(sorted_.superseded.count(r)
+                                ? "Programmed again later; the later unit is delivered"
+                                : undelivered_text(*r));
+            y = row(y, shop_columns(), cells, ++number % 2 == 0);
+        }
+        canvas_.rule(kMargin, y, kMargin + kContentWidth, y, 0.6);
+    }
+
+    std::vector<Column> shop_columns() const {
+        std::vector<Column> c{{"Capcode", 50}};
+        if (list_) c.push_back({"Row", 30});
+        c.insert(c.end(), {{"Label", 110}, {"When", 98}, {"What happened", 0}});
+        return fitted(c);
+    }
+
+    // ---- shared parts
+    double table_head(double y, const std::vector<Column>& columns) {
         canvas_.band(kMargin, y, kContentWidth, kHeaderRowHeight, 0.85);
         double x = kMargin;
         const double text_top = y + (kHeaderRowHeight - canvas_.line_height(kColumnHead)) / 2;
-        for (const Column& c : columns_) {
+        for (const Column& c : columns) {
             canvas_.text(x + kCellPad, text_top, c.width - 2 * kCellPad, c.head, kColumnHead);
             x += c.width;
         }
         return y + kHeaderRowHeight;
     }
 
-    double no_pagers(double y) {
-        canvas_.text(kMargin + kCellPad, y + 2, kContentWidth,
-                     "No pager of this job is in the register yet.", kCell);
-        return y + kRowHeight;
-    }
-
-    double pager_row(double y, const reg::PagerRecord& r, int number, bool shaded) {
+    double row(double y, const std::vector<Column>& columns, const std::vector<std::string>& cells,
+               bool shaded) {
         if (shaded) canvas_.band(kMargin, y, kContentWidth, kRowHeight, 0.94);
-        const std::vector<std::string> cells = cells_of(r, number, list_);
         const double text_top = y + (kRowHeight - canvas_.line_height(kCell)) / 2;
         double x = kMargin;
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
-            canvas_.text(x + kCellPad, text_top, columns_[i].width - 2 * kCellPad, cells[i], kCell);
-            x += columns_[i].width;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            canvas_.text(x + kCellPad, text_top, columns[i].width - 2 * kCellPad, cells[i], kCell);
+            x += columns[i].width;
         }
         return y + kRowHeight;
     }
 
-    void summary(double y) {
-        const TextStyle head{10, true};
-        canvas_.text(kMargin, y, kContentWidth, "Summary", head);
-        y += 18;
-        long long replaced = 0;
-        for (const reg::PagerRecord& r : progress_.pagers)
-            replaced += r.outcome == reg::kVerified && r.replaced_by != 0;
-        const std::string of =
-            list_ ? " of the list's " + std::to_string(list_rows_) + " row(s)"
-                  : " of the block's " + std::to_string(job_.block_count) + " capcode(s)";
-        const std::pair<const char*, std::string> lines[] = {
-            {"Verified",
-             std::to_string(progress_.done) +
-                 (replaced ? " (" + std::to_string(replaced) + " replaced since)" : std::string())},
-            {"Failed or interrupted", std::to_string(progress_.failed)},
-            {"Left", std::to_string(progress_.left) + of}};
-        for (const auto& [caption, value] : lines) {
-            canvas_.text(kMargin, y, 130, caption, kCaption);
-            canvas_.text(kMargin + 130, y, kContentWidth - 130, value, kValue);
-            y += 15;
-        }
-        y += 24;
-        // Room for the customer to sign for the pagers received.
-        const double sign = kMargin + 200;
-        canvas_.text(kMargin, y - 10, 120, "Received by", kCaption);
-        canvas_.rule(kMargin + 70, y, sign, y, 0.5);
-        canvas_.text(sign + 20, y - 10, 40, "Date", kCaption);
-        canvas_.rule(sign + 50, y, kMargin + kContentWidth, y, 0.5);
+    // Ends the page with its footer and starts the next with a running title naming the job
+    // (and `part`, when given); the y where its body starts.
+    double new_page(const char* part) {
+        footer();
+        canvas_.next_page();
+        ++page_;
+        if (!part) return kMargin;
+        canvas_.text(kMargin, kMargin, kContentWidth,
+                     std::string(part) + ": job " + job_.name +
+                         (job_.customer.empty() ? std::string() : " for " + job_.customer),
+                     kRunningTitle);
+        return kMargin + 22;
     }
 
-    void footer(int page, int pages) {
-        std::string left = "Printed " + context_.printed + " (UTC)";
+    void footer() {
+        std::string left = "Printed " + context_.printed;
         if (!context_.station.empty()) left += " at " + context_.station;
-        if (!context_.shop.empty()) left += ", " + context_.shop;
         canvas_.rule(kMargin, kFooterTop - 4, kMargin + kContentWidth, kFooterTop - 4, 0.4, 0.5);
         canvas_.text(kMargin, kFooterTop, kContentWidth * 0.7, left, kFooter);
         canvas_.text(kMargin + kContentWidth * 0.7, kFooterTop, kContentWidth * 0.3,
-                     "Page " + std::to_string(page) + " of " + std::to_string(pages), kFooterRight);
+                     "Page " + std::to_string(page_) + " of " + std::to_string(total_),
+                     kFooterRight);
     }
 
     const reg::Job& job_;
-    const JobProgress& progress_;
     long long list_rows_;
     const SheetContext& context_;
     bool list_;
-    std::vector<Column> columns_;
+    Sorted sorted_;
+    std::vector<std::uint32_t> group_;
+    int total_;
+    int page_ = 1;
     PdfCanvas canvas_;
 };
 
 }  // namespace
 
-std::string sheet_outcome(const reg::PagerRecord& record) {
-    return record.replaced_by ? "replaced" : record.outcome;
+bool delivered(const reg::PagerRecord& record) {
+    return record.outcome == reg::kVerified && record.replaced_by == 0;
 }
 
-std::string sheet_note(const reg::PagerRecord& record) {
+std::string undelivered_text(const reg::PagerRecord& record) {
     if (record.replaced_by)
-        return record.replace_reason.empty() ? "taken over by another pager"
-                                             : record.replace_reason;
-    if (record.replaces) return "replacement";
-    if (record.outcome == reg::kVerified) return {};
-    return record.detail;
+        return "Replaced by another unit" +
+               (record.replace_reason.empty() ? std::string() : ": " + record.replace_reason);
+    if (record.outcome == reg::kInterrupted) return "Stopped before the write ended";
+    static const std::map<std::string, std::string> kWords{
+        {"write-error", "The write failed"},
+        {"verify-error", "The check after the write found a difference"},
+        {"declined", "Not written: the operator declined"},
+    };
+    const auto found = kWords.find(record.detail);
+    return found != kWords.end() ? found->second : "Failed";
+}
+
+std::vector<SheetLine> configuration_lines(const reg::Job& job) {
+    std::vector<SheetLine> lines;
+    PagerImage image{};
+    if (!job_image(job, image)) return lines;
+    lines.push_back({"Frequency", frequency_text(image)});
+    lines.push_back({"Baud rate", field_text(image, "baud")});
+    const FieldDef* lang = find_field("prompt-language");
+    const auto language = lang ? language_of_code(read_bit_field(image, *lang)) : std::nullopt;
+    lines.push_back({"Prompt language", language ? language_name(*language) : "-"});
+    bool any = false;
+    for (int slot = 1; slot < 6; ++slot) {
+        if (!capcode_enabled(image, slot)) continue;
+        lines.push_back(
+            {any ? "" : "Group capcodes", format_capcode(read_capcode_value(image, slot)) + ": " +
+                                              functions_text(image, slot + 1)});
+        any = true;
+    }
+    if (!any) lines.push_back({"Group capcodes", "none"});
+    return lines;
 }
 
 Status delivery_sheet_pdf(const reg::Job& job, const JobProgress& progress, long long list_rows,
                           const SheetContext& context, std::string& pdf, int* pages) {
-    return SheetPrinter(job, progress, list_rows, context).print(pdf, pages);
+    // Laid out twice: the first run counts the pages each footer names.
+    int counted = 0;
+    std::string first;
+    if (Status s = SheetPrinter(job, progress, list_rows, context, 0).print(first, counted); !s)
+        return s;
+    int drawn = 0;
+    if (Status s = SheetPrinter(job, progress, list_rows, context, counted).print(pdf, drawn); !s)
+        return s;
+    if (pages) *pages = drawn;
+    return Status::ok();
 }
 
-Status write_delivery_sheet(reg::Register& reg, const reg::Job& job, const std::string& pdf_path,
-                            const SheetContext& context) {
-    if (Status s = check_pdf_path(pdf_path); !s) return s;
+Status delivery_sheet_of(reg::Register& reg, const reg::Job& job, const SheetContext& context,
+                         std::string& pdf) {
     JobProgress progress;
     if (Status s = job_progress(reg, job, progress); !s) return s;
     long long list_rows = 0;
@@ -290,13 +433,23 @@ Status write_delivery_sheet(reg::Register& reg, const reg::Job& job, const std::
         if (Status s = reg.job_rows(job.id, rows); !s) return s;
         list_rows = static_cast<long long>(rows.size());
     }
+    return delivery_sheet_pdf(job, progress, list_rows, context, pdf);
+}
+
+Status write_delivery_sheet(reg::Register& reg, const reg::Job& job, const std::string& pdf_path,
+                            const SheetContext& context) {
+    if (Status s = check_pdf_path(pdf_path); !s) return s;
     std::string pdf;
-    if (Status s = delivery_sheet_pdf(job, progress, list_rows, context, pdf); !s) return s;
+    if (Status s = delivery_sheet_of(reg, job, context, pdf); !s) return s;
     return save_pdf(pdf_path, pdf);
 }
 
+std::string sheet_title(const reg::Job& job) {
+    return "Delivery sheet of job " + job.name;
+}
+
 std::string sheet_saved_text(const reg::Job& job, const std::string& pdf_path) {
-    return "Delivery sheet of job " + job.name + " saved to " + pdf_path;
+    return sheet_title(job) + " saved to " + pdf_path;
 }
 
 }  // namespace qrv47::station

@@ -5,8 +5,10 @@
 
 #include "image/capcode.h"
 #include "station/batch_log.h"
+#include "station/cups_print.h"
 #include "station/delivery_sheet.h"
 #include "station/pager_labels.h"
+#include "station/papers_setup.h"
 #include "station/pdf_canvas.h"
 #include "station/production_job.h"
 #include "station/register_batch.h"
@@ -150,33 +152,59 @@ std::optional<std::string> JobDesk::choose_list() {
     return op_.choose_open_file(request);
 }
 
-Status JobDesk::print(const reg::Job& job, Printout what, std::string& said) {
+Status JobDesk::print(const reg::Job& job, Printout what, Destination to, std::string& said) {
     said.clear();
-    FileDialogRequest request;
-    request.filter_name = "PDF files (*.pdf)";
-    request.pattern = "*.pdf";
-    const auto chosen = op_.choose_save_file(request);
-    if (!chosen) return Status::ok();
-    const std::string& file = *chosen;
-    // Judged before anything is asked: a table or a FIFO is refused, never offered to replace.
-    if (Status s = check_pdf_path(file); !s) return s;
-    if (file_exists(file) && !op_.ask_yes_no(editor::kQuestionOverwriteFile, Icon::Question))
-        return Status::ok();
+    std::string file, printer;
+    if (to == Destination::Printer) {
+        const auto chosen = setup_.choose_printer ? setup_.choose_printer() : std::nullopt;
+        if (!chosen) return Status::ok();
+        printer = *chosen;
+    } else {
+        FileDialogRequest request;
+        request.filter_name = "PDF files (*.pdf)";
+        request.pattern = "*.pdf";
+        const auto chosen = op_.choose_save_file(request);
+        if (!chosen) return Status::ok();
+        file = *chosen;
+        // Judged before anything is asked: a table or a FIFO is refused, never offered to
+        // replace.
+        if (Status s = check_pdf_path(file); !s) return s;
+        if (file_exists(file) && !op_.ask_yes_no(editor::kQuestionOverwriteFile, Icon::Question))
+            return Status::ok();
+    }
     reg::Register* reg = nullptr;
     if (Status s = lookup(reg); !s) return s;
     if (!reg) return Status::error("There is no register holding job " + job.name + ".");
-    if (what == Printout::Sheet) {
-        SheetContext context;
-        context.station = station_host();
-        context.printed = reg::utc_text(std::time(nullptr));
-        if (Status s = run_([&] { return write_delivery_sheet(*reg, job, file, context); }); !s)
+    PapersSetup setup;
+    if (Status s = papers_setup(std::time(nullptr), setup); !s) return s;
+    const bool sheet = what == Printout::Sheet;
+    if (to == Destination::File) {
+        int labels = 0;
+        if (Status s = run_([&] {
+                return sheet ? write_delivery_sheet(*reg, job, file, setup.sheet)
+                             : write_pager_labels(*reg, job, file, &labels, setup.labels);
+            });
+            !s)
             return s;
-        said = sheet_saved_text(job, file);
+        said = sheet ? sheet_saved_text(job, file) : labels_saved_text(job, file, labels);
         return Status::ok();
     }
-    int labels = 0;
-    if (Status s = run_([&] { return write_pager_labels(*reg, job, file, &labels); }); !s) return s;
-    said = labels_saved_text(job, file, labels);
+    // The same PDF as the file, sent to the CUPS queue as qrv47ctl's --print sends it.
+    std::string used, title;
+    int print_job = 0;
+    if (Status s = run_([&] {
+            std::string pdf;
+            int labels = 0;
+            if (Status m = sheet ? delivery_sheet_of(*reg, job, setup.sheet, pdf)
+                                 : pager_labels_of(*reg, job, setup.labels, pdf, &labels);
+                !m)
+                return m;
+            title = sheet ? sheet_title(job) : labels_title(job, labels);
+            return print_pdf(printer, title, pdf, used, print_job);
+        });
+        !s)
+        return s;
+    said = sent_to_printer_text(title, used, print_job);
     return Status::ok();
 }
 

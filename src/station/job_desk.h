@@ -22,6 +22,8 @@ public:
         std::string option;  // --register, empty for the station's own
         std::string folder;  // the program folder
         bool rehearsal = false;
+        // The desktop's print dialog: the CUPS queue chosen, nullopt when cancelled.
+        std::function<std::optional<std::string>()> choose_printer{};
     };
     JobDesk(editor::Editor& ed, PagerRegister& pagers, Operator& op, Setup setup, Runner run);
     ~JobDesk() override;
@@ -33,7 +35,7 @@ public:
     Status preview(const editor::JobForm& form, std::vector<std::string>& said) override;
     std::optional<std::string> choose_table() override;
     std::optional<std::string> choose_list() override;
-    Status print(const reg::Job& job, Printout what, std::string& said) override;
+    Status print(const reg::Job& job, Printout what, Destination to, std::string& said) override;
     bool load(const reg::Job& job) override;
     bool write(const reg::Job& job, const std::string& label, Pager& pager) override;
     bool rehearsal() const override { return setup_.rehearsal; }

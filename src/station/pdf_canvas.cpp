@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "fileio/safe_save.h"
@@ -18,6 +19,8 @@ namespace {
 // Free software fonts Debian installs with the build (fonts-dejavu-core); pango falls back to
 // another font for a script these do not cover.
 constexpr const char* kFamily = "DejaVu Sans";
+
+const std::string kEllipsis = "\xE2\x80\xA6";
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -54,7 +57,6 @@ struct PdfCanvas::Impl {
     // a reader copies or a search finds) is what the page shows, not the whole hidden text.
     std::string fitted(const std::string& text, double width) {
         if (width_of(text) <= width) return text;
-        static const std::string kEllipsis = "\xE2\x80\xA6";
         std::vector<std::size_t> cuts;  // byte offsets where a character (grapheme) starts
         int n = 0;
         const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &n);
@@ -94,6 +96,7 @@ PdfCanvas::PdfCanvas(double width, double height, const std::string& title)
     impl_->layout = pango_cairo_create_layout(impl_->cr);
     // One line per box, whatever the text holds; too long ends in an ellipsis.
     pango_layout_set_single_paragraph_mode(impl_->layout, TRUE);
+    pango_layout_set_wrap(impl_->layout, PANGO_WRAP_WORD);
     pango_layout_set_ellipsize(impl_->layout, PANGO_ELLIPSIZE_END);
     impl_->font = pango_font_description_from_string(kFamily);
 }
@@ -120,6 +123,72 @@ void PdfCanvas::text(double x, double y, double width, std::string_view text,
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, impl_->layout);
     cairo_restore(cr);
+}
+
+double PdfCanvas::wrapped_text(double x, double y, double width, double height,
+                               std::string_view text, const TextStyle& style, int max_lines,
+                               double min_size) {
+    cairo_t* cr = impl_->cr;
+    PangoLayout* layout = impl_->layout;
+    const std::string printed = printed_text(text);
+    TextStyle sized = style;
+    const auto measure = [&](const std::string& shown) {
+        impl_->set_style(sized);
+        pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
+        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+        PangoRectangle logical{};
+        pango_layout_get_extents(layout, nullptr, &logical);
+        const bool fits = pango_layout_get_line_count(layout) <= max_lines &&
+                          logical.height <= height * PANGO_SCALE &&
+                          logical.width <= width * PANGO_SCALE;
+        return std::make_pair(fits, static_cast<double>(logical.height) / PANGO_SCALE);
+    };
+    // A quarter point at a time: a label's text is short, and this runs once a label.
+    auto [fits, taken] = measure(printed);
+    while (!fits && sized.size - 0.25 >= min_size) {
+        sized.size -= 0.25;
+        std::tie(fits, taken) = measure(printed);
+    }
+    std::string shown = printed;
+    if (!fits) {
+        // Still too long at the smallest size: the longest start that fits with an ellipsis,
+        // cut at a character boundary, so the PDF's text is what the page shows.
+        std::vector<std::size_t> cuts;
+        for (const char* at = printed.c_str(); *at; at = g_utf8_next_char(at))
+            cuts.push_back(static_cast<std::size_t>(at - printed.c_str()));
+        std::size_t lo = 0, hi = cuts.size();
+        while (lo + 1 < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (measure(printed.substr(0, cuts[mid]) + kEllipsis).first)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        shown = printed.substr(0, cuts.empty() ? 0 : cuts[lo]) + kEllipsis;
+        taken = measure(shown).second;
+    }
+    pango_layout_set_alignment(layout, style.align == TextStyle::Align::Right ? PANGO_ALIGN_RIGHT
+                                       : style.align == TextStyle::Align::Centre
+                                           ? PANGO_ALIGN_CENTER
+                                           : PANGO_ALIGN_LEFT);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, style.grey, style.grey, style.grey);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    // Back to the one-line boxes text() draws.
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    return taken;
+}
+
+void PdfCanvas::box(double x, double y, double width, double height) {
+    cairo_t* cr = impl_->cr;
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
 }
 
 double PdfCanvas::line_height(const TextStyle& style) {

@@ -37,6 +37,14 @@ public:
     void text(double x, double y, double width, std::string_view text, const TextStyle& style);
     // The height of one line of text in `style`.
     double line_height(const TextStyle& style);
+    // Text that may take up to `max_lines` lines of a box `width` x `height` at y (its top):
+    // it wraps between words (inside a word only when a word alone is too wide), and when it
+    // still does not fit its size comes down in steps to `min_size`; below that the last line
+    // ends in an ellipsis.  Returns the height it took.
+    double wrapped_text(double x, double y, double width, double height, std::string_view text,
+                        const TextStyle& style, int max_lines, double min_size);
+    // A filled black rectangle (the bars and modules of a barcode).
+    void box(double x, double y, double width, double height);
     void rule(double x1, double y1, double x2, double y2, double thickness, double grey = 0);
     void band(double x, double y, double width, double height, double grey);
     void next_page();

@@ -10,6 +10,7 @@
 #include "common/link_type.h"
 #include "register/location.h"
 #include "station/same_board.h"
+#include "station/label_sizes.h"
 #include "station/settings_file.h"
 
 namespace qrv47::station {
@@ -64,6 +65,11 @@ const std::map<std::string, std::string>& help_texts() {
          "programming register: postgresql://USER@HOST/DB, libpq's host=… dbname=…, or a "
          "SQLite file's absolute path"},
         {kSettingConfirmEachGoodPager, "batch dialog: confirm each good pager (yes or no)"},
+        {kKeyShopName, "the shop's name, heading its delivery sheets"},
+        {kKeyShopAddress, "the shop's address on its delivery sheets (one line)"},
+        {kKeyShopPhone, "the shop's phone number on its delivery sheets"},
+        {kKeyLabelSize, "pager labels' size: " + label_size_names() + " (default " +
+                            label_sizes().front().name + ")"},
         {kKeyBoards,
          "the programmer boards, USB serial devices between spaces (/dev/ttyUSB0 "
          "/dev/ttyUSB1): more than one makes a batch a gang, the window's and qrv47ctl's "
@@ -99,8 +105,9 @@ std::string describe(const SettingsProblem& problem) {
 }
 
 const std::vector<std::string>& StationSettings::keys() {
-    static const std::vector<std::string> k{kKeyLink,   kKeyPort,    kKeyLog,
-                                            kKeyBackup, kKeyStation, kKeyRegister};
+    static const std::vector<std::string> k{
+        kKeyLink,     kKeyPort,     kKeyLog,         kKeyBackup,    kKeyStation,
+        kKeyRegister, kKeyShopName, kKeyShopAddress, kKeyShopPhone, kKeyLabelSize};
     return k;
 }
 
@@ -153,6 +160,15 @@ std::string StationSettings::check(const std::string& key, const std::string& va
         if (::stat(value.c_str(), &st) != 0)
             return "backup: the folder " + value + " cannot be used: " + std::strerror(errno);
         if (!S_ISDIR(st.st_mode)) return "backup: " + value + " is not a folder";
+        return {};
+    }
+    if (key == kKeyLabelSize) {
+        if (!find_label_size(value))
+            return "label-size must be one of " + label_size_names() + ", not \"" + value + "\"";
+        return {};
+    }
+    if (key == kKeyShopName || key == kKeyShopAddress || key == kKeyShopPhone) {
+        if (!valid_utf8(value)) return key + " must be text (UTF-8)";
         return {};
     }
     if (key == kKeyStation) {

@@ -33,6 +33,11 @@ inline constexpr const char* kKeyRegister = "register";
 // The window's boards: the USB serial ports of a station with several programmer boards, one
 // line of device paths between spaces.  More than one makes the window's batch a gang.
 inline constexpr const char* kKeyBoards = "boards";
+// The printed papers: the shop's header on a delivery sheet, and the label stock.
+inline constexpr const char* kKeyShopName = "shop-name";
+inline constexpr const char* kKeyShopAddress = "shop-address";
+inline constexpr const char* kKeyShopPhone = "shop-phone";
+inline constexpr const char* kKeyLabelSize = "label-size";
 
 // The device paths of a boards value, in order.
 std::vector<std::string> split_boards(const std::string& value);
@@ -40,7 +45,8 @@ std::string join_boards(const std::vector<std::string>& boards);
 
 class StationSettings {
 public:
-    // link, port, log, backup, station, register: what a station is set up with.
+    // link, port, log, backup, station, register and the papers' settings: what a station is
+    // set up with.
     static const std::vector<std::string>& keys();
     // One line of help per key, for listings and dialogs.
     static std::string help(const std::string& key);

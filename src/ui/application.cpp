@@ -60,7 +60,7 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
     jobs_ = std::make_unique<station::JobDesk>(
         *ed_, register_, op_,
         station::JobDesk::Setup{options_.link.register_location, ed_->state.program_folder,
-                                options_.rehearsal()},
+                                options_.rehearsal(), [this] { return op_.choose_printer(); }},
         [this](const std::function<Status()>& work) { return off_thread(work); });
     window_->show_jobs = [this] { show_jobs(); };
     window_->show_register = [this] { show_register(); };
@@ -87,10 +87,9 @@ void Application::show_jobs() {
 }
 
 void Application::show_register() {
-    editor::RegisterSearch search([this](reg::Register*& out) { return jobs_->lookup(out); },
-                                  [this](const std::function<Status()>& work) {
-                                      return off_thread(work);
-                                  });
+    editor::RegisterSearch search(
+        [this](reg::Register*& out) { return jobs_->lookup(out); },
+        [this](const std::function<Status()>& work) { return off_thread(work); });
     RegisterWindow window(search, window_.get());
     window.exec();
 }

@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 
 #include "programming/operations.h"
 #include "ui/bindings.h"
@@ -132,6 +135,21 @@ std::optional<std::string> QtOperator::choose_open_file(const FileDialogRequest&
 
 std::optional<std::string> QtOperator::choose_save_file(const FileDialogRequest& r) {
     return run_file_dialog(parent_window(), FileDialogKind::Save, r);
+}
+
+std::optional<std::string> QtOperator::choose_printer() {
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        message("There is no printer: add one in the desktop's printer settings (CUPS).",
+                Icon::Warning);
+        return std::nullopt;
+    }
+    QPrinter printer;
+    QPrintDialog dialog(&printer, parent_window());
+    // Saving a PDF is the Delivery sheet... and Labels... buttons' work.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setWindowTitle(QStringLiteral("Print"));
+    if (dialog.exec() != QDialog::Accepted || printer.printerName().isEmpty()) return std::nullopt;
+    return printer.printerName().toStdString();
 }
 
 void QtOperator::pump_events() {

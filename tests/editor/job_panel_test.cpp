@@ -23,7 +23,9 @@ public:
     Status preview(const JobForm&, std::vector<std::string>&) override { return Status::ok(); }
     std::optional<std::string> choose_table() override { return std::nullopt; }
     std::optional<std::string> choose_list() override { return std::nullopt; }
-    Status print(const reg::Job&, Printout, std::string&) override { return Status::ok(); }
+    Status print(const reg::Job&, Printout, Destination, std::string&) override {
+        return Status::ok();
+    }
     bool load(const reg::Job&) override { return true; }
     bool write(const reg::Job&, const std::string& label, Pager& pager) override {
         written.push_back(label);

@@ -173,5 +173,42 @@ TEST_F(RegisterSearchTest, ARecordOpensWithItsOutcomeMessageBackupAndReplacement
     EXPECT_TRUE(s.record_fields(5).empty()) << "no such row";
 }
 
+// What a scanner types (with the CR some send before Enter): a label's barcode finds the
+// pager by its capcode 1, never the pagers sharing it in another slot; a unit's own barcode
+// by its label; the record meant is the pager out there now, not an earlier failed attempt.
+TEST_F(RegisterSearchTest, AScannedCodeFindsThePagerOutThereNow) {
+    add(1000005, "2026-05-05T08:00:00Z", "bench1", 0, "", reg::kFailed);
+    add(1000005, "2026-05-05T08:10:00Z", "bench1", 0, "SN-5", reg::kVerified);
+    ASSERT_TRUE(reg->group_add({2000000, 2000000}));
+    reg::PagerRecord shares;  // 2000000 as its capcode 2: a group capcode, not this pager's own
+    shares.time = "2026-05-06T08:00:00Z";
+    shares.capcodes[0] = {1000009, true, false};
+    shares.capcodes[1] = {2000000, true, false};
+    shares.outcome = reg::kVerified;
+    ASSERT_TRUE(reg->record(shares, {"bench", 1}));
+    const struct {
+        const char* code;
+        std::vector<std::string> found;
+        int meant;  // row of scanned(); -1: none
+    } cases[] = {
+        {"1000005\r", {"1000005", "1000005"}, 1},
+        {" SN-5 ", {"1000005"}, 0},
+        {"1000003", {"1000003"}, 0},
+        {"SN-2", {"1000004"}, 0},
+        {"2000000", {}, -1},
+        {"0001000", {}, -1},
+        {"nobody", {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        RegisterSearch s = search();
+        ASSERT_TRUE(s.scan(c.code)) << s.status();
+        EXPECT_EQ(capcodes(s), c.found);
+        EXPECT_EQ(s.scanned() ? static_cast<int>(*s.scanned()) : -1, c.meant);
+        if (c.found.empty())
+            EXPECT_NE(s.status().find("No pager in the register has"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace qrv47::editor

@@ -13,15 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "in_ci.h"
 #include "register/database.h"
 #include "register/register.h"
 
 namespace qrv47::testing {
-
-inline bool in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
 
 // Where no server can be had: a skip locally, a failure in CI.
 #define QRV47_NEED_SERVER(why)                                                                   \

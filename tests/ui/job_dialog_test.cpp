@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 
+#include "cups_server.h"
 #include "image/capcode.h"
 #include "image/prompt_record.h"
 #include "pdf_check.h"
@@ -45,6 +46,9 @@ public:
     std::optional<std::string> choose_save_file(const FileDialogRequest&) override {
         return save_file;
     }
+    // What the print dialog returns (nullopt: cancelled).
+    std::optional<std::string> printer;
+    std::optional<std::string> choose_printer() override { return printer; }
 
 protected:
     void show_message(const std::string& text, Icon, const std::string&) override {
@@ -513,6 +517,52 @@ TEST_F(JobDialogTest, TheDeliverySheetAndLabelsOfTheSelectedJobAreSavedAsPdf) {
         });
 }
 
+// Print sheet... and Print labels... send the same PDF to the queue chosen in the print dialog,
+// as qrv47ctl's --print does; a cancelled dialog prints nothing and says nothing.
+TEST_F(JobDialogTest, TheSheetAndLabelsGoToTheChosenPrinter) {
+    QRV47_NEED_PDF_TOOLS();
+    QRV47_NEED_CUPS();
+    const std::string socket = qrv47::testing::cups_test_folder() + "/cups.sock";
+    ::setenv("CUPS_SERVER", socket.c_str(), 1);
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-21", 5, false);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            key(Qt::Key_Space);
+            key(Qt::Key_Space);
+            const int before = qrv47::testing::cups_kept_jobs();
+            op.printer.reset();
+            widget<QPushButton>(d, "cmdPrintSheet")->click();
+            EXPECT_EQ(qrv47::testing::cups_kept_jobs(), before);
+            op.printer = "qrv47-test";
+            const struct {
+                const char* button;
+                const char* said;
+                const char* text;
+            } prints[] = {
+                {"cmdPrintSheet", "Delivery sheet of job ward-21 sent to printer qrv47-test",
+                 "Received 2 pager(s)"},
+                {"cmdPrintLabels", "2 label(s) of job ward-21 sent to printer qrv47-test",
+                 "1500001"},
+            };
+            for (const auto& p : prints) {
+                widget<QPushButton>(d, p.button)->click();
+                const std::string said = text(d, "lblJobStatus");
+                EXPECT_EQ(said.rfind(p.said, 0), 0u) << said;
+                const std::size_t at = said.find("(print job ");
+                ASSERT_NE(at, std::string::npos) << said;
+                const std::string kept =
+                    qrv47::testing::cups_kept_document(std::stoi(said.substr(at + 11)));
+                ASSERT_FALSE(kept.empty()) << said;
+                EXPECT_NE(qrv47::testing::pdf_text(kept).find(p.text), std::string::npos)
+                    << p.button;
+            }
+            EXPECT_TRUE(op.boxes.empty());
+        });
+    ::unsetenv("CUPS_SERVER");
+}
+
 // Under --simulate the register is only read: a job is not made there, and a job's simulated
 // pagers are programmed but not recorded, which the status line says.
 TEST_F(JobDialogTest, ASimulatedRunReadsTheRegisterOnly) {
@@ -687,6 +737,56 @@ TEST_F(JobDialogTest, TheRegisterWindowFindsRecordsAndOpensThem) {
         });
 }
 
+// A scanner types into the Scan field, which has the keyboard when the window opens: a label's
+// capcode or a unit's label opens that pager's record at once, and the field is ready for the
+// next scan; a code nobody has is said.
+TEST_F(JobDialogTest, AScanOpensThePagersRecord) {
+    with_dialog(
+        "jobDialog", [&] { app->show_jobs(); },
+        [&](QDialog* d) {
+            make_job(d, "ward-11", 5, true);
+            widget<QPushButton>(d, "cmdOpenJob")->click();
+            for (const char* label : {"SN-1", "SN-2"}) {
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(label));
+                key(Qt::Key_Return);
+                key(Qt::Key_Space);
+            }
+        });
+    with_dialog(
+        "registerWindow", [&] { app->show_register(); },
+        [&](QDialog* w) {
+            ASSERT_NE(w->focusWidget(), nullptr);
+            EXPECT_EQ(w->focusWidget()->objectName().toStdString(), "txtScan");
+            // The scanner's keys go to the field itself: an offscreen test has no active
+            // window to route them once a record has been open.
+            auto* scan = widget<QLineEdit>(w, "txtScan");
+            const struct {
+                const char* code;
+                const char* capcode;
+                const char* label;
+            } scans[] = {{"1500001", "1500001", "SN-2"}, {"SN-1", "1500000", "SN-1"}};
+            for (const auto& s : scans) {
+                QTest::keyClicks(scan, QString::fromLatin1(s.code));
+                std::string capcode, label;
+                with_dialog(
+                    "recordView", [&] { QTest::keyClick(scan, Qt::Key_Return); },
+                    [&](QDialog* view) {
+                        capcode = widget<QLineEdit>(view, "field_Capcode 1")->text().toStdString();
+                        label = widget<QLineEdit>(view, "field_Label")->text().toStdString();
+                    });
+                EXPECT_EQ(capcode.substr(0, 7), s.capcode) << s.code;
+                EXPECT_EQ(label, s.label) << s.code;
+                // The window's keyboard goes back to the field once the record is closed.
+                EXPECT_EQ(w->focusWidget(), scan);
+                EXPECT_TRUE(scan->text().isEmpty());
+            }
+            QTest::keyClicks(scan, QStringLiteral("SN-404"));
+            QTest::keyClick(scan, Qt::Key_Return);
+            EXPECT_EQ(text(w, "lblSearchStatus"),
+                      "No pager in the register has the capcode or label \"SN-404\".");
+        });
+}
+
 // Every control of both dialogs is reached by Tab in reading order.
 TEST_F(JobDialogTest, TabReadsBothDialogsInOrder) {
     const auto walk = [](QDialog* d, const std::vector<std::string>& order) {
@@ -701,16 +801,18 @@ TEST_F(JobDialogTest, TabReadsBothDialogsInOrder) {
         [&](QDialog* d) {
             make_job(d, "ward-10", 3, true);
             widget<QPushButton>(d, "cmdOpenJob")->click();
-            walk(d, {"lstJobs",     "cmdOpenJob", "cmdJobSheet", "cmdJobLabels",  "txtJobName",
-                     "txtCustomer", "txtTable",   "cmdBrowse",   "txtBlock",      "txtList",
-                     "cmdList",     "txtMap",     "cmdPreview",  "txtPreview",    "chkLabels",
-                     "cmdCreate",   "txtLabel",   "cmdWrite",    "chkJobConfirm", "cmdClose"});
+            walk(d, {"lstJobs",       "cmdOpenJob",     "cmdJobSheet", "cmdJobLabels",
+                     "cmdPrintSheet", "cmdPrintLabels", "txtJobName",  "txtCustomer",
+                     "txtTable",      "cmdBrowse",      "txtBlock",    "txtList",
+                     "cmdList",       "txtMap",         "cmdPreview",  "txtPreview",
+                     "chkLabels",     "cmdCreate",      "txtLabel",    "cmdWrite",
+                     "chkJobConfirm", "cmdClose"});
         });
     with_dialog(
         "registerWindow", [&] { app->show_register(); },
         [&](QDialog* w) {
-            walk(w, {"txtCapcode", "txtJob", "txtLabel", "txtStation", "txtSince", "txtUntil",
-                     "cmdSearch", "tblRecords", "cmdClose"});
+            walk(w, {"txtScan", "txtCapcode", "txtJob", "txtLabel", "txtStation", "txtSince",
+                     "txtUntil", "cmdSearch", "tblRecords", "cmdClose"});
         });
 }
 

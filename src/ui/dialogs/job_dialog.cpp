@@ -27,13 +27,14 @@ namespace {
 
 // Reading order: the jobs, the new job's fields, then the job being programmed.
 const FocusOrder kJobDialogOrder = {
-    {"lstJobs", "lblJobs"},     {"cmdOpenJob", nullptr},      {"cmdJobSheet", nullptr},
-    {"cmdJobLabels", nullptr},  {"txtJobName", "lblJobName"}, {"txtCustomer", "lblCustomer"},
-    {"txtTable", "lblTable"},   {"cmdBrowse", nullptr},       {"txtBlock", "lblBlock"},
-    {"txtList", "lblList"},     {"cmdList", nullptr},         {"txtMap", "lblMap"},
-    {"cmdPreview", nullptr},    {"txtPreview", nullptr},      {"chkLabels", nullptr},
-    {"cmdCreate", nullptr},     {"txtLabel", "lblLabel"},     {"cmdWrite", nullptr},
-    {"chkJobConfirm", nullptr}, {"cmdClose", nullptr},
+    {"lstJobs", "lblJobs"},       {"cmdOpenJob", nullptr},        {"cmdJobSheet", nullptr},
+    {"cmdJobLabels", nullptr},    {"cmdPrintSheet", nullptr},     {"cmdPrintLabels", nullptr},
+    {"txtJobName", "lblJobName"}, {"txtCustomer", "lblCustomer"}, {"txtTable", "lblTable"},
+    {"cmdBrowse", nullptr},       {"txtBlock", "lblBlock"},       {"txtList", "lblList"},
+    {"cmdList", nullptr},         {"txtMap", "lblMap"},           {"cmdPreview", nullptr},
+    {"txtPreview", nullptr},      {"chkLabels", nullptr},         {"cmdCreate", nullptr},
+    {"txtLabel", "lblLabel"},     {"cmdWrite", nullptr},          {"chkJobConfirm", nullptr},
+    {"cmdClose", nullptr},
 };
 
 QString q(const std::string& s) {
@@ -82,11 +83,18 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
                    "Delivery sheet of the selected job");
     print_labels_ = named(new QPushButton(QStringLiteral("Lab&els..."), pick), "cmdJobLabels",
                           "Labels of the selected job's pagers");
+    // ... or sent to a printer chosen in the desktop's print dialog.
+    print_sheet_ = named(new QPushButton(QStringLiteral("&Print sheet..."), pick), "cmdPrintSheet",
+                         "Print the selected job's delivery sheet");
+    print_labels_to_ = named(new QPushButton(QStringLiteral("Print l&abels..."), pick),
+                             "cmdPrintLabels", "Print the labels of the selected job's pagers");
     auto* pick_buttons = new QHBoxLayout;
     pick_buttons->addStretch();
     pick_buttons->addWidget(open_);
     pick_buttons->addWidget(sheet_);
     pick_buttons->addWidget(print_labels_);
+    pick_buttons->addWidget(print_sheet_);
+    pick_buttons->addWidget(print_labels_to_);
     pick_layout->addLayout(pick_buttons);
     layout->addWidget(pick);
 
@@ -189,8 +197,8 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
 
     // No button is the dialog's default: Enter in a field must not write a pager or open a
     // job.  A focused button takes Enter (keyPressEvent) and Space.
-    for (QPushButton* b : {open_, sheet_, print_labels_, browse_, list_browse_, preview_list_,
-                           create_, write_, close_})
+    for (QPushButton* b : {open_, sheet_, print_labels_, print_sheet_, print_labels_to_, browse_,
+                           list_browse_, preview_list_, create_, write_, close_})
         b->setAutoDefault(false);
     apply_focus_order(this, kJobDialogOrder);
     for (QLabel* l : findChildren<QLabel*>())
@@ -226,6 +234,12 @@ JobDialog::JobDialog(editor::JobPanel& panel, editor::Editor& ed, Forwarder& fw,
             [this] { print(editor::JobDesk::Printout::Sheet); });
     connect(print_labels_, &QPushButton::clicked, this,
             [this] { print(editor::JobDesk::Printout::Labels); });
+    connect(print_sheet_, &QPushButton::clicked, this, [this] {
+        print(editor::JobDesk::Printout::Sheet, editor::JobDesk::Destination::Printer);
+    });
+    connect(print_labels_to_, &QPushButton::clicked, this, [this] {
+        print(editor::JobDesk::Printout::Labels, editor::JobDesk::Destination::Printer);
+    });
     connect(create_, &QPushButton::clicked, this, [this] { create(); });
     // A scanner types the label and presses Enter: the keyboard goes to Write (eventFilter).
     label_->installEventFilter(this);
@@ -265,9 +279,9 @@ void JobDialog::create() {
     if (made) jobs_->setFocus(Qt::OtherFocusReason);
 }
 
-void JobDialog::print(editor::JobDesk::Printout what) {
+void JobDialog::print(editor::JobDesk::Printout what, editor::JobDesk::Destination to) {
     if (ed_.busy()) return;
-    panel_.print(what);
+    panel_.print(what, to);
     render();
 }
 
@@ -328,7 +342,8 @@ void JobDialog::render() {
         if (panel_.selected >= 0 && panel_.selected < jobs_->topLevelItemCount())
             jobs_->setCurrentItem(jobs_->topLevelItem(panel_.selected));
     }
-    for (QPushButton* b : {open_, sheet_, print_labels_}) b->setEnabled(!panel_.lines().empty());
+    for (QPushButton* b : {open_, sheet_, print_labels_, print_sheet_, print_labels_to_})
+        b->setEnabled(!panel_.lines().empty());
     name_->setText(q(panel_.form.name));
     customer_->setText(q(panel_.form.customer));
     table_->setText(q(panel_.form.table));

@@ -38,7 +38,8 @@ private:
     void create();
     void open_job();
     void write();
-    void print(editor::JobDesk::Printout what);
+    void print(editor::JobDesk::Printout what,
+               editor::JobDesk::Destination to = editor::JobDesk::Destination::File);
 
     editor::JobPanel& panel_;
     editor::Editor& ed_;
@@ -48,8 +49,8 @@ private:
     QPlainTextEdit* preview_;
     QCheckBox* labels_;
     QCheckBox* confirm_;
-    QPushButton *open_, *sheet_, *print_labels_, *browse_, *list_browse_, *preview_list_, *create_,
-        *write_, *close_;
+    QPushButton *open_, *sheet_, *print_labels_, *print_sheet_, *print_labels_to_, *browse_,
+        *list_browse_, *preview_list_, *create_, *write_, *close_;
     QLabel *job_, *next_, *counts_, *status_;
     QProgressBar* bar_;
 };

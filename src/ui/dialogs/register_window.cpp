@@ -20,9 +20,10 @@ namespace qrv47::ui {
 namespace {
 
 const FocusOrder kRegisterWindowOrder = {
-    {"txtCapcode", "lblCapcode"}, {"txtJob", "lblJob"},     {"txtLabel", "lblLabel"},
-    {"txtStation", "lblStation"}, {"txtSince", "lblSince"}, {"txtUntil", "lblUntil"},
-    {"cmdSearch", nullptr},       {"tblRecords", nullptr},  {"cmdClose", nullptr},
+    {"txtScan", "lblScan"},   {"txtCapcode", "lblCapcode"}, {"txtJob", "lblJob"},
+    {"txtLabel", "lblLabel"}, {"txtStation", "lblStation"}, {"txtSince", "lblSince"},
+    {"txtUntil", "lblUntil"}, {"cmdSearch", nullptr},       {"tblRecords", nullptr},
+    {"cmdClose", nullptr},
 };
 
 const char* const kColumns[] = {"Capcode 1", "Capcode 2", "Job",        "Row",
@@ -57,12 +58,18 @@ RegisterWindow::RegisterWindow(editor::RegisterSearch& search, QWidget* parent)
         grid->addWidget(edit, row, column * 2 + 1);
         return edit;
     };
-    capcode_ = add(0, 0, "&Capcode", "lblCapcode", "txtCapcode", "Capcode", "in any slot");
-    job_ = add(0, 1, "&Job", "lblJob", "txtJob", "Job", "the job's name");
-    label_ = add(0, 2, "&Label", "lblLabel", "txtLabel", "Label", nullptr);
-    station_ = add(1, 0, "S&tation", "lblStation", "txtStation", "Station", nullptr);
-    since_ = add(1, 1, "&From", "lblSince", "txtSince", "From date", "YYYY-MM-DD");
-    until_ = add(1, 2, "T&o", "lblUntil", "txtUntil", "To date", "YYYY-MM-DD");
+    // A scanner types the code of a label (its capcode) or a unit (its label), then Enter: the
+    // field has the keyboard when the window opens, and takes one scan after another.
+    scan_ = add(0, 0, "Sc&an", "lblScan", "txtScan", "Scanned code",
+                "scan a label's barcode, or type a capcode or label, then Enter");
+    grid->removeWidget(scan_);
+    grid->addWidget(scan_, 0, 1, 1, 5);
+    capcode_ = add(1, 0, "&Capcode", "lblCapcode", "txtCapcode", "Capcode", "in any slot");
+    job_ = add(1, 1, "&Job", "lblJob", "txtJob", "Job", "the job's name");
+    label_ = add(1, 2, "&Label", "lblLabel", "txtLabel", "Label", nullptr);
+    station_ = add(2, 0, "S&tation", "lblStation", "txtStation", "Station", nullptr);
+    since_ = add(2, 1, "&From", "lblSince", "txtSince", "From date", "YYYY-MM-DD");
+    until_ = add(2, 2, "T&o", "lblUntil", "txtUntil", "To date", "YYYY-MM-DD");
     layout->addLayout(grid);
 
     search_button_ = new QPushButton(QStringLiteral("&Search"), this);
@@ -91,6 +98,7 @@ RegisterWindow::RegisterWindow(editor::RegisterSearch& search, QWidget* parent)
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->installEventFilter(this);
+    scan_->installEventFilter(this);
     layout->addWidget(table_, 1);
 
     status_ = new QLabel(this);
@@ -115,7 +123,7 @@ RegisterWindow::RegisterWindow(editor::RegisterSearch& search, QWidget* parent)
             [this](int row, int) { open_record(row); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     resize(720, 440);
-    capcode_->setFocus(Qt::OtherFocusReason);
+    scan_->setFocus(Qt::OtherFocusReason);
 }
 
 QLineEdit* RegisterWindow::field(editor::SearchField f) const {
@@ -154,6 +162,19 @@ void RegisterWindow::search() {
             w->setFocus(Qt::OtherFocusReason);
             w->selectAll();
         }
+    }
+}
+
+void RegisterWindow::scan() {
+    const bool found = search_.scan(scan_->text().toStdString());
+    render();
+    // The field is emptied for the next scan; the record the scan means is opened.
+    scan_->clear();
+    scan_->setFocus(Qt::OtherFocusReason);
+    if (found && search_.scanned()) {
+        const int row = static_cast<int>(*search_.scanned());
+        table_->setCurrentCell(row, 0);
+        open_record(row);
     }
 }
 
@@ -205,6 +226,14 @@ void RegisterWindow::open_record(int row) {
 }
 
 bool RegisterWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scan_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter ends a scan: it looks the code up rather than running the form's search.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            scan();
+            return true;
+        }
+    }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // Enter opens the record, and does not search again as the dialog's default would.

@@ -1,7 +1,8 @@
 #pragma once
-// Pager > Register…: renders the register search (editor/register_search.h): the search
-// fields, the records found in a table, the count, and a record opened (Enter or a double
-// click) with every field.  Reached in reading order by Tab; Escape closes.
+// Pager > Register…: renders the register search (editor/register_search.h): a field a
+// scanner types into (the record it means opens at once), the search fields, the records found in a
+// table, the count, and a record opened (Enter or a double click) with every field.  Reached in
+// reading order by Tab; Escape closes.
 
 #include <QDialog>
 
@@ -19,6 +20,8 @@ class RegisterWindow : public QDialog {
 public:
     RegisterWindow(editor::RegisterSearch& search, QWidget* parent);
     void search();
+    // Looks up what the scan field holds and opens the record it means.
+    void scan();
     // The record of a row of the table, as its own dialog (modal; Escape closes it).
     void open_record(int row);
     QLineEdit* field(editor::SearchField f) const;
@@ -30,7 +33,7 @@ private:
     void render();
 
     editor::RegisterSearch& search_;
-    QLineEdit *capcode_, *job_, *label_, *station_, *since_, *until_;
+    QLineEdit *scan_, *capcode_, *job_, *label_, *station_, *since_, *until_;
     QPushButton *search_button_, *close_;
     QTableWidget* table_;
     QLabel* status_;

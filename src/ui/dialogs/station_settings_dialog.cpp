@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "station/label_sizes.h"
 #include "ui/qt_operator.h"
 
 namespace qrv47::ui {
@@ -23,6 +24,10 @@ QString caption(const std::string& key) {
         {station::kKeyBackup, "&Backup folder"},
         {station::kKeyStation, "&Station name"},
         {station::kKeyRegister, "&Register"},
+        {station::kKeyShopName, "Shop &name"},
+        {station::kKeyShopAddress, "Shop &address"},
+        {station::kKeyShopPhone, "Shop p&hone"},
+        {station::kKeyLabelSize, "Label si&ze"},
     };
     const auto it = kCaptions.find(key);
     return it == kCaptions.end() ? QString::fromStdString(key) : QString::fromLatin1(it->second);
@@ -54,12 +59,15 @@ StationSettingsDialog::StationSettingsDialog(QtOperator& op, std::string folder,
     for (const std::string& key : station::StationSettings::keys()) {
         const QString value = QString::fromStdString(settings_.get(key).value_or(""));
         QWidget* w = nullptr;
-        if (key == station::kKeyLink || key == station::kKeyPort) {
+        if (key == station::kKeyLink || key == station::kKeyPort || key == station::kKeyLabelSize) {
             auto* list = new QComboBox(this);
             list->setEditable(true);
             list->addItem(QString());
             if (key == station::kKeyLink)
                 list->addItems({QStringLiteral("lpt"), QStringLiteral("usb")});
+            else if (key == station::kKeyLabelSize)
+                for (const station::LabelSize& size : station::label_sizes())
+                    list->addItem(QString::fromLatin1(size.name));
             else
                 for (const std::string& p : ports) list->addItem(QString::fromStdString(p));
             list->setCurrentText(value);
