@@ -19,6 +19,10 @@ namespace qrv47::station {
 struct SettingsProblem {
     int line = 0;  // 1-based; 0: the whole file
     std::string message;
+    // A line that is not a setting but looks like one of a known key (another letter case, ':'
+    // for '=', words around it): that key.  A run that uses the key stops on it rather than
+    // going on as if the key were not set.
+    std::string looks_like = {};
 };
 
 // "line 3: …", or the message alone for the whole file.
