@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         message = message.substr(2, message.size() - 4);
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
-        for (const std::string* out : {&shown, &problem, &message})
+        for (const std::string* out :
+             std::initializer_list<const std::string*>{&shown, &problem, &message})
             if (shows(without_public(*out, others), secret, location, kWords)) __builtin_trap();
     }
     return 0;
