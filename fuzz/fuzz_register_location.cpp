@@ -62,8 +62,10 @@ bool shows(const std::string& out, const std::string& secret, const std::string&
     for (std::size_t n = secret.size(); n >= 1; --n) {
         if (n <= 3 && n != secret.size()) break;
         const std::string piece = secret.substr(0, n);
-        // A password that starts as the mark does is found in every mark and what follows it.
-        if (piece.compare(0, 4, "****") == 0 || piece.find_first_not_of('*') == std::string::npos)
+        // A piece holding the mark is found in every mark and what stands beside it; its
+        // shorter pieces before the mark are still looked for.
+        if (piece.find("****") != std::string::npos ||
+            piece.find_first_not_of('*') == std::string::npos)
             continue;
         if (out.find(piece) == std::string::npos) continue;
         if (count(input, piece) >= 2 || public_text.find(piece) != std::string::npos) continue;

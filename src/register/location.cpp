@@ -115,8 +115,7 @@ Parsed libpq_parse(const std::string& location) {
     if (!options) {
         parsed.error = error ? error : "out of memory";
         PQfreemem(error);
-        while (!parsed.error.empty() &&
-               (parsed.error.back() == '\n' || parsed.error.back() == ' '))
+        while (!parsed.error.empty() && (parsed.error.back() == '\n' || parsed.error.back() == ' '))
             parsed.error.pop_back();
         return parsed;
     }
@@ -174,9 +173,9 @@ bool plain_host(const std::string& host) {
 }
 
 bool plain_port(const std::string& port) {
-    return !port.empty() && port.size() <= 5 &&
-           std::all_of(port.begin(), port.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
 }
 
 // The options as a URL of the given scheme, the secret ones hidden.  A plain host and port
@@ -191,7 +190,8 @@ std::string url_shown(const std::string& scheme, const Parsed& parsed) {
     const bool host_in_authority = host && plain_host(host->value);
     const bool port_in_authority = host_in_authority && port && plain_port(port->value);
     std::string out = scheme + "://";
-    if (user) out += percent_encoded(user->value) + (password ? ":" + std::string(kHidden) : "") + "@";
+    if (user)
+        out += percent_encoded(user->value) + (password ? ":" + std::string(kHidden) : "") + "@";
     if (host_in_authority) out += host->value;
     if (port_in_authority) out += ":" + port->value;
     if (dbname) out += "/" + percent_encoded(dbname->value);
@@ -310,14 +310,15 @@ std::string masked(const std::string& location, std::vector<Span> spans) {
     for (const Span& s : spans) {
         if (s.size == 0) continue;
         if (!merged.empty() && s.at <= merged.back().at + merged.back().size)
-            merged.back().size = std::max(merged.back().at + merged.back().size, s.at + s.size) -
-                                 merged.back().at;
+            merged.back().size =
+                std::max(merged.back().at + merged.back().size, s.at + s.size) - merged.back().at;
         else
             merged.push_back(s);
     }
     std::string out = location;
     // From the end, so earlier positions stay valid.
-    for (auto it = merged.rbegin(); it != merged.rend(); ++it) out.replace(it->at, it->size, kHidden);
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it)
+        out.replace(it->at, it->size, kHidden);
     return out;
 }
 

@@ -76,8 +76,7 @@ std::string known_key_like(const std::string& text) {
     std::size_t i = text.find_first_not_of(" \t");
     for (; i < text.size(); ++i) {
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
-            break;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') break;
         word += c;
     }
     return help_texts().count(word) ? word : std::string();
@@ -210,8 +209,8 @@ Status StationSettings::load(const std::string& folder, std::vector<SettingsProb
     int number = 0;
     for (const SettingsLine& line : parse_settings_text(text)) {
         ++number;
-        if (line.kind == SettingsLine::NotUnderstood || (line.kind == SettingsLine::Setting &&
-                                                          !known(line.name))) {
+        if (line.kind == SettingsLine::NotUnderstood ||
+            (line.kind == SettingsLine::Setting && !known(line.name))) {
             if (const std::string key = known_key_like(line.text); !key.empty()) {
                 // The line itself is not quoted: it may hold the register's password.
                 problems.push_back({number,

@@ -91,7 +91,8 @@ TEST_F(ConfigCommandTest, AShopRegisterThatCannotBeUsedStopsTheStation) {
         {"register = PostgreSQL://qrv47@/qrv47?host=/nonexistent-qrv47",
          "cannot reach the PostgreSQL register"},
         {"register = PostgreSQL://qrv47:Pw0rd@/qrv47?host=/nonexistent-qrv47",
-         "line 1: register: the register location \"postgresql://qrv47:****@/qrv47?host=/nonexistent-qrv47\""},
+         "line 1: register: the register location "
+         "\"postgresql://qrv47:****@/qrv47?host=/nonexistent-qrv47\""},
         {"register=host=/nonexistent-qrv47 dbname=qrv47 password=Pw0rd", "holds a password"},
         {"REGISTER=/srv/shop.sqlite", "line 1: this line is not a setting but looks like register"},
         {"register: postgresql://qrv47@db/qrv47", "looks like register: write it as register="},
@@ -124,8 +125,9 @@ TEST_F(ConfigCommandTest, APasswordIsNeverTakenFromTheSettingsOrTheCommandLine) 
                                    "'host=db.shop password=ab\\ S3cret dbname=qrv47'",
                                    "postgresql://db.shop/qrv47?password=ab%23S3cret"};
     for (const char* location : located) {
-        for (const std::string& args : {"config set register " + std::string(location),
-                                        "register --capcode 5 --register " + std::string(location)}) {
+        for (const std::string& args :
+             {"config set register " + std::string(location),
+              "register --capcode 5 --register " + std::string(location)}) {
             const Outcome r = run(args);
             EXPECT_EQ(r.status, 1) << args << "\n" << r.all();
             EXPECT_NE(r.err.find("holds a password"), std::string::npos) << args << "\n" << r.err;
@@ -144,9 +146,12 @@ TEST_F(ConfigCommandTest, APasswordIsNeverTakenFromTheSettingsOrTheCommandLine) 
 // What get and list print from a hand-edited file cannot drive the terminal, and the
 // register's password is hidden even on a line the file does not take as the register.
 TEST_F(ConfigCommandTest, ListAndGetShowTheFileInertly) {
-    write_settings("station=a\x1b]0;pwned\x07" "b\nREGISTER=postgresql://u:S3cret@db/x\n"
-                   "\x1b[2Jodd=1\n");
-    for (const std::string& args : {std::string("config list"), std::string("config get station")}) {
+    write_settings(
+        "station=a\x1b]0;pwned\x07"
+        "b\nREGISTER=postgresql://u:S3cret@db/x\n"
+        "\x1b[2Jodd=1\n");
+    for (const std::string& args :
+         {std::string("config list"), std::string("config get station")}) {
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 0) << args << "\n" << r.all();
         EXPECT_EQ(r.all().find('\x1b'), std::string::npos) << args << "\n" << r.all();
@@ -181,15 +186,14 @@ TEST_F(ConfigCommandTest, ConcurrentSetsOnAFreshFileKeepEveryKey) {
     const std::string ctl = std::string(QRV47CTL) + " config set ";
     for (int round = 0; round < 8; ++round) {
         std::filesystem::remove(settings());
-        const std::string script = "( " + ctl + "link usb & " + ctl + "port /dev/ttyUSB3 & " +
-                                   ctl + "station bench-4 & " + ctl + "log " + path("p.csv") +
-                                   " & " + ctl + "boards /dev/ttyUSB5 & wait ) 2>" +
-                                   path(".stderr");
+        const std::string script = "( " + ctl + "link usb & " + ctl + "port /dev/ttyUSB3 & " + ctl +
+                                   "station bench-4 & " + ctl + "log " + path("p.csv") + " & " +
+                                   ctl + "boards /dev/ttyUSB5 & wait ) 2>" + path(".stderr");
         ASSERT_EQ(std::system(script.c_str()), 0);
         EXPECT_EQ(slurp(path(".stderr")), "") << round;
         const std::string text = slurp(settings());
-        for (const char* line : {"link=usb\n", "port=/dev/ttyUSB3\n", "station=bench-4\n",
-                                 "boards=/dev/ttyUSB5\n"})
+        for (const char* line :
+             {"link=usb\n", "port=/dev/ttyUSB3\n", "station=bench-4\n", "boards=/dev/ttyUSB5\n"})
             EXPECT_NE(text.find(line), std::string::npos) << round << ": " << line << text;
         EXPECT_NE(text.find("log=" + path("p.csv")), std::string::npos) << round << ": " << text;
     }

@@ -121,11 +121,13 @@ TEST(RegisterLocation, LibpqsPasswordIsHiddenWhateverItHolds) {
     const Case cases[] = {
         {"postgresql://u:Sup3r?S3cret@db.shop/qrv47", "postgresql://u:****@db.shop/qrv47"},
         {"postgresql://u:Sup3r#S3cret@db.shop/qrv47", "postgresql://u:****@db.shop/qrv47"},
-        {"postgresql://db.shop/qrv47?password=ab#S3cret", "postgresql://db.shop/qrv47?password=****"},
+        {"postgresql://db.shop/qrv47?password=ab#S3cret",
+         "postgresql://db.shop/qrv47?password=****"},
         {"postgresql://db.shop/qrv47?sslpassword=ab%26S3cret&sslmode=require", ""},
         {"postgresql://u:S%3Fp3r@[::1]:5433/qrv47", ""},
         {"postgresql://u:Sup3r@/qrv47?host=/run/postgresql", ""},
-        {"host=db.shop password=ab\\ S3cret dbname=qrv47", "host=db.shop dbname=qrv47 password=****"},
+        {"host=db.shop password=ab\\ S3cret dbname=qrv47",
+         "host=db.shop dbname=qrv47 password=****"},
         {"host=db.shop password='ab\\' S3cret' dbname=qrv47", ""},
         {"host=db.shop sslpassword=S3cretKeyPw", ""},
     };
@@ -158,8 +160,8 @@ TEST(RegisterLocation, LibpqsPasswordIsHiddenWhateverItHolds) {
     for (const char* none : {"postgresql://u@db/qrv47", "host=db dbname=qrv47 password=",
                              "/srv/register.sqlite", "postgresql://db:5432/qrv47?sslmode=require"})
         EXPECT_FALSE(holds_password(none)) << none;
-    for (const char* some : {"postgresql://u:s3cr/etPW@db/qrv47", "host=db passwrd=x",
-                             "mysql://u:pw@db/x"})
+    for (const char* some :
+         {"postgresql://u:s3cr/etPW@db/qrv47", "host=db passwrd=x", "mysql://u:pw@db/x"})
         EXPECT_TRUE(holds_password(some)) << some;
 }
 

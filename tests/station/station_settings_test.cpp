@@ -174,14 +174,10 @@ TEST_F(Settings, ProblemsAreSaidWithTheirLineNumbers) {
         const char* words;
     };
     const Expected expected[] = {
-        {2, "link must be lpt or usb"},
-        {3, "unknown setting \"regster\""},
-        {4, "not a setting"},
-        {7, "station is set again (first on line 6)"},
-        {8, "looks like station"},
-        {9, "looks like link"},
-        {10, "looks like backup"},
-        {11, "unknown setting \"registers\""},
+        {2, "link must be lpt or usb"}, {3, "unknown setting \"regster\""},
+        {4, "not a setting"},           {7, "station is set again (first on line 6)"},
+        {8, "looks like station"},      {9, "looks like link"},
+        {10, "looks like backup"},      {11, "unknown setting \"registers\""},
     };
     ASSERT_EQ(problems.size(), std::size(expected));
     for (std::size_t i = 0; i < problems.size(); ++i) {
