@@ -166,8 +166,9 @@ std::string StationSettings::check(const std::string& key, const std::string& va
         return {};
     }
     if (key == kKeyRegister) {
-        if (std::string p = reg::location_problem(value); !p.empty()) return "register: " + p;
+        // The password first: mending what else is wrong would still leave it in the file.
         if (std::string p = reg::password_problem(value); !p.empty()) return "register: " + p;
+        if (std::string p = reg::location_problem(value); !p.empty()) return "register: " + p;
         // A relative file would move with the folder the program is started from.
         if (reg::location_kind(value) == reg::LocationKind::SqliteFile && !absolute_path(value))
             return "register: a SQLite register is a file's absolute path (starting with /), "
