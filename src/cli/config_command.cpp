@@ -17,10 +17,7 @@ namespace {
 // A password in the register's location is never printed, not even by get and list; and a
 // hand-edited file may hold anything, so what is printed cannot drive the terminal.
 std::string shown_value(const std::string& key, const std::string& value) {
-    // An unknown key may be the register's, misspelt.
-    const bool may_be_location =
-        key == station::kKeyRegister || !station::StationSettings::known(key);
-    return terminal_safe(may_be_location ? reg::redacted(value) : value);
+    return terminal_safe(station::StationSettings::shown(key, value));
 }
 
 // The keys a verb takes from the settings file (the register is found where it is opened).

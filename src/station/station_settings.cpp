@@ -197,6 +197,10 @@ std::string StationSettings::check(const std::string& key, const std::string& va
     return {};
 }
 
+std::string StationSettings::shown(const std::string& key, const std::string& value) {
+    return key == kKeyRegister || !known(key) ? reg::redacted(value) : value;
+}
+
 Status StationSettings::load(const std::string& folder, std::vector<SettingsProblem>& problems) {
     values_.clear();
     lines_.clear();

@@ -57,6 +57,11 @@ public:
     // SQLite file's absolute path.
     static std::string check(const std::string& key, const std::string& value);
 
+    // A value as a person is shown it (a listing, a dialog's field): the register's location
+    // without its password, and so is an unknown key's value, which may be the register's
+    // misspelt.  Control characters are left for the front end to make inert.
+    static std::string shown(const std::string& key, const std::string& value);
+
     // Reads `folder`'s settings file.  A missing file holds nothing.  Lines not understood,
     // unknown names, bad values and names given twice are added to `problems` with their line
     // numbers; the values are kept (a bad one is refused again where it would be used).  A
