@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,23 @@ bool libpq_reading(const std::string& text, std::vector<std::string>& secrets,
     }
     PQconninfoFree(options);
     return true;
+}
+
+// A URL's text as libpq reads its parts, so that what is shown encoded is compared as the value
+// it stands for ("%3Dab" is "=ab", not the "3Dab" a password may start with).
+std::string percent_decoded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 // `text` with each of `values` (what libpq does not keep secret) taken out, so that a piece of
@@ -113,9 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!any) return 0;
     if (reg::is_postgres_location(location) && !reg::holds_password(location)) __builtin_trap();
     // The messages' own words: those of a location refused for the same reasons.
-    static const std::string kWords = reg::location_problem("postgresql://u:a/b@c/d") + "\n" +
-                                      reg::location_problem("mysql://d") + "\n" +
-                                      reg::location_problem("a=b");
+    // And the keywords a location is shown with ("?host=", " dbname=").
+    static const std::string kWords = [] {
+        std::string words = reg::location_problem("postgresql://u:a/b@c/d") + "\n" +
+                            reg::location_problem("mysql://d") + "\n" +
+                            reg::location_problem("a=b") + "\n";
+        PQconninfoOption* defaults = PQconndefaults();
+        for (const PQconninfoOption* o = defaults; o && o->keyword; ++o)
+            for (const char* before : {"?", "&", " "})
+                words += std::string(before) + o->keyword + "=\n";
+        PQconninfoFree(defaults);
+        return words;
+    }();
     // The words around the location are not the input's: a password that starts as the
     // location ends would be "found" in them.
     if (message.size() >= 4 && message.compare(0, 2, "x ") == 0 &&
@@ -124,8 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
         for (const std::string* out :
-             std::initializer_list<const std::string*>{&shown, &problem, &message})
-            if (shows(without_public(*out, others), secret, location, kWords)) __builtin_trap();
+             std::initializer_list<const std::string*>{&shown, &problem, &message}) {
+            const std::string seen =
+                kind == reg::LocationKind::PostgresUrl ? percent_decoded(*out) : *out;
+            if (shows(without_public(seen, others), secret, location, kWords)) __builtin_trap();
+        }
     }
     return 0;
 }
