@@ -234,18 +234,20 @@ std::vector<Span> url_userinfo_secret(const std::string& url, std::size_t end) {
     return {{colon + 1, at - colon - 1}};
 }
 
-// Password-like values of a URL's query: up to the next '&', as libpq splits them.
+// Password-like values of a URL's query: up to the next '&', as libpq splits them.  Each '?'
+// or '&' of the query may start a parameter, so that a "?password=" a reader sees later in a
+// value is hidden too.
 std::vector<Span> url_query_secrets(const std::string& url) {
     std::vector<Span> spans;
     const std::size_t authority = url.find("://") + 3;
-    for (std::size_t p = url.find('?', authority); p != std::string::npos && p < url.size();) {
+    for (std::size_t p = url.find('?', authority); p != std::string::npos && p < url.size();
+         p = url.find_first_of("?&", p + 1)) {
         const std::size_t start = p + 1;
         const std::size_t end = url.find('&', start);
         const std::size_t stop = end == std::string::npos ? url.size() : end;
         const std::size_t eq = url.find('=', start);
         if (eq < stop && secret_key(percent_decoded(url.substr(start, eq - start))))
             spans.push_back({eq + 1, stop - eq - 1});
-        p = end;
     }
     return spans;
 }

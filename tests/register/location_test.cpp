@@ -94,6 +94,7 @@ TEST(RegisterLocation, APasswordNeverShows) {
         {"host=/nonexistent-qrv47 password='s3cret PW", "s3cret"},
         {"host=/nonexistent-qrv47 passwrd=s3cretPW", "s3cretPW"},
         {"mysql://qrv47:s3cretPW@db/qrv47", "s3cretPW"},
+        {"postgresql://db/qrv47?sslmode=require?password=s3cretPW&port=5", "s3cretPW"},
     };
     for (const Case& c : cases) {
         Status error;
