@@ -148,13 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (message.size() >= 4 && message.compare(0, 2, "x ") == 0 &&
         message.compare(message.size() - 2, 2, " y") == 0)
         message = message.substr(2, message.size() - 4);
+    // What libpq does not keep secret may be shown quoted or escaped, where it cannot be taken
+    // out: a piece of the password found in one of those values is that value's.
+    std::string public_text = kWords;
+    for (const std::string& v : others) public_text += v + "\n";
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
         for (const std::string* out :
              std::initializer_list<const std::string*>{&shown, &problem, &message}) {
             const std::string seen =
                 kind == reg::LocationKind::PostgresUrl ? percent_decoded(*out) : *out;
-            if (shows(without_public(seen, others), secret, location, kWords)) __builtin_trap();
+            if (shows(without_public(seen, others), secret, location, public_text))
+                __builtin_trap();
         }
     }
     return 0;
