@@ -73,6 +73,14 @@ std::string without_public(std::string text, const std::vector<std::string>& val
     return text;
 }
 
+// `text` with each mark "****" made one character no password piece is compared with, so that
+// a password such as "=***" is not found in "password=****".
+std::string without_marks(std::string text) {
+    for (std::size_t p = text.find("****"); p != std::string::npos; p = text.find("****", p + 1))
+        text.replace(p, 4, "\x02");
+    return text;
+}
+
 // Whether `out` shows the password `secret`, or a piece of its start longer than 3 characters
 // that the input holds nowhere else (nor the messages' own words).
 bool shows(const std::string& out, const std::string& secret, const std::string& input,
@@ -158,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              std::initializer_list<const std::string*>{&shown, &problem, &message}) {
             const std::string seen =
                 kind == reg::LocationKind::PostgresUrl ? percent_decoded(*out) : *out;
-            if (shows(without_public(seen, others), secret, location, public_text))
+            if (shows(without_marks(without_public(seen, others)), secret, location, public_text))
                 __builtin_trap();
         }
     }
