@@ -2,6 +2,7 @@
 // and the settings a Pager command takes from the file where its command line is silent.
 #include <iostream>
 
+#include "cli/cli_operator.h"
 #include "cli/commands.h"
 #include "register/location.h"
 #include "station/program_folder.h"
@@ -13,9 +14,10 @@ namespace qrv47::cli {
 
 namespace {
 
-// A password in the register's location is never printed, not even by get and list.
+// A password in the register's location is never printed, not even by get and list; and a
+// hand-edited file may hold anything, so what is printed cannot drive the terminal.
 std::string shown_value(const std::string& key, const std::string& value) {
-    return key == station::kKeyRegister ? reg::redacted(value) : value;
+    return terminal_safe(station::StationSettings::shown(key, value));
 }
 
 // The keys a verb takes from the settings file (the register is found where it is opened).
@@ -98,7 +100,7 @@ int cmd_config(const Args& a, CliOperator& op) {
             op.message(station::settings_message(file, p), Icon::Warning);
     if (action == "list") {
         for (const auto& [key, value] : settings.values())
-            std::cout << key << "=" << shown_value(key, value) << "\n";
+            std::cout << terminal_safe(key) << "=" << shown_value(key, value) << "\n";
         return kOk;
     }
     const std::string& key = w[1];

@@ -196,7 +196,9 @@ const Verb kVerbs[] = {
      "~/.local/share/qrv47 that the window reads too.  An option on a command line still wins\n"
      "over the file, and the file over the built-in defaults.  A value the programs cannot\n"
      "use is refused, naming the key; list warns about each line of the file it cannot use,\n"
-     "with its number.  Comments and other lines of the file are kept.\n"},
+     "with its number, and a line that looks like a key (REGISTER=..., link: usb) stops the\n"
+     "commands that use that key.  Comments and other lines of the file are kept.  The file\n"
+     "is the user's alone (mode 0600).\n"},
     {"ports", "ports", "serial and parallel ports, and why one cannot be used",
      "Lists the serial ports the USB programmer board may be on, named like COM ports, and\n"
      "the parallel ports at 0x378, 0x278 and 0x3BC; a port that cannot be opened is marked\n"

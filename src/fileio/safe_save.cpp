@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fileio/pending_temps.h"
+#include "fileio/private_file.h"
 #include "fileio/sparse_copy.h"
 
 namespace qrv47::fileio {
@@ -100,6 +101,7 @@ private:
         discard();
         return Status::error(why);
     }
+    mode_t new_mode() const { return options_.private_file ? kPrivateFileMode : 0666; }
     void discard() {
         if (!named_.empty()) ::unlink(named_.c_str());
         pending_.reset();
@@ -117,7 +119,7 @@ private:
 
 Status Replacement::create(bool& fall_back) {
     if (options_.unnamed_temp && ::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = Fd(::open(place_.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        fd_ = Fd(::open(place_.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, new_mode()));
         if (fd_.valid()) return Status::ok();
         if (refused_by_folder_or_owner(errno)) {
             fall_back = true;
@@ -129,7 +131,7 @@ Status Replacement::create(bool& fall_back) {
         named_ = temp_name(place_);
         // Registered before it exists, so no moment passes with a file nobody would remove.
         pending_.emplace(named_);
-        fd_ = Fd(::open(named_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+        fd_ = Fd(::open(named_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, new_mode()));
         if (fd_.valid()) return Status::ok();
         const int error = errno;
         pending_.reset();
@@ -153,7 +155,8 @@ Status Replacement::keep_identity(bool& fall_back) {
         return fail(std::strerror(error));
     }
     // After chown, which clears set-id bits.
-    if (::fchmod(fd_.get(), old.st_mode & 07777) != 0) return fail(errno_text());
+    const mode_t kept = options_.private_file ? old.st_mode & 0700 : old.st_mode & 07777;
+    if (::fchmod(fd_.get(), kept) != 0) return fail(errno_text());
     return Status::ok();
 }
 

@@ -35,6 +35,9 @@ struct SaveOptions {
     // A kept tail with more data than this (holes do not count) is not copied into a
     // replacement: the file is written in place instead.
     std::uint64_t largest_tail_copied = 64u << 20;
+    // A file for its user alone (fileio/private_file.h): created 0600, and a replacement
+    // keeps only the owner's part of the old mode.
+    bool private_file = false;
 };
 
 // Saves `size` bytes as the file `path` names.  A symbolic link is followed as the kernel

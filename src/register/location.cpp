@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace qrv47::reg {
@@ -60,13 +62,6 @@ bool looks_like_keywords(const std::string& location) {
     return i < location.size() && location[i] == '=';
 }
 
-bool secret_key(const std::string& key) {
-    // Misspelt names too: a refused location is still shown.
-    const std::string k = lower(key);
-    return k.find("pass") != std::string::npos || k.find("pwd") != std::string::npos ||
-           k.find("secret") != std::string::npos;
-}
-
 std::string percent_decoded(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -82,35 +77,183 @@ std::string percent_decoded(const std::string& s) {
     return out;
 }
 
+// `s` with every character but letters, digits, "-._~" and those of `kept` percent-encoded.
+std::string percent_encoded(const std::string& s, const char* kept = "") {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+            (c != 0 && std::strchr(kept, c))) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// ---- The location as libpq reads it ----------------------------------------------------------
+
+struct Option {
+    std::string keyword;
+    std::string value;
+    bool secret = false;  // libpq shows it only as '*' (password, sslpassword)
+};
+
+struct Parsed {
+    bool ok = false;
+    std::string error;            // libpq's, when !ok
+    std::vector<Option> options;  // the ones the location sets, in libpq's order
+};
+
+Parsed libpq_parse(const std::string& location) {
+    Parsed parsed;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(libpq_conninfo(location).c_str(), &error);
+    if (!options) {
+        parsed.error = error ? error : "out of memory";
+        PQfreemem(error);
+        while (!parsed.error.empty() && (parsed.error.back() == '\n' || parsed.error.back() == ' '))
+            parsed.error.pop_back();
+        return parsed;
+    }
+    parsed.ok = true;
+    for (const PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val)
+            parsed.options.push_back(
+                {o->keyword, o->val, o->dispchar && std::strchr(o->dispchar, '*') != nullptr});
+    PQconninfoFree(options);
+    return parsed;
+}
+
+bool has_secret_value(const Parsed& parsed) {
+    return std::any_of(parsed.options.begin(), parsed.options.end(),
+                       [](const Option& o) { return o.secret && !o.value.empty(); });
+}
+
+const Option* find_option(const Parsed& parsed, const char* keyword) {
+    for (const Option& o : parsed.options)
+        if (o.keyword == keyword) return &o;
+    return nullptr;
+}
+
+// A keyword/value string of the options, the secret ones hidden: where to, as whom, then the rest.
+std::string keywords_shown(const Parsed& parsed) {
+    static const char* const kFirst[] = {"host", "hostaddr", "port", "dbname", "user"};
+    std::vector<const Option*> order;
+    for (const char* k : kFirst)
+        if (const Option* o = find_option(parsed, k)) order.push_back(o);
+    for (const Option& o : parsed.options)
+        if (std::find(order.begin(), order.end(), &o) == order.end()) order.push_back(&o);
+    std::string out;
+    for (const Option* o : order) {
+        std::string value = o->secret ? kHidden : o->value;
+        const bool plain = !value.empty() && std::none_of(value.begin(), value.end(), [](char c) {
+            return is_space(c) || c == '\'' || c == '\\';
+        });
+        if (!plain) {
+            std::string quoted = "'";
+            for (char c : value) {
+                if (c == '\'' || c == '\\') quoted += '\\';
+                quoted += c;
+            }
+            value = quoted + "'";
+        }
+        out += (out.empty() ? "" : " ") + o->keyword + "=" + value;
+    }
+    return out;
+}
+
+bool plain_host(const std::string& host) {
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+    });
+}
+
+bool plain_port(const std::string& port) {
+    return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+// The options as a URL of the given scheme, the secret ones hidden.  A plain host and port
+// stand where a reader expects them; anything else goes into the query.
+std::string url_shown(const std::string& scheme, const Parsed& parsed) {
+    const Option* user = find_option(parsed, "user");
+    // A password stands after a user's name only: "postgresql://:****@db" reads oddly.
+    const Option* password = user ? find_option(parsed, "password") : nullptr;
+    const Option* host = find_option(parsed, "host");
+    const Option* port = find_option(parsed, "port");
+    const Option* dbname = find_option(parsed, "dbname");
+    const bool host_in_authority = host && plain_host(host->value);
+    const bool port_in_authority = host_in_authority && port && plain_port(port->value);
+    std::string out = scheme + "://";
+    if (user)
+        out += percent_encoded(user->value) + (password ? ":" + std::string(kHidden) : "") + "@";
+    if (host_in_authority) out += host->value;
+    if (port_in_authority) out += ":" + port->value;
+    if (dbname) out += "/" + percent_encoded(dbname->value);
+    std::string query;
+    for (const Option& o : parsed.options) {
+        if (&o == user || &o == password || &o == dbname) continue;
+        if ((&o == host && host_in_authority) || (&o == port && port_in_authority)) continue;
+        query += (query.empty() ? "?" : "&") + o.keyword + "=" +
+                 (o.secret ? std::string(kHidden) : percent_encoded(o.value, "/:@,"));
+    }
+    if (!query.empty() && !dbname) out += "/";
+    return out + query;
+}
+
+// ---- What a reader of the text takes for a password ------------------------------------------
+// For text libpq refuses (a refused location is still shown) and for a URL a reader splits
+// otherwise than libpq does.  It errs on the side of hiding.
+
+bool secret_key(const std::string& key) {
+    // Misspelt names too: a refused location is still shown.
+    const std::string k = lower(key);
+    return k.find("pass") != std::string::npos || k.find("pwd") != std::string::npos ||
+           k.find("secret") != std::string::npos;
+}
+
 // A span of the location that holds a secret.
 struct Span {
     std::size_t at = 0;
     std::size_t size = 0;
 };
 
-// Secrets of a URL: the password of the user information, and password-like query values.
-std::vector<Span> url_secrets(const std::string& url) {
+// The password of a URL's user information: from the first ':' of the authority to the last
+// '@' of the text up to `end`.
+std::vector<Span> url_userinfo_secret(const std::string& url, std::size_t end) {
+    const std::size_t authority = url.find("://") + 3;
+    const std::size_t at = url.rfind('@', end == std::string::npos ? end : end - 1);
+    if (at == std::string::npos || at < authority) return {};
+    const std::size_t colon = url.find(':', authority);
+    if (colon >= at) return {};
+    return {{colon + 1, at - colon - 1}};
+}
+
+// Password-like values of a URL's query: up to the next '&', as libpq splits them.  Each '?'
+// or '&' of the query may start a parameter, so that a "?password=" a reader sees later in a
+// value is hidden too.
+std::vector<Span> url_query_secrets(const std::string& url) {
     std::vector<Span> spans;
     const std::size_t authority = url.find("://") + 3;
-    const std::size_t query = url.find('?', authority);
-    const std::size_t at = url.rfind('@', query == std::string::npos ? std::string::npos : query);
-    if (at != std::string::npos && at >= authority) {
-        const std::size_t colon = url.find(':', authority);
-        if (colon < at) spans.push_back({colon + 1, at - colon - 1});
-    }
-    for (std::size_t p = query; p != std::string::npos && p < url.size();) {
+    for (std::size_t p = url.find('?', authority); p != std::string::npos && p < url.size();
+         p = url.find_first_of("?&", p + 1)) {
         const std::size_t start = p + 1;
-        const std::size_t end = url.find_first_of("&#", start);
+        const std::size_t end = url.find('&', start);
         const std::size_t stop = end == std::string::npos ? url.size() : end;
         const std::size_t eq = url.find('=', start);
         if (eq < stop && secret_key(percent_decoded(url.substr(start, eq - start))))
             spans.push_back({eq + 1, stop - eq - 1});
-        p = end;
     }
     return spans;
 }
 
-// Secrets of a keyword/value string: the values of password-like keywords, quoted or not.
+// Secrets of a keyword/value string: the values of password-like keywords, quoted or not,
+// a backslash taking the next character into the value as libpq takes it.
 std::vector<Span> keyword_secrets(const std::string& s) {
     std::vector<Span> spans;
     std::size_t i = 0;
@@ -132,34 +275,53 @@ std::vector<Span> keyword_secrets(const std::string& s) {
                 if (s[i] == '\\' && i + 1 < s.size()) ++i;
             if (i < s.size()) ++i;  // the closing quote
         } else {
-            while (i < s.size() && !is_space(s[i])) ++i;
+            for (; i < s.size() && !is_space(s[i]); ++i)
+                if (s[i] == '\\' && i + 1 < s.size()) ++i;
         }
         if (secret_key(key)) spans.push_back({value_start, i - value_start});
     }
     return spans;
 }
 
-std::vector<Span> secrets(const std::string& location) {
-    switch (location_kind(location)) {
-        case LocationKind::PostgresUrl:
-            return url_secrets(location);
-        case LocationKind::PostgresKeywords:
-            return keyword_secrets(location);
-        default:
-            break;
+// Every span a reader could take for a secret, however libpq reads the text.
+std::vector<Span> written_secrets(const std::string& location) {
+    if (!url_scheme(location).empty()) {
+        std::vector<Span> spans = url_userinfo_secret(location, std::string::npos);
+        for (const Span& s : url_query_secrets(location)) spans.push_back(s);
+        return spans;
     }
-    // A refused location may still be meant as an address: hide what would be its password.
-    if (!url_scheme(location).empty()) return url_secrets(location);
     if (location.find('=') != std::string::npos) return keyword_secrets(location);
     return {};
 }
 
-std::string replace_all(std::string text, const std::string& what, const std::string& with) {
-    if (what.empty()) return text;
-    for (std::size_t p = text.find(what); p != std::string::npos;
-         p = text.find(what, p + with.size()))
-        text.replace(p, what.size(), with);
-    return text;
+// A URL that libpq reads without a password where a reader sees "user:password@": a '/' in the
+// password ends libpq's user information early, and the password's pieces become host, port
+// or database.
+bool password_cut_apart(const std::string& location, const Parsed& parsed) {
+    if (location_kind(location) != LocationKind::PostgresUrl) return false;
+    if (find_option(parsed, "password")) return false;
+    const std::size_t authority = location.find("://") + 3;
+    return !url_userinfo_secret(location, location.find('?', authority)).empty();
+}
+
+std::string masked(const std::string& location, std::vector<Span> spans) {
+    // Overlapping spans (a query value inside what a reader takes for the user information)
+    // are hidden as one.
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.at < b.at; });
+    std::vector<Span> merged;
+    for (const Span& s : spans) {
+        if (s.size == 0) continue;
+        if (!merged.empty() && s.at <= merged.back().at + merged.back().size)
+            merged.back().size =
+                std::max(merged.back().at + merged.back().size, s.at + s.size) - merged.back().at;
+        else
+            merged.push_back(s);
+    }
+    std::string out = location;
+    // From the end, so earlier positions stay valid.
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it)
+        out.replace(it->at, it->size, kHidden);
+    return out;
 }
 
 // Every secret hidden in one pass over the text: a mark put in is never looked at again, so a
@@ -186,22 +348,12 @@ std::string hide_all(const std::string& text, std::vector<std::string> secrets) 
     return out;
 }
 
-std::string option_value(const PQconninfoOption* options, const char* keyword) {
-    for (const PQconninfoOption* o = options; o && o->keyword; ++o)
-        if (std::string(o->keyword) == keyword) return o->val ? o->val : "";
-    return {};
-}
-
-// Whether the password of the URL's user information, as written, is what libpq took.
-bool url_password_fits(const std::string& url, const std::string& libpq_password) {
-    const std::size_t authority = url.find("://") + 3;
-    const std::size_t query = url.find('?', authority);
-    const std::size_t at = url.rfind('@', query == std::string::npos ? std::string::npos : query);
-    if (at == std::string::npos || at < authority) return true;
-    const std::size_t colon = url.find(':', authority);
-    if (colon < at) return percent_decoded(url.substr(colon + 1, at - colon - 1)) == libpq_password;
-    // No password, but a user name with an unescaped '@' is cut apart the same way.
-    return url.find('@', authority) == at;
+std::string replace_all(std::string text, const std::string& what, const std::string& with) {
+    if (what.empty()) return text;
+    for (std::size_t p = text.find(what); p != std::string::npos;
+         p = text.find(what, p + with.size()))
+        text.replace(p, what.size(), with);
+    return text;
 }
 
 }  // namespace
@@ -244,45 +396,65 @@ std::string location_problem(const std::string& location) {
             return "the register location " + shown + " holds a line break";
         return {};
     }
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(libpq_conninfo(location).c_str(), &error);
-    if (options) {
-        // libpq must find the password where a reader of the URL sees it; a '/', '@' or '?'
-        // left unescaped in it cuts it apart, and libpq would quote the pieces as host or port.
-        const std::string libpq_password = option_value(options, "password");
-        PQconninfoFree(options);
-        if (kind == LocationKind::PostgresUrl && !url_password_fits(location, libpq_password))
+    const Parsed parsed = libpq_parse(location);
+    if (parsed.ok) {
+        if (password_cut_apart(location, parsed))
             return "the register location " + shown +
                    " is not a valid PostgreSQL URL: its password must have / ? # @ : written as "
                    "%2F %3F %23 %40 %3A";
         return {};
     }
-    std::string why = error ? error : "out of memory";
-    PQfreemem(error);
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
     // libpq quotes the piece it stumbled on, which may be a piece of a password cut apart
     // where it split the text differently: with a password present, its words are left out.
-    const bool has_secret = !secrets(location).empty();
-    const std::string detail = has_secret ? std::string() : ": " + without_secrets(why, location);
+    const bool has_secret = !written_secrets(location).empty();
+    const std::string detail =
+        has_secret ? std::string() : ": " + without_secrets(parsed.error, location);
     if (kind == LocationKind::PostgresUrl)
         return "the register location " + shown + " is not a valid PostgreSQL URL" + detail;
     return "the register location " + shown +
            " is neither a file's path nor a valid PostgreSQL connection string" + detail;
 }
 
+bool holds_password(const std::string& location) {
+    if (is_postgres_location(location)) {
+        const Parsed parsed = libpq_parse(location);
+        if (parsed.ok) return has_secret_value(parsed) || password_cut_apart(location, parsed);
+    }
+    return !written_secrets(location).empty();
+}
+
+std::string password_problem(const std::string& location) {
+    if (!holds_password(location)) return {};
+    return "the register location \"" + redacted(location) +
+           "\" holds a password, which is never kept in the settings nor given on a command "
+           "line, where others can read it: name the register without it (postgresql://USER@HOST/"
+           "DB) and put the password in ~/.pgpass (or the file PGPASSFILE names), in a "
+           "connection service file (service=NAME), or for a script in PGPASSWORD";
+}
+
 std::string redacted(const std::string& location) {
-    std::string out = location;
-    const std::vector<Span> spans = secrets(location);
-    // From the end, so earlier positions stay valid.
-    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
-        if (it->size > 0) out.replace(it->at, it->size, kHidden);
-    return out;
+    if (is_postgres_location(location)) {
+        const Parsed parsed = libpq_parse(location);
+        if (parsed.ok && !password_cut_apart(location, parsed)) {
+            if (!has_secret_value(parsed)) return location;
+            // Built from what libpq read, so a secret is hidden whatever characters it holds.
+            if (location_kind(location) == LocationKind::PostgresUrl)
+                return url_shown(url_scheme(location), parsed);
+            return keywords_shown(parsed);
+        }
+    }
+    return masked(location, written_secrets(location));
 }
 
 std::string without_secrets(const std::string& text, const std::string& location) {
     std::string out = location.empty() ? text : replace_all(text, location, redacted(location));
     std::vector<std::string> hidden;
-    for (const Span& span : secrets(location)) {
+    if (is_postgres_location(location)) {
+        const Parsed parsed = libpq_parse(location);
+        for (const Option& o : parsed.options)
+            if (o.secret) hidden.push_back(o.value);
+    }
+    for (const Span& span : written_secrets(location)) {
         std::string raw = location.substr(span.at, span.size);
         if (raw.size() >= 2 && raw.front() == '\'' && raw.back() == '\'')
             raw = raw.substr(1, raw.size() - 2);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "register/database.h"
 #include "register/location.h"
@@ -101,7 +102,19 @@ public:
     // Empty on success, else why not.
     std::string connect() {
         drop();
-        conn_ = PQconnectStart(conninfo_.c_str());
+        // A station whose server is gone says so within seconds instead of waiting on TCP.
+        // The defaults come before the location, which libpq expands in place of dbname: what
+        // the location sets itself wins, however it is written.
+        std::vector<const char*> keywords, values;
+        for (const Default& d : kConnectionDefaults) {
+            keywords.push_back(d.name);
+            values.push_back(d.value);
+        }
+        keywords.push_back("dbname");
+        values.push_back(conninfo_.c_str());
+        keywords.push_back(nullptr);
+        values.push_back(nullptr);
+        conn_ = PQconnectStartParams(keywords.data(), values.data(), 1);
         if (!conn_) return "out of memory";
         if (PQstatus(conn_) == CONNECTION_BAD) return give_up();
         const auto deadline = Clock::now() + std::chrono::seconds(kConnectTimeoutSeconds + 2);
@@ -420,17 +433,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Database> open_postgres(const std::string& location, Status& error) {
-    // A station whose server is gone says so within seconds instead of waiting on TCP.
-    std::string conninfo = libpq_conninfo(location);
-    const bool keywords = location_kind(location) == LocationKind::PostgresKeywords;
-    for (const Default& d : kConnectionDefaults) {
-        if (conninfo.find(std::string(d.name) + "=") != std::string::npos) continue;
-        if (keywords)
-            conninfo += std::string(" ") + d.name + "=" + d.value;
-        else
-            conninfo += std::string(conninfo.find('?') == std::string::npos ? "?" : "&") + d.name +
-                        "=" + d.value;
-    }
+    const std::string conninfo = libpq_conninfo(location);
     auto d = std::make_unique<PostgresDatabase>(conninfo, location);
     if (std::string why = d->connect(); !why.empty()) {
         // libpq may quote the text it was given; the password stays out of every message.

@@ -1,9 +1,11 @@
 // The register's embedded engine: SQLite's C library on a file of the program folder.
+#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
 
+#include "fileio/private_file.h"
 #include "register/database.h"
 
 namespace qrv47::reg {
@@ -119,6 +121,14 @@ Result switch_to_wal(SqliteDatabase& d) {
 }  // namespace
 
 std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error) {
+    // The register holds customers' pagers: its file, and the journal SQLite makes beside it
+    // with the file's mode, are the user's alone.
+    if (Status s = fileio::check_named_folder(fileio::folder_of(path), "the register's folder");
+        !s) {
+        error = Status::error("cannot open the register " + path + ": " + s.message());
+        return nullptr;
+    }
+    fileio::open_private(path, O_RDWR | O_CREAT | O_NOCTTY | O_NONBLOCK);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(
         path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

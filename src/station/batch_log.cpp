@@ -1,5 +1,6 @@
 #include "station/batch_log.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "station/output_target.h"
+#include "fileio/fd.h"
+#include "fileio/private_file.h"
 #include "station/output_text.h"
 
 namespace qrv47::station {
@@ -109,12 +112,18 @@ int last_pager_number(std::ifstream& in) {
     return last_pager_number_in(std::string_view(tail.data(), tail.size()));
 }
 
+// The log names customers and their pagers: a log it creates is the user's alone.
+fileio::Fd open_log(const std::string& path) {
+    return fileio::open_private(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY);
+}
+
 Status write_line(const std::string& path, const std::string& line) {
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
-    out << line << '\n';
-    out.flush();
-    if (!out) return Status::error("cannot write to " + path + ": " + std::strerror(errno));
+    fileio::Fd fd = open_log(path);
+    if (!fd.valid()) return Status::error("cannot append to " + path + ": " + fileio::errno_text());
+    const std::string text = line + '\n';
+    if (!fileio::write_fully(fd.get(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                             text.size()))
+        return Status::error("cannot write to " + path + ": " + fileio::errno_text());
     return Status::ok();
 }
 
@@ -123,8 +132,10 @@ Status write_line(const std::string& path, const std::string& line) {
 Status check_appendable(const std::string& path) {
     // First, without opening it: a FIFO must not hang the program here.
     if (Status s = check_output(path, OutputKind::ProductionLog); !s) return s;
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    if (!out) return Status::error("cannot append to " + path + ": " + std::strerror(errno));
+    if (Status s = fileio::check_named_folder(fileio::folder_of(path), "the log's folder"); !s)
+        return s;
+    if (!open_log(path).valid())
+        return Status::error("cannot append to " + path + ": " + fileio::errno_text());
     return Status::ok();
 }
 

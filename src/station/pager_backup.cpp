@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fileio/fd.h"
+#include "fileio/private_file.h"
 #include "fileio/safe_save.h"
 #include "image/capcode.h"
 #include "image/pager_charset.h"
@@ -55,7 +56,7 @@ Status check_backup_folder(const std::string& dir) {
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
         return Status::error("the backup folder " + dir +
                              " cannot take files: " + std::strerror(errno));
-    return Status::ok();
+    return fileio::check_named_folder(dir, "the backup folder");
 }
 
 Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved,
@@ -68,7 +69,8 @@ Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::s
     // one: the name is taken by creating it, and a taken name moves on to the next suffix.
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         const std::string name = backup_file_name(dir, now, pager, attempt, board);
-        fileio::Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        // A backup holds the pager's customer texts: the user's alone.
+        fileio::Fd fd = fileio::open_private(name, O_WRONLY | O_CREAT | O_EXCL);
         if (!fd.valid()) {
             if (errno == EEXIST) continue;
             return Status::error("backup " + name + ": " + fileio::errno_text());

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fileio/private_file.h"
+
 namespace qrv47::station {
 
 namespace {
@@ -28,21 +30,6 @@ std::string passwd_home() {
 std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
-}
-
-// mkdir -p with mode 0700 for what it creates.
-Status make_folders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = slash == std::string::npos ? folder : folder.substr(0, slash);
-        if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), 0700) != 0 &&
-            errno != EEXIST)
-            return Status::error(std::strerror(errno));
-        if (slash == std::string::npos) break;
-    }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return Status::error(std::strerror(errno));
-    if (!S_ISDIR(st.st_mode)) return Status::error("it is not a folder");
-    return Status::ok();
 }
 
 }  // namespace
@@ -70,7 +57,7 @@ Status program_folder(std::string& folder) {
 
 Status ensure_program_folder(std::string& folder) {
     if (Status s = program_folder(folder); !s) return s;
-    if (Status s = make_folders(folder); !s)
+    if (Status s = fileio::own_private_folder(folder); !s)
         return Status::error("The program folder " + folder + " cannot be created: " + s.message());
     return Status::ok();
 }

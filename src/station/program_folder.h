@@ -22,8 +22,9 @@ std::string program_folder_path(const std::string& xdg_data_home, const std::str
 Status program_folder(std::string& folder);
 
 // The program folder, created when missing as the base-directory rules ask: mode 0700, and
-// so is every missing folder above it.  A folder that exists keeps its mode.  An error names
-// the folder and why.
+// so is every missing folder above it.  It holds the settings and the station's register, so
+// one that exists with a wider mode is made 0700 (fileio/private_file.h).  An error names the
+// folder and why.
 Status ensure_program_folder(std::string& folder);
 
 }  // namespace qrv47::station

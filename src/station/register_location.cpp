@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "image/capcode.h"
+#include "register/location.h"
 #include "station/batch_log.h"
 #include "station/process_life.h"
 #include "station/program_folder.h"
@@ -23,6 +24,8 @@ Status register_location(const std::string& option, const std::string& folder,
                          std::string& location) {
     location.clear();
     if (!option.empty()) {
+        if (std::string p = reg::password_problem(option); !p.empty())
+            return Status::error("--register: " + p);
         location = option;
         return {};
     }

@@ -7,6 +7,9 @@
 //   register=LOCATION in the program folder's settings file (shared with the window's settings)
 //   register.sqlite in the program folder (the default, created on first use)
 // LOCATION is a PostgreSQL URL or keyword string, or a SQLite file (see register/location.h).
+// One given by --register or the settings file never holds a password (reg::password_problem):
+// others can read a command line and the file.  QRV47_REGISTER is a script's, beside its
+// PGPASSWORD, and is taken as it is.
 
 #include <memory>
 #include <string>

@@ -1,9 +1,13 @@
 #include "station/settings_file.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdint>
 
 #include "common/text.h"
 #include "fileio/file_lock.h"
+#include "fileio/private_file.h"
 #include "fileio/regular_file.h"
 #include "fileio/safe_save.h"
 
@@ -66,8 +70,16 @@ Status read_settings_text(const std::string& path, std::string& text) {
 
 Status change_settings(const std::string& path,
                        const std::map<std::string, std::optional<std::string>>& changes) {
+    // The lock is on the file itself, so it must exist before the first change: two programs
+    // saving a first setting at once would otherwise each write a file of their own.  Made
+    // only where nothing is under the name (a link is left to the save's rules for links).
+    if (!fileio::open_private(path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY).valid() &&
+        errno != EEXIST)
+        return Status::error("The settings file " + path +
+                             " cannot be created: " + fileio::errno_text());
     fileio::FileLock lock;
-    lock.acquire(path);
+    if (lock.acquire(path) == fileio::FileLock::Result::InUse)
+        return Status::error(fileio::in_use_message(path));
     // Read again under the lock: what another program saved meanwhile stays.
     std::string old_text;
     if (Status s = read_settings_text(path, old_text); !s) return s;
@@ -92,6 +104,7 @@ Status change_settings(const std::string& path,
                              std::to_string(kSettingsMaxBytes / 1024) + " KiB; it is not changed");
     fileio::SaveOptions options;
     options.tail = fileio::Tail::Drop;
+    options.private_file = true;
     return fileio::save_file(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
                              options, lock.held() ? &lock : nullptr);
 }

@@ -28,8 +28,13 @@ Status apply_station_settings(const StationSettings& settings,
     std::vector<int> refused_lines;
     // The value of `key` for this run, when the command line left it to the file.
     auto take = [&](const char* key, std::string& into) -> Status {
+        if (!contains(used, key)) return {};
+        // A line meant for the key but not written as a setting stops the run: going on would
+        // quietly use another link, port or log than the one the station was set up with.
+        for (const SettingsProblem& p : problems)
+            if (p.looks_like == key) return Status::error(settings_message(file, p));
         const auto value = settings.get(key);
-        if (!contains(used, key) || !value) return {};
+        if (!value) return {};
         if (std::string why = StationSettings::check(key, *value); !why.empty()) {
             refused_lines.push_back(settings.line_of(key));
             return Status::error(settings_message(file, {settings.line_of(key), why}));
@@ -78,6 +83,11 @@ Status register_from_settings(const std::string& folder, std::string& location) 
     std::vector<SettingsProblem> problems;
     if (Status s = settings.load(folder, problems); !s)
         return Status::error(s.message() + "; the register it may name cannot be known");
+    // A shop's register named on a line the file does not read as the register (REGISTER=…,
+    // register: …) must not leave the station recording into its own.
+    for (const SettingsProblem& p : problems)
+        if (p.looks_like == kKeyRegister)
+            return Status::error(settings_message(settings_file_path(folder), p));
     const auto value = settings.get(kKeyRegister);
     if (!value) return {};
     if (std::string why = StationSettings::check(kKeyRegister, *value); !why.empty())

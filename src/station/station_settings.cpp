@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -63,7 +64,8 @@ const std::map<std::string, std::string>& help_texts() {
         {kKeyStation, "this station's name in the register (default: the host name)"},
         {kKeyRegister,
          "programming register: postgresql://USER@HOST/DB, libpq's host=… dbname=…, or a "
-         "SQLite file's absolute path"},
+         "SQLite file's absolute path; never a password (~/.pgpass, a service file or "
+         "PGPASSWORD hold it)"},
         {kSettingConfirmEachGoodPager, "batch dialog: confirm each good pager (yes or no)"},
         {kKeyShopName, "the shop's name, heading its delivery sheets"},
         {kKeyShopAddress, "the shop's address on its delivery sheets (one line)"},
@@ -76,6 +78,19 @@ const std::map<std::string, std::string>& help_texts() {
          "(a --port given wins)"},
     };
     return texts;
+}
+
+// The known key a line that is not a setting seems meant for: the first word of its text in
+// lower case, "REGISTER=…", "register: …" and "register x=…" alike.  Empty when none.
+std::string known_key_like(const std::string& text) {
+    std::string word;
+    std::size_t i = text.find_first_not_of(" \t");
+    for (; i < text.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') break;
+        word += c;
+    }
+    return help_texts().count(word) ? word : std::string();
 }
 
 }  // namespace
@@ -179,6 +194,8 @@ std::string StationSettings::check(const std::string& key, const std::string& va
         return {};
     }
     if (key == kKeyRegister) {
+        // The password first: mending what else is wrong would still leave it in the file.
+        if (std::string p = reg::password_problem(value); !p.empty()) return "register: " + p;
         if (std::string p = reg::location_problem(value); !p.empty()) return "register: " + p;
         // A relative file would move with the folder the program is started from.
         if (reg::location_kind(value) == reg::LocationKind::SqliteFile && !absolute_path(value))
@@ -206,6 +223,10 @@ std::string StationSettings::check(const std::string& key, const std::string& va
     return {};
 }
 
+std::string StationSettings::shown(const std::string& key, const std::string& value) {
+    return key == kKeyRegister || !known(key) ? reg::redacted(value) : value;
+}
+
 Status StationSettings::load(const std::string& folder, std::vector<SettingsProblem>& problems) {
     values_.clear();
     lines_.clear();
@@ -219,8 +240,21 @@ Status StationSettings::load(const std::string& folder, std::vector<SettingsProb
     int number = 0;
     for (const SettingsLine& line : parse_settings_text(text)) {
         ++number;
+        if (line.kind == SettingsLine::NotUnderstood ||
+            (line.kind == SettingsLine::Setting && !known(line.name))) {
+            if (const std::string key = known_key_like(line.text); !key.empty()) {
+                // The line itself is not quoted: it may hold the register's password.
+                problems.push_back({number,
+                                    "this line is not a setting but looks like " + key +
+                                        ": write it as " + key + "=VALUE (" + key +
+                                        " is not taken from it)",
+                                    key});
+                continue;
+            }
+        }
         if (line.kind == SettingsLine::NotUnderstood) {
-            problems.push_back({number, "not a setting (name=value): \"" + line.text + "\""});
+            problems.push_back(
+                {number, "not a setting (name=value): \"" + reg::redacted(line.text) + "\""});
             continue;
         }
         if (line.kind != SettingsLine::Setting) continue;

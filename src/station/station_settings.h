@@ -19,6 +19,10 @@ namespace qrv47::station {
 struct SettingsProblem {
     int line = 0;  // 1-based; 0: the whole file
     std::string message;
+    // A line that is not a setting but looks like one of a known key (another letter case, ':'
+    // for '=', words around it): that key.  A run that uses the key stops on it rather than
+    // going on as if the key were not set.
+    std::string looks_like = {};
 };
 
 // "line 3: …", or the message alone for the whole file.
@@ -60,6 +64,11 @@ public:
     // folder's absolute path, station a printable name, register a PostgreSQL location or a
     // SQLite file's absolute path.
     static std::string check(const std::string& key, const std::string& value);
+
+    // A value as a person is shown it (a listing, a dialog's field): the register's location
+    // without its password, and so is an unknown key's value, which may be the register's
+    // misspelt.  Control characters are left for the front end to make inert.
+    static std::string shown(const std::string& key, const std::string& value);
 
     // Reads `folder`'s settings file.  A missing file holds nothing.  Lines not understood,
     // unknown names, bad values and names given twice are added to `problems` with their line

@@ -109,10 +109,15 @@ TEST_F(ConfigCommandTest, AShopRegisterThatCannotBeUsedStopsTheStation) {
         std::string says;
     };
     const Case cases[] = {
+        {"register = PostgreSQL://qrv47@/qrv47?host=/nonexistent-qrv47",
+         "cannot reach the PostgreSQL register"},
         {"register = PostgreSQL://qrv47:Pw0rd@/qrv47?host=/nonexistent-qrv47",
-         "cannot reach the PostgreSQL register"},
-        {"register=host=/nonexistent-qrv47 dbname=qrv47 password=Pw0rd",
-         "cannot reach the PostgreSQL register"},
+         "line 1: register: the register location "
+         "\"postgresql://qrv47:****@/qrv47?host=/nonexistent-qrv47\""},
+        {"register=host=/nonexistent-qrv47 dbname=qrv47 password=Pw0rd", "holds a password"},
+        {"REGISTER=/srv/shop.sqlite", "line 1: this line is not a setting but looks like register"},
+        {"register: postgresql://qrv47@db/qrv47", "looks like register: write it as register="},
+        {" Register = host=db password=Pw0rd", "looks like register"},
         {"register=file:register.sqlite", "line 1: register: "},
         {"register=shop.sqlite", "line 1: register: a SQLite register is a file's absolute path"},
     };
@@ -131,6 +136,88 @@ TEST_F(ConfigCommandTest, AShopRegisterThatCannotBeUsedStopsTheStation) {
     }
     const Outcome listed = run("config list");
     EXPECT_EQ(listed.all().find("Pw0rd"), std::string::npos) << listed.all();
+}
+
+// A password is refused at each door a location comes in by, with the way to give it
+// instead, and is written nowhere.
+TEST_F(ConfigCommandTest, APasswordIsNeverTakenFromTheSettingsOrTheCommandLine) {
+    unsetenv("QRV47_REGISTER");
+    const char* const located[] = {"postgresql://u:Sup3r?S3cret@db.shop/qrv47",
+                                   "'host=db.shop password=ab\\ S3cret dbname=qrv47'",
+                                   "postgresql://db.shop/qrv47?password=ab%23S3cret"};
+    for (const char* location : located) {
+        for (const std::string& args :
+             {"config set register " + std::string(location),
+              "register --capcode 5 --register " + std::string(location)}) {
+            const Outcome r = run(args);
+            EXPECT_EQ(r.status, 1) << args << "\n" << r.all();
+            EXPECT_NE(r.err.find("holds a password"), std::string::npos) << args << "\n" << r.err;
+            EXPECT_NE(r.err.find("~/.pgpass"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("PGPASSWORD"), std::string::npos) << r.err;
+            EXPECT_EQ(r.all().find("S3cret"), std::string::npos) << r.all();
+        }
+        EXPECT_EQ(slurp(settings()).find("S3cret"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("data/qrv47/register.sqlite")));
+    // Without the password, the same register is taken.
+    EXPECT_EQ(run("config set register postgresql://u@db.shop/qrv47").status, 0);
+    EXPECT_EQ(run("config get register").out, "postgresql://u@db.shop/qrv47\n");
+}
+
+// What get and list print from a hand-edited file cannot drive the terminal, and the
+// register's password is hidden even on a line the file does not take as the register.
+TEST_F(ConfigCommandTest, ListAndGetShowTheFileInertly) {
+    write_settings(
+        "station=a\x1b]0;pwned\x07"
+        "b\nREGISTER=postgresql://u:S3cret@db/x\n"
+        "\x1b[2Jodd=1\n");
+    for (const std::string& args :
+         {std::string("config list"), std::string("config get station")}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.all();
+        EXPECT_EQ(r.all().find('\x1b'), std::string::npos) << args << "\n" << r.all();
+        EXPECT_EQ(r.all().find('\x07'), std::string::npos) << args << "\n" << r.all();
+        EXPECT_NE(r.out.find("a\\x1B]0;pwned\\x07b"), std::string::npos) << r.out;
+        EXPECT_EQ(r.all().find("S3cret"), std::string::npos) << r.all();
+    }
+}
+
+// A line meant for a setting the run uses stops it; the command line still overrides it.
+TEST_F(ConfigCommandTest, AMistypedKeyTheRunUsesStopsIt) {
+    const std::string file = new_table("t.tbl");
+    for (const char* line : {"LINK=lpt", "link: lpt", "link lpt"}) {
+        write_settings(std::string(line) + "\n");
+        const Outcome r = run("read " + file + " --simulate -n --yes");
+        EXPECT_EQ(r.status, 1) << line << "\n" << r.all();
+        EXPECT_NE(r.err.find("line 1: this line is not a setting but looks like link"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(run("read " + file + " --simulate -n --yes --link usb").status, 0) << line;
+    }
+    // A name like no setting's is only warned about, as before.
+    write_settings("colour=blue\n");
+    const Outcome r = run("read " + file + " --simulate -n --yes");
+    EXPECT_EQ(r.status, 0) << r.all();
+    EXPECT_NE(r.err.find("unknown setting \"colour\""), std::string::npos) << r.err;
+}
+
+// Several programs setting a first setting at once: each keeps its own.
+TEST_F(ConfigCommandTest, ConcurrentSetsOnAFreshFileKeepEveryKey) {
+    std::filesystem::create_directories(path("data/qrv47"));
+    const std::string ctl = std::string(QRV47CTL) + " config set ";
+    for (int round = 0; round < 8; ++round) {
+        std::filesystem::remove(settings());
+        const std::string script = "( " + ctl + "link usb & " + ctl + "port /dev/ttyUSB3 & " + ctl +
+                                   "station bench-4 & " + ctl + "log " + path("p.csv") + " & " +
+                                   ctl + "boards /dev/ttyUSB5 & wait ) 2>" + path(".stderr");
+        ASSERT_EQ(std::system(script.c_str()), 0);
+        EXPECT_EQ(slurp(path(".stderr")), "") << round;
+        const std::string text = slurp(settings());
+        for (const char* line :
+             {"link=usb\n", "port=/dev/ttyUSB3\n", "station=bench-4\n", "boards=/dev/ttyUSB5\n"})
+            EXPECT_NE(text.find(line), std::string::npos) << round << ": " << line << text;
+        EXPECT_NE(text.find("log=" + path("p.csv")), std::string::npos) << round << ": " << text;
+    }
 }
 
 TEST_F(ConfigCommandTest, ALookupOfAMissingRegisterSaysSoAndCreatesNone) {

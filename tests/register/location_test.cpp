@@ -3,6 +3,7 @@
 #include "register/location.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -93,6 +94,7 @@ TEST(RegisterLocation, APasswordNeverShows) {
         {"host=/nonexistent-qrv47 password='s3cret PW", "s3cret"},
         {"host=/nonexistent-qrv47 passwrd=s3cretPW", "s3cretPW"},
         {"mysql://qrv47:s3cretPW@db/qrv47", "s3cretPW"},
+        {"postgresql://db/qrv47?sslmode=require?password=s3cretPW&port=5", "s3cretPW"},
     };
     for (const Case& c : cases) {
         Status error;
@@ -105,8 +107,63 @@ TEST(RegisterLocation, APasswordNeverShows) {
         EXPECT_FALSE(error.message().empty()) << c.location;
     }
     EXPECT_EQ(redacted("postgresql://qrv47:pw@db/qrv47"), "postgresql://qrv47:****@db/qrv47");
-    EXPECT_EQ(redacted("host=db password=pw dbname=x"), "host=db password=**** dbname=x");
+    EXPECT_EQ(redacted("host=db password=pw dbname=x"), "host=db dbname=x password=****");
+    EXPECT_EQ(redacted("host=db dbname=x"), "host=db dbname=x");
     EXPECT_EQ(redacted("/srv/register.sqlite"), "/srv/register.sqlite");
+}
+
+// What libpq itself takes for the password, for the characters that end a password early in a
+// hand-made reading of the text: none of it shows in the listing or in a message.
+TEST(RegisterLocation, LibpqsPasswordIsHiddenWhateverItHolds) {
+    struct Case {
+        std::string location;
+        std::string shown;  // the redacted form, empty: not checked
+    };
+    const Case cases[] = {
+        {"postgresql://u:Sup3r?S3cret@db.shop/qrv47", "postgresql://u:****@db.shop/qrv47"},
+        {"postgresql://u:Sup3r#S3cret@db.shop/qrv47", "postgresql://u:****@db.shop/qrv47"},
+        {"postgresql://db.shop/qrv47?password=ab#S3cret",
+         "postgresql://db.shop/qrv47?password=****"},
+        {"postgresql://db.shop/qrv47?sslpassword=ab%26S3cret&sslmode=require", ""},
+        {"postgresql://u:S%3Fp3r@[::1]:5433/qrv47", ""},
+        {"postgresql://u:Sup3r@/qrv47?host=/run/postgresql", ""},
+        {"host=db.shop password=ab\\ S3cret dbname=qrv47",
+         "host=db.shop dbname=qrv47 password=****"},
+        {"host=db.shop password='ab\\' S3cret' dbname=qrv47", ""},
+        {"host=db.shop sslpassword=S3cretKeyPw", ""},
+    };
+    for (const Case& c : cases) {
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(libpq_conninfo(c.location).c_str(), &error);
+        ASSERT_TRUE(options) << c.location << ": " << (error ? error : "");
+        std::vector<std::string> secrets;
+        for (const PQconninfoOption* o = options; o->keyword; ++o)
+            if (o->val && *o->val && o->dispchar && *o->dispchar == '*') secrets.push_back(o->val);
+        PQconninfoFree(options);
+        ASSERT_FALSE(secrets.empty()) << c.location;
+        EXPECT_TRUE(holds_password(c.location)) << c.location;
+        const std::string shown = redacted(c.location);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown, c.shown);
+        }
+        const std::string messages[] = {shown, location_problem(c.location),
+                                        without_secrets("x " + c.location + " y", c.location)};
+        for (const std::string& secret : secrets)
+            for (const std::string& m : messages) {
+                EXPECT_EQ(m.find(secret), std::string::npos) << c.location << " shows: " << m;
+                EXPECT_EQ(m.find("S3cret"), std::string::npos) << c.location << " shows: " << m;
+            }
+        // What is shown is a location libpq reads as the same place.
+        if (!c.shown.empty()) {
+            EXPECT_EQ(location_problem(shown), "") << shown;
+        }
+    }
+    for (const char* none : {"postgresql://u@db/qrv47", "host=db dbname=qrv47 password=",
+                             "/srv/register.sqlite", "postgresql://db:5432/qrv47?sslmode=require"})
+        EXPECT_FALSE(holds_password(none)) << none;
+    for (const char* some :
+         {"postgresql://u:s3cr/etPW@db/qrv47", "host=db passwrd=x", "mysql://u:pw@db/x"})
+        EXPECT_TRUE(holds_password(some)) << some;
 }
 
 // Passwords that the mark itself contains ("*") are hidden once each: hiding them one after

@@ -83,7 +83,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(ProgramFolderOnDisk, CreatedForTheUserAloneAndAnExistingOneKept) {
+TEST_F(ProgramFolderOnDisk, CreatedForTheUserAloneAndAnExistingOneTightened) {
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     ScopedEnv home("HOME", dir);
     const mode_t old_mask = ::umask(022);
@@ -95,10 +95,13 @@ TEST_F(ProgramFolderOnDisk, CreatedForTheUserAloneAndAnExistingOneKept) {
     for (const std::string& made : {dir + "/.local", dir + "/.local/share", folder})
         EXPECT_EQ(mode_of(made), 0700u) << made;
 
-    // A folder the user (or an administrator) made already keeps its mode.
-    ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
-    ASSERT_TRUE(ensure_program_folder(folder));
-    EXPECT_EQ(mode_of(folder), 0750u);
+    // One an earlier version or a wide umask left open holds the settings and the register:
+    // others are shut out of it.
+    for (mode_t wide : {0755u, 0750u}) {
+        ASSERT_EQ(::chmod(folder.c_str(), wide), 0);
+        ASSERT_TRUE(ensure_program_folder(folder));
+        EXPECT_EQ(mode_of(folder), 0700u) << std::oct << wide;
+    }
 
     // Something else under the name is not a folder to save into.
     ScopedEnv data("XDG_DATA_HOME", dir + "/file");

@@ -77,6 +77,12 @@ TEST(SettingsCheck, ValuesTheProgramCanUse) {
         {"register", "register.sqlite", false},
         {"register", "sqlite:///srv/register.sqlite", false},
         {"register", "mysql://db/qrv47", false},
+        // A password is never kept in the settings, however it is written.
+        {"register", "postgresql://qrv47:pw@db.shop.example/qrv47", false},
+        {"register", "postgresql://db.shop.example/qrv47?password=pw", false},
+        {"register", "host=db.shop.example password='p w' dbname=qrv47", false},
+        {"register", "host=db.shop.example sslpassword=keypw", false},
+        {"register", "service=shop", true},
         {"boards", "/dev/ttyUSB0 /dev/ttyUSB1 /dev/ttyUSB2", true},
         {"boards", "/dev/ttyUSB0", true},
         {"boards", "/dev/ttyUSB0 ttyUSB1", false},
@@ -155,7 +161,11 @@ TEST_F(Settings, ProblemsAreSaidWithTheirLineNumbers) {
         "no equals sign\n"
         "register=host=db dbname=qrv47\n"
         "station=bench1\n"
-        "station=bench2\n");
+        "station=bench2\n"
+        "Station=bench3\n"
+        "link: usb\n"
+        "  backup /srv/backups\n"
+        "registers=/srv/r.sqlite\n");
     StationSettings s;
     std::vector<SettingsProblem> problems;
     ASSERT_TRUE(s.load(dir, problems));
@@ -164,10 +174,10 @@ TEST_F(Settings, ProblemsAreSaidWithTheirLineNumbers) {
         const char* words;
     };
     const Expected expected[] = {
-        {2, "link must be lpt or usb"},
-        {3, "unknown setting \"regster\""},
-        {4, "not a setting"},
-        {7, "station is set again (first on line 6)"},
+        {2, "link must be lpt or usb"}, {3, "unknown setting \"regster\""},
+        {4, "not a setting"},           {7, "station is set again (first on line 6)"},
+        {8, "looks like station"},      {9, "looks like link"},
+        {10, "looks like backup"},      {11, "unknown setting \"registers\""},
     };
     ASSERT_EQ(problems.size(), std::size(expected));
     for (std::size_t i = 0; i < problems.size(); ++i) {
@@ -176,6 +186,8 @@ TEST_F(Settings, ProblemsAreSaidWithTheirLineNumbers) {
             << problems[i].message;
         EXPECT_EQ(describe(problems[i]).rfind("line " + std::to_string(expected[i].line) + ": ", 0),
                   0u);
+        const bool looks_alike = std::string(expected[i].words).find("looks like") == 0;
+        EXPECT_EQ(problems[i].looks_like.empty(), !looks_alike) << problems[i].message;
     }
     EXPECT_EQ(s.get("register"), "host=db dbname=qrv47");
     EXPECT_EQ(s.get("station"), "bench2");

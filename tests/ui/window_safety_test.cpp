@@ -534,6 +534,38 @@ TEST_F(WindowSafetyTest, StationSettingsAreCheckedAndSaved) {
     EXPECT_EQ(after.get(station::kKeyPort).value_or(""), "/dev/ttyUSB0");
 }
 
+// The register's password never reaches the screen: a file that holds one shows the location
+// without it, the dialog refuses to save one typed in, and an untouched field keeps the line.
+TEST_F(WindowSafetyTest, StationSettingsNeverShowOrTakeARegisterPassword) {
+    const std::string settings_folder = folder;
+    const std::string held = "register=postgresql://u:Sup3r?S3cret@db.shop/qrv47\n";
+    {
+        std::ofstream file(station::settings_file_path(settings_folder));
+        file << held;
+    }
+    StationSettingsDialog dialog(op, settings_folder, {}, &win());
+    auto* location = qobject_cast<QLineEdit*>(dialog.field(station::kKeyRegister));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->text(), "postgresql://u:****@db.shop/qrv47");
+    auto* note = dialog.findChild<QLabel*>("settingsProblems");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains("holds a password")) << note->text().toStdString();
+    EXPECT_FALSE(note->text().contains("S3cret"));
+
+    op.shown.clear();
+    location->setText("host=db.shop dbname=qrv47 password=S3cret");
+    EXPECT_FALSE(dialog.apply());
+    ASSERT_EQ(op.shown.size(), 1);
+    EXPECT_TRUE(op.shown.front().contains("~/.pgpass")) << op.shown.front().toStdString();
+    EXPECT_FALSE(op.shown.front().contains("S3cret"));
+    EXPECT_EQ(testing_slurp(station::settings_file_path(settings_folder)), held);
+
+    location->setText("postgresql://u@db.shop/qrv47");
+    EXPECT_TRUE(dialog.apply());
+    EXPECT_EQ(testing_slurp(station::settings_file_path(settings_folder)),
+              "register=postgresql://u@db.shop/qrv47\n");
+}
+
 // The boards of a station with several are ticked, from the keyboard, in a list of the USB
 // serial ports found (parallel ports are not offered); the file keeps its other lines, and a
 // board the file names that is not plugged in now is still offered, ticked.

@@ -57,7 +57,9 @@ StationSettingsDialog::StationSettingsDialog(QtOperator& op, std::string folder,
     auto* form = new QFormLayout;
     layout->addLayout(form);
     for (const std::string& key : station::StationSettings::keys()) {
-        const QString value = QString::fromStdString(settings_.get(key).value_or(""));
+        // A password the file holds is never put on the screen: the field shows the location
+        // without it, and is saved only when it is changed.
+        const QString value = QString::fromStdString(shown_before(key));
         QWidget* w = nullptr;
         if (key == station::kKeyLink || key == station::kKeyPort || key == station::kKeyLabelSize) {
             auto* list = new QComboBox(this);
@@ -130,6 +132,10 @@ StationSettingsDialog::StationSettingsDialog(QtOperator& op, std::string folder,
     }
 }
 
+std::string StationSettingsDialog::shown_before(const std::string& key) const {
+    return station::StationSettings::shown(key, settings_.get(key).value_or(""));
+}
+
 QWidget* StationSettingsDialog::field(const std::string& key) const {
     const auto it = fields_.find(key);
     return it == fields_.end() ? nullptr : it->second;
@@ -149,7 +155,7 @@ bool StationSettingsDialog::apply() {
         Status s = Status::ok();
         if (value.empty()) {
             if (before) s = settings_.unset(key);
-        } else if (value != before.value_or("")) {
+        } else if (value != shown_before(key)) {
             const std::string why = station::StationSettings::check(key, value);
             s = why.empty() ? settings_.set(key, value) : Status::error(why);
         }

@@ -37,6 +37,8 @@ public:
 
 private:
     QString text_of(const std::string& key) const;
+    // What the file held for `key` when the dialog opened, as its field shows it.
+    std::string shown_before(const std::string& key) const;
 
     QtOperator& op_;
     std::string folder_;
