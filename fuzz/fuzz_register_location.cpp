@@ -158,8 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         message = message.substr(2, message.size() - 4);
     // What libpq does not keep secret may be shown quoted or escaped, where it cannot be taken
     // out: a piece of the password found in one of those values is that value's.
+    // They are shown after their keyword's "=", quoted or not: a password that begins "='"
+    // is not found in "host='d(ost..." for the host's own "d(ost".
     std::string public_text = kWords;
-    for (const std::string& v : others) public_text += v + "\n";
+    for (const std::string& v : others) public_text += v + "\n='" + v + "\n=" + v + "\n";
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
         for (const std::string* out :
