@@ -262,6 +262,11 @@ public:
     void file_import_text();
     // With the name already chosen; false when nothing was written or changed (it said why).
     bool export_text_to(const std::string& path);
+    // Asked before Save As or an export writes a file (the station's rule for every file
+    // written: never over a file of another kind); an error refuses it and is said, before
+    // the question about replacing.  Unset: any path the dialog gave is written.
+    enum class Output { Table, ConfigText };
+    std::function<Status(const std::string& path, Output kind)> check_output_path;
     bool import_text_from(const std::string& path);
     // Open and Save As with the name already chosen (the dialog's answer).
     void open_path(const std::string& name);

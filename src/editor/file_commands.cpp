@@ -153,6 +153,11 @@ bool Editor::save_table(FileName how) {
 
 bool Editor::save_as_path(const std::string& name) {
     if (busy()) return false;
+    if (check_output_path)
+        if (const Status s = check_output_path(name, Output::Table); !s) {
+            op_.message("The [" + name + "] could not be saved: " + s.message(), Icon::Error);
+            return false;
+        }
     if (file_exists(name) && !op_.ask_yes_no(kQuestionOverwriteFile, Icon::Question)) return false;
     return write_table(name);
 }

@@ -36,6 +36,11 @@ bool Editor::export_text_to(const std::string& path) {
         op_.message("The configuration was not exported: " + out.error, Icon::Error);
         return false;
     }
+    if (check_output_path)
+        if (const Status s = check_output_path(path, Output::ConfigText); !s) {
+            op_.message("The configuration was not exported: " + s.message(), Icon::Error);
+            return false;
+        }
     if (const Status s = save_config_file(path, out.text); !s) {
         op_.message("The configuration was not exported: " + s.message(), Icon::Error);
         return false;

@@ -206,6 +206,8 @@ Status PagerRegister::claim(const PagerImage& image) {
 bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
                           const PagerOutcome& outcome, const LogContext& log) {
     armed_ = false;
+    last_job_name_.clear();
+    last_label_.clear();
     if (!reg_) return true;
     if (declined_) {
         // Nothing was sent to the pager the operator would not write over: nothing to record,
@@ -224,6 +226,8 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
     if (setup_.rehearsal) {
         // Nothing is recorded; a rehearsal's batch only keeps what its pagers would have taken.
         if (batch_pager_ && batch_) (void)call([&] { return batch_->settle(record); });
+        if (record.job && job_) last_job_name_ = job_->name;
+        last_label_ = record.label;
         return true;
     }
     Status s = call([&] {
@@ -231,6 +235,8 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
                                       : reg_->record(record, this_holder(), accepted_);
     });
     accepted_.clear();
+    if (record.job && job_) last_job_name_ = job_->name;
+    last_label_ = record.label;
     if (!s) {
         op_.message(s.message() + (batch_pager_ ? "; the batch stops" : ""), Icon::Error);
         return false;

@@ -89,6 +89,10 @@ public:
     // pager is its retry, with that capcode (BatchRegister::retrying).
     bool retrying(std::uint32_t capcode) const { return batch_ && batch_->retrying(capcode); }
 
+    // The job and the label the last pager's record has (empty for none): its log line's.
+    const std::string& last_job_name() const { return last_job_name_; }
+    const std::string& last_label() const { return last_label_; }
+
     // Told true while a register call runs on its own thread and the window pumps its events
     // (the window refuses Pager commands meanwhile), false when it has returned.
     std::function<void(bool)> waiting;
@@ -124,6 +128,7 @@ private:
     std::optional<reg::Job> job_;          // set_job()
     std::string label_;
     std::int64_t batch_job_ = 0;  // the job batch_ was made for (0: none)
+    std::string last_job_name_, last_label_;
 };
 
 }  // namespace qrv47::station

@@ -18,6 +18,7 @@
 #include "station/batch_log.h"
 #include "station/capcode_advance.h"
 #include "station/fault_point.h"
+#include "station/output_target.h"
 #include "station/pager_outcome.h"
 #include "station/pager_replacement.h"
 #include "station/settings_file.h"
@@ -49,6 +50,11 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
         const Status s = station::save_setting(settings_, station::kSettingConfirmEachGoodPager,
                                                on ? "yes" : "no");
         if (!s) op_.message("The setting could not be kept: " + s.message(), Icon::Warning);
+    };
+    ed_->check_output_path = [](const std::string& path, editor::Editor::Output kind) {
+        return station::check_output(path, kind == editor::Editor::Output::Table
+                                               ? station::OutputKind::Table
+                                               : station::OutputKind::ConfigText);
     };
     // The window is built at its design size; its geometry is the reference for resizing.
     // The hidden pages are built once the window is on the screen (start_link), so the
@@ -257,6 +263,8 @@ Status Application::log_pager(const station::PagerOutcome& outcome) {
     record.outcome = outcome.outcome;
     record.backup = session_->last_backup();
     record.message = outcome.message;
+    record.job = register_.last_job_name();
+    record.label = register_.last_label();
     Status s = log_.is_open() ? Status::ok() : log_.open(options_.link.log, log_context());
     if (s) {
         log_.set_context(log_context());

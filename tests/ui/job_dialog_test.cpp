@@ -251,6 +251,9 @@ TEST_F(JobDialogTest, EachGoodPagerIsConfirmedOnlyWhenTheStationAsksForIt) {
 // A job that asks for labels writes nothing until the label is there (Write Mode too); a scanner's
 // Enter takes the keyboard to Write, and the label goes on the pager's record.
 TEST_F(JobDialogTest, ALabelIsAskedBeforeEachPagerOfAJobThatWantsThem) {
+    // With a production log: each pager's line names its job and label.
+    options.link.log = folder + "/production.csv";
+    start();
     // In Write Mode, whose locked check boxes do not stop the job's increase.
     widget<QRadioButton>(&app->window(), "WriteOpt")->click();
     with_dialog(
@@ -278,6 +281,10 @@ TEST_F(JobDialogTest, ALabelIsAskedBeforeEachPagerOfAJobThatWantsThem) {
     ASSERT_EQ(pagers.size(), 2u);
     EXPECT_EQ(pagers[0].label, "SN-0001");
     EXPECT_EQ(pagers[1].label, "SN-0002");
+    std::ifstream in(folder + "/production.csv");
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(log.find(",\"ward-8\",\"SN-0001\"\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(",\"ward-8\",\"SN-0002\"\n"), std::string::npos) << log;
 }
 
 // A scanner that sends a control character (GS, as GS1 barcodes separate their fields) gives

@@ -271,6 +271,22 @@ TEST_F(WindowSafetyTest, ConfigurationTextThroughTheFileMenu) {
     ASSERT_TRUE(std::filesystem::exists(folder + "/site.txt")) << op.shown.join("\n").toStdString();
     EXPECT_NE(testing_slurp(folder + "/site.txt").find("\ncapcode1 = 0001000\n"),
               std::string::npos);
+    // Never over a table: the export is refused and the table stays as it was.
+    op.save_as = folder + "/kept.tbl";
+    win().findChild<QAction*>("mnuSA")->trigger();
+    const std::string table = testing_slurp(folder + "/kept.tbl");
+    ASSERT_EQ(table.size(), 1024u);
+    win().findChild<QAction*>("mnuExportText")->trigger();
+    EXPECT_TRUE(op.shown.last().startsWith("The configuration was not exported: "))
+        << op.shown.join("\n").toStdString();
+    EXPECT_EQ(testing_slurp(folder + "/kept.tbl"), table);
+    // Nor a table over the export.
+    op.save_as = folder + "/site.txt";
+    const std::string text = testing_slurp(folder + "/site.txt");
+    win().findChild<QAction*>("mnuSA")->trigger();
+    EXPECT_TRUE(op.shown.last().contains("could not be saved: "))
+        << op.shown.join("\n").toStdString();
+    EXPECT_EQ(testing_slurp(folder + "/site.txt"), text);
 
     start({});
     std::ofstream(folder + "/bad.txt") << "capcode1 = 0002000\ncapcode2 = 3\n";
