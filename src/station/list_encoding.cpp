@@ -2,29 +2,12 @@
 
 #include <cstdint>
 
+#include "image/pc_text.h"
 #include "station/output_text.h"
 
 namespace qrv47::station {
 
 namespace {
-
-void put_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 std::string at_line(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
@@ -59,7 +42,7 @@ Status decode_utf16(std::string_view bytes, bool big_endian, DecodedText& out) {
             i += 2;
         }
         if (c == '\n') ++line;
-        put_utf8(out.text, c);
+        out.text += utf8_of(c);
     }
     out.encoding = big_endian ? "UTF-16BE" : "UTF-16LE";
     return Status::ok();
@@ -85,7 +68,7 @@ Status decode_cp1252(std::string_view bytes, DecodedText& out) {
                               " is neither UTF-8 nor a character in cp1252 (save the list as "
                               "CSV UTF-8)"));
         }
-        put_utf8(out.text, c);
+        out.text += utf8_of(c);
     }
     out.encoding = "cp1252";
     return Status::ok();
