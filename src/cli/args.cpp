@@ -370,9 +370,11 @@ ParsedArgs parse_words(const std::vector<std::string>& words) {
         const std::string& action = a.operands[0];
         const std::size_t wanted = action == "list" ? 1 : 2;
         if ((action != "new" && action != "list" && action != "show" && action != "sheet" &&
-             action != "labels") ||
+             action != "labels" && action != "close" && action != "delete") ||
             a.operands.size() != wanted)
-            return fail("job needs new NAME, list, show NAME, sheet NAME or labels NAME");
+            return fail(
+                "job needs new NAME, list, show NAME, sheet NAME, labels NAME, close NAME or "
+                "delete NAME");
         const bool prints = action == "sheet" || action == "labels";
         if (prints && a.pdf_file.empty() == !a.print)
             return fail("job " + action + " needs --pdf FILE or --print [PRINTER]");

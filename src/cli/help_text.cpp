@@ -159,7 +159,7 @@ const Verb kVerbs[] = {
     {"job",
      "job new NAME --table FILE (--block N | --rows LIST.csv) [--customer TEXT]\n"
      "               [--labels ask] [--map COLUMN=FIELD,...] [--dry-run]\n"
-     "       job list | job show NAME\n"
+     "       job list | job show NAME | job close NAME | job delete NAME\n"
      "       job sheet NAME --pdf FILE | job labels NAME --pdf FILE",
      "production jobs: a customer's order of pagers with one configuration",
      "A job is kept in the programming register, so every station sharing it sees the job.\n"
@@ -182,6 +182,9 @@ const Verb kVerbs[] = {
      "  --labels ask                   each pager's own label is asked for before it is written\n"
      "  list                           every job: capcodes, done, failed and left\n"
      "  show NAME                      one job and each of its pagers\n"
+     "  close NAME                     the capcodes no pager of the job took are free again;\n"
+     "                                 its records stay (a job made too large)\n"
+     "  delete NAME                    a job no pager was programmed for (made by mistake)\n"
      "  sheet NAME                     the job's delivery sheet (A4) for the customer: the\n"
      "                                 shop, the configuration, each delivered pager's row,\n"
      "                                 label and capcodes, a line to sign; units not delivered\n"

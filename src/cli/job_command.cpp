@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/field_dump.h"
+#include "cli/job_lookup.h"
 #include "cli/register_setup.h"
 #include "image/capcode.h"
 #include "station/production_job.h"
@@ -116,6 +117,31 @@ int job_show(const Args& a, CliOperator& op) {
     return kOk;
 }
 
+// job close NAME: the capcodes no pager of the job took are free again, its records stay;
+// job delete NAME: a job no pager was ever programmed for goes whole.
+int job_close_or_delete(const Args& a, CliOperator& op) {
+    std::unique_ptr<reg::Register> reg;
+    reg::Job job;
+    if (!find_cli_job(a, a.operands[1], op, reg, job)) return kFailed;
+    if (a.operands[0] == "close") {
+        long long given_back = 0;
+        if (Status s = reg->job_close(job.id, given_back); !s) {
+            op.message(s.message(), Icon::Error);
+            return kFailed;
+        }
+        op.info("Job " + terminal_safe(job.name) + " is closed: " + std::to_string(given_back) +
+                " capcode(s) no pager took are free again; its records stay.");
+        return kOk;
+    }
+    if (Status s = reg->job_delete(job.id); !s) {
+        op.message("Job " + terminal_safe(job.name) + " was not deleted: " + s.message(),
+                   Icon::Error);
+        return kFailed;
+    }
+    op.info("Job " + terminal_safe(job.name) + " is deleted.");
+    return kOk;
+}
+
 }  // namespace
 
 int cmd_job(const Args& a, CliOperator& op) {
@@ -123,6 +149,7 @@ int cmd_job(const Args& a, CliOperator& op) {
     if (action == "new") return job_new(a, op);
     if (action == "list") return job_list(a, op);
     if (action == "sheet" || action == "labels") return cmd_job_print(a, op);
+    if (action == "close" || action == "delete") return job_close_or_delete(a, op);
     return job_show(a, op);
 }
 

@@ -113,6 +113,28 @@ TEST_F(RegisterCommandsTest, PracticeRecordsIntoTheRegisterItNames) {
     EXPECT_NE(table.out.find("1234567"), std::string::npos) << table.all();
 }
 
+// A job made too large is closed: its untaken capcodes are free again, its pagers' records
+// stay.  One made by mistake, with no pager yet, is deleted; one with pagers never is.
+TEST_F(RegisterCommandsTest, AJobIsClosedOrDeletedWithoutLosingAPager) {
+    const std::string file = new_table("t.tbl");
+    const std::string named = " --register " + path("practice.sqlite");
+    ASSERT_EQ(run("job new ward-7 --table " + file + " --block 5" + named).status, 0);
+    ASSERT_EQ(run("batch --job ward-7 --count 2 --link usb --simulate" + named).status, 0);
+    const Outcome refused = run("job delete ward-7" + named);
+    EXPECT_EQ(refused.status, 1) << refused.all();
+    EXPECT_NE(refused.err.find("never deleted"), std::string::npos) << refused.err;
+    const Outcome closed = run("job close ward-7" + named);
+    EXPECT_EQ(closed.status, 0) << closed.all();
+    EXPECT_NE(closed.err.find("3 capcode(s) no pager took are free again"), std::string::npos)
+        << closed.err;
+    const Outcome shown = run("job show ward-7" + named);
+    EXPECT_NE(shown.out.find("done: 2\nfailed: 0\nleft: 0\n"), std::string::npos) << shown.all();
+
+    ASSERT_EQ(run("job new ward-8 --table " + file + " --block 2" + named).status, 0);
+    EXPECT_EQ(run("job delete ward-8" + named).status, 0);
+    EXPECT_NE(run("job show ward-8" + named).err.find("No job named ward-8"), std::string::npos);
+}
+
 TEST_F(RegisterCommandsTest, AWriteOfAnotherPagersCapcodeAsksFirst) {
     const std::string file = new_table("t.tbl");
     programmed(kTableCapcode, "bench7");
