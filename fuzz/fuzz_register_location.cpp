@@ -90,7 +90,9 @@ bool shows(const std::string& out, const std::string& secret, const std::string&
         const std::string piece = secret.substr(0, n);
         // A piece holding the mark is found in every mark and what stands beside it; its
         // shorter pieces before the mark are still looked for.
-        if (piece.find("****") != std::string::npos ||
+        // \x02 stands for what was taken out (a public value, a mark): a piece holding it is
+        // that, not the password.
+        if (piece.find("****") != std::string::npos || piece.find('\x02') != std::string::npos ||
             piece.find_first_not_of('*') == std::string::npos)
             continue;
         if (out.find(piece) == std::string::npos) continue;
