@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -63,8 +64,12 @@ std::string percent_decoded(const std::string& s) {
 }
 
 // `text` with each of `values` (what libpq does not keep secret) taken out, so that a piece of
-// the password found is not one of them with what stands next to it.
-std::string without_public(std::string text, const std::vector<std::string>& values) {
+// the password found is not one of them with what stands next to it.  The longest first: a
+// short value ("," for a port) taken out of a longer one ("a,b" for sslmode) would leave the
+// longer one to be read as a piece of the password beside its keyword.
+std::string without_public(std::string text, std::vector<std::string> values) {
+    std::stable_sort(values.begin(), values.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& v : values) {
         if (v.empty()) continue;
         for (std::size_t p = text.find(v); p != std::string::npos; p = text.find(v, p + 1))
