@@ -33,6 +33,8 @@ packages=(
   libcups2-dev
   cups-daemon
   cups-client
+  gettext
+  locales
 )
 bash "$here/scripts/install-packages.sh" "${packages[@]}"
 

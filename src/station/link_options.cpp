@@ -1,27 +1,28 @@
 #include "station/link_options.h"
 
 #include "common/text_check.h"
+#include "language/translate.h"
 
 namespace qrv47::station {
 
 const char* const kLinkOptionsHelp =
-    "  --link lpt|usb                 programmer link (default: the build's)\n"
+    N_("  --link lpt|usb                 programmer link (default: the build's)\n"
     "  --port DEVICE                  /dev/parportN, or the serial device of the USB board\n"
     "  --simulate[=MEMFILE]           a simulated pager; its memory kept in MEMFILE\n"
     "  --trace                        every bus transaction or frame on standard error\n"
-    "  --paced-reads                  USB: pause 300 ms after each read request, as before\n";
+    "  --paced-reads                  USB: pause 300 ms after each read request, as before\n");
 
 const char* const kLogOptionHelp =
-    "  --log CSV                      one line per pager programmed, appended to CSV\n";
+    N_("  --log CSV                      one line per pager programmed, appended to CSV\n");
 
 const char* const kBackupOptionHelp =
-    "  --backup DIR                   save each pager as DIR/<time>-<capcode 1>.tbl before\n"
-    "                                 writing it\n";
+    N_("  --backup DIR                   save each pager as DIR/<time>-<capcode 1>.tbl before\n"
+    "                                 writing it\n");
 
 const char* const kRegisterOptionHelp =
-    "  --register LOCATION            the programming register: postgresql://USER@HOST/DB or\n"
+    N_("  --register LOCATION            the programming register: postgresql://USER@HOST/DB or\n"
     "                                 a SQLite file (default: QRV47_REGISTER, the settings file,\n"
-    "                                 else register.sqlite in ~/.local/share/qrv47)\n";
+    "                                 else register.sqlite in ~/.local/share/qrv47)\n");
 
 LinkOptionMatch take_link_option(const std::vector<std::string>& words, std::size_t& i,
                                  LinkOptions& out) {

@@ -57,6 +57,8 @@ protected:
         setenv("QRV47_REGISTER", path("register.sqlite").c_str(), 1);
         // And the station's settings are the test's own, not those of whoever runs it.
         setenv("XDG_DATA_HOME", path("data").c_str(), 1);
+        // The messages compared are the English ones, whatever the desktop's language.
+        setenv("LANGUAGE", "en", 1);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

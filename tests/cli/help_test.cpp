@@ -51,6 +51,35 @@ TEST_F(HelpTest, HelpVersionAndUsageErrors) {
     }
 }
 
+// The help speaks the locale's language; a language without a catalogue gets English.
+TEST_F(HelpTest, HelpInTheLocalesLanguage) {
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* overview;  // the overview's first line
+        const char* hint;      // a usage error's second line
+    };
+    const Case cases[] = {
+        {"LANGUAGE", "de", "Aufruf: qrv47ctl VERB [OPTIONEN]\n", "siehe 'qrv47ctl help'\n"},
+        {"LANGUAGE", "es", "uso: qrv47ctl VERB [OPCIONES]\n", "pruebe 'qrv47ctl help'\n"},
+        {"LANGUAGE", "fr", "usage : qrv47ctl VERB [OPTIONS]\n", "essayez 'qrv47ctl help'\n"},
+        {"LANG", "ru_RU.UTF-8", "вызов: qrv47ctl VERB [ПАРАМЕТРЫ]\n", "см. 'qrv47ctl help'\n"},
+        {"LANGUAGE", "pt", "usage: qrv47ctl VERB [OPTIONS]\n", "try 'qrv47ctl help'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        unsetenv("LANGUAGE");
+        setenv(c.variable, c.value, 1);
+        const Outcome help = run("help");
+        const Outcome error = run("");
+        unsetenv(c.variable);
+        EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1), c.overview);
+        EXPECT_EQ(error.err.substr(error.err.find('\n') + 1), c.hint);
+        EXPECT_EQ(error.status, 2);
+    }
+    setenv("LANGUAGE", "en", 1);
+}
+
 TEST_F(HelpTest, FieldsListsNamesKindsAndValues) {
     const Outcome r = run("fields baud");
     EXPECT_EQ(r.status, 0);
