@@ -77,6 +77,9 @@ check_tree() {
     "$share/doc/qrv47/copyright"
     "$share/doc/qrv47/changelog.gz"
   )
+  for lang in $(grep -v "^#" "$(dirname "$0")/../../po/LINGUAS"); do
+    expected+=("$share/locale/$lang/LC_MESSAGES/qrv47.mo")
+  done
   [ -z "$window" ] || expected+=("$root/bin/qrv47")
   for f in "${expected[@]}"; do [ -f "$f" ] || fail "not installed: ${f#"$root"/}"; done
   [ -x "$root/bin/qrv47ctl" ] || fail "bin/qrv47ctl is not executable"
@@ -87,6 +90,10 @@ check_tree() {
       fail "the ${size}x${size} icon is $(png_size "$png")"
   done
   run_programs "$root/bin" "$root"
+  # The installed program finds its own catalogues, not the build tree's.
+  local first
+  first=$(cd / && LANGUAGE=de "$root/bin/qrv47ctl" help | head -n 1)
+  [ "$first" = "Aufruf: qrv47ctl VERB [OPTIONEN]" ] || fail "installed qrv47ctl speaks no German: $first"
   # man-db finds the pages of a prefix whose bin/ is on PATH, as for ~/.local.
   if command -v man >/dev/null; then
     local found
