@@ -19,7 +19,7 @@ fi
 
 extract() {
   git ls-files 'src/*.cpp' 'src/*.h' | LC_ALL=C sort |
-    xgettext --files-from=- --from-code=UTF-8 --language=C++ --no-location --sort-output \
+    xgettext --files-from=- --from-code=UTF-8 --language=C++ --qt --no-location --sort-output \
       --keyword= --keyword=tr --keyword=tr_args --keyword=N_ \
       --flag=tr_args:1:qt-format --package-name=qrv47 --msgid-bugs-address=qrv47-developers \
       --add-comments=TRANSLATORS: -o "$1"

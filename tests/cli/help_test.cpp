@@ -57,14 +57,19 @@ TEST_F(HelpTest, HelpInTheLocalesLanguage) {
         const char* variable;
         const char* value;
         const char* overview;  // the overview's first line
-        const char* hint;      // a usage error's second line
+        const char* error;     // a usage error
     };
     const Case cases[] = {
-        {"LANGUAGE", "de", "Aufruf: qrv47ctl VERB [OPTIONEN]\n", "siehe 'qrv47ctl help'\n"},
-        {"LANGUAGE", "es", "uso: qrv47ctl VERB [OPCIONES]\n", "pruebe 'qrv47ctl help'\n"},
-        {"LANGUAGE", "fr", "usage : qrv47ctl VERB [OPTIONS]\n", "essayez 'qrv47ctl help'\n"},
-        {"LANG", "ru_RU.UTF-8", "вызов: qrv47ctl VERB [ПАРАМЕТРЫ]\n", "см. 'qrv47ctl help'\n"},
-        {"LANGUAGE", "pt", "usage: qrv47ctl VERB [OPTIONS]\n", "try 'qrv47ctl help'\n"},
+        {"LANGUAGE", "de", "Aufruf: qrv47ctl VERB [OPTIONEN]\n",
+         "qrv47ctl: kein Befehl angegeben\nsiehe 'qrv47ctl help'\n"},
+        {"LANGUAGE", "es", "uso: qrv47ctl VERB [OPCIONES]\n",
+         "qrv47ctl: no se ha dado ninguna orden\npruebe 'qrv47ctl help'\n"},
+        {"LANGUAGE", "fr", "usage : qrv47ctl VERB [OPTIONS]\n",
+         "qrv47ctl: aucune commande donnée\nessayez 'qrv47ctl help'\n"},
+        {"LANG", "ru_RU.UTF-8", "вызов: qrv47ctl VERB [ПАРАМЕТРЫ]\n",
+         "qrv47ctl: команда не указана\nсм. 'qrv47ctl help'\n"},
+        {"LANGUAGE", "pt", "usage: qrv47ctl VERB [OPTIONS]\n",
+         "qrv47ctl: no verb given\ntry 'qrv47ctl help'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
@@ -74,7 +79,7 @@ TEST_F(HelpTest, HelpInTheLocalesLanguage) {
         const Outcome error = run("");
         unsetenv(c.variable);
         EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1), c.overview);
-        EXPECT_EQ(error.err.substr(error.err.find('\n') + 1), c.hint);
+        EXPECT_EQ(error.err, c.error);
         EXPECT_EQ(error.status, 2);
     }
     setenv("LANGUAGE", "en", 1);
