@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "fileio/private_file.h"
@@ -128,11 +129,23 @@ std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error) {
         error = Status::error("cannot open the register " + path + ": " + s.message());
         return nullptr;
     }
-    fileio::open_private(path, O_RDWR | O_CREAT | O_NOCTTY | O_NONBLOCK);
+    // A process's connections to one file share its POSIX locks, and closing any descriptor
+    // of the file drops them all: a file opened only to give it its mode, then closed, would
+    // free the locks this process's other connections hold (a gang's boards), and another
+    // station would write under them.  So the file is made here only when it does not exist
+    // yet (no connection of this process can hold it then), under a lock that keeps this
+    // process's other openings out until the connection is made; an existing file is never
+    // opened but by SQLite.
+    static std::mutex opening;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
+    int rc = SQLITE_OK;
+    {
+        std::lock_guard<std::mutex> one_at_a_time(opening);
+        (void)fileio::open_private(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK);
+        rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    }
     if (rc != SQLITE_OK) {
         error = Status::error("cannot open the register " + path + ": " +
                               (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
