@@ -136,6 +136,11 @@ struct Holder {
     // start): lets the station tell its own processes that are gone from live ones when pids
     // come round again.  Empty where it cannot be read; kept in the row's owner.
     std::string incarnation{};
+    // Which run of the process holds the capcodes: a process that programs on several boards
+    // at once holds each board's apart, so that a capcode given up by one board and taken by
+    // another is not still taken for the first one's.  Empty for a process's only run; never
+    // holds '/'.
+    std::string run{};
 };
 
 // A person's decision about an in-doubt capcode.

@@ -41,7 +41,8 @@ inline std::string str(long long n) {
 // "station/pid", or "station/pid/incarnation" when the process's life is known.
 inline std::string owner_of(const Holder& h) {
     std::string owner = h.station + "/" + str(h.pid);
-    if (!h.incarnation.empty()) owner += "/" + h.incarnation;
+    if (!h.incarnation.empty() || !h.run.empty()) owner += "/" + h.incarnation;
+    if (!h.run.empty()) owner += "/" + h.run;
     return owner;
 }
 

@@ -66,7 +66,8 @@ std::string process_incarnation(int pid) {
 
 bool owner_gone(const std::string& owner) {
     const std::vector<std::string> parts = split(owner, '/');
-    if (parts.size() != 3) return false;
+    // station/pid/incarnation, and the run of a process on several boards after it.
+    if (parts.size() != 3 && parts.size() != 4) return false;
     const std::vector<std::string> life = split(parts[2], ':');
     if (life.size() != 3 || life[0] != boot_id() || life[1] != pid_namespace()) return false;
     char* end = nullptr;

@@ -190,6 +190,19 @@ TYPED_TEST(CapcodeLife, OnlyTheHolderMayWriteItsCapcode) {
     // A reservation that was lost (its lease ran out) is taken again at the gate.
     ASSERT_TRUE(this->reg->begin_writing({3001}, kBench1).is_ok());
     EXPECT_EQ(this->state(3001), kWriting);
+    // Nor another board of the same process: the capcode one board gave up and another board
+    // took is the second board's, whatever the first one reserved before.
+    Holder board1 = kBench1, board2 = kBench1;
+    board1.incarnation = board2.incarnation = "boot:ns:42";
+    board1.run = "b1";
+    board2.run = "b2";
+    ASSERT_TRUE(this->reg->reserve(3100, board1, t).is_ok());
+    ASSERT_TRUE(this->reg->release(3100, board1).is_ok());
+    ASSERT_TRUE(this->reg->reserve(3100, board2, t).is_ok());
+    ASSERT_EQ(t.capcode, 3100u);
+    EXPECT_FALSE(this->reg->begin_writing({3100}, board1).is_ok());
+    EXPECT_EQ(this->state(3100), kReserved);
+    ASSERT_TRUE(this->reg->begin_writing({3100}, board2).is_ok());
     // A group capcode is never reserved by a batch.
     ASSERT_TRUE(this->reg->group_add({3002, 3002}).is_ok());
     const Status g = this->reg->reserve(3002, kBench1, t);

@@ -285,6 +285,12 @@ TEST(ProcessLife, OnlyAnEndedRunOfThisBootAndNamespaceIsGone) {
         {"an owner without a life", "st/" + std::to_string(child), false},
         {"a pid that is not a number", "st/12x/" + self, false},
         {"a life of the wrong shape", "st/" + std::to_string(child) + "/" + boot, false},
+        // One board's run of a process on several boards lives and ends with its process.
+        {"a board of this very process", "st/" + me + "/" + self + "/b2", false},
+        {"a board of an ended child", "st/" + std::to_string(child) + "/" + child_life + "/b1",
+         true},
+        {"more than a board after the life", "st/" + std::to_string(child) + "/" + child_life +
+                                                 "/b1/x", false},
     };
     ASSERT_FALSE(child_life.empty());
     for (const Case& c : cases) EXPECT_EQ(owner_gone(c.owner), c.gone) << c.what << ": " << c.owner;
