@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "editor/product_texts.h"
+#include "language/language_setup.h"
 #include "station/batch_log.h"
 #include "station/output_text.h"
 #include "station/pager_backup.h"
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     }
     // Qt takes its own options (-platform ...) out of argv first.
     QApplication app(argc, argv);
+    // Qt set every locale category from the environment: the language is the locale's, but the
+    // numbers the program writes and reads go back to "C" (a German desktop would otherwise
+    // save "12,50" in an exported text and read a typed "146.52" as 146).
+    qrv47::set_up_language({});
     std::vector<std::string> words(argv + 1, argv + argc);
     const qrv47::ui::ParsedOptions parsed = qrv47::ui::parse_app_options(words);
     if (!parsed.error.empty()) {
