@@ -25,10 +25,12 @@ extract() {
       --add-comments=TRANSLATORS: -o "$1"
 }
 
+mapfile -t languages < <(grep -v '^#' po/LINGUAS)
+
 case "${1:-}" in
   update)
     extract po/qrv47.pot
-    for lang in $(grep -v '^#' po/LINGUAS); do
+    for lang in "${languages[@]}"; do
       if [ -f "po/$lang.po" ]; then
         msgmerge --quiet --update --backup=none --no-fuzzy-matching --sort-output "po/$lang.po" po/qrv47.pot
       else
@@ -47,7 +49,7 @@ case "${1:-}" in
       echo "po/qrv47.pot is not what the sources mark: run scripts/translations.sh update" >&2
       status=1
     fi
-    for lang in $(grep -v '^#' po/LINGUAS); do
+    for lang in "${languages[@]}"; do
       stats=$(msgfmt --check --statistics -o /dev/null "po/$lang.po" 2>&1) || {
         echo "$lang: $stats" >&2
         status=1

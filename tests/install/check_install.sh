@@ -77,7 +77,9 @@ check_tree() {
     "$share/doc/qrv47/copyright"
     "$share/doc/qrv47/changelog.gz"
   )
-  for lang in $(grep -v "^#" "$(dirname "$0")/../../po/LINGUAS"); do
+  local languages
+  mapfile -t languages < <(grep -v "^#" "$(dirname "$0")/../../po/LINGUAS")
+  for lang in "${languages[@]}"; do
     expected+=("$share/locale/$lang/LC_MESSAGES/qrv47.mo")
   done
   [ -z "$window" ] || expected+=("$root/bin/qrv47")
