@@ -79,6 +79,7 @@ ProgrammingOperations::ProgrammingOperations(LinkType link, ProgrammingHost& hos
 
 void ProgrammingOperations::tbl_writeall(PagerImage& wri_tbl, int strt, int stp) {
     identity_.clear();
+    facts_ = {};
     link_ == LinkType::Usb ? usb_writeall(wri_tbl, strt, stp) : lpt_writeall(wri_tbl, strt, stp);
 }
 void ProgrammingOperations::tbl_readall(int strt, int stp) {
@@ -106,11 +107,17 @@ bool ProgrammingOperations::ask_about_variant(std::uint8_t pager_marker) {
     const char* question = nullptr;
     if (!gp_band && pager_marker == addr::kGpSynthMarker) question = kQuestionGp;
     if (gp_band && pager_marker != addr::kGpSynthMarker) question = kQuestionNonGp;
-    if (question && !op_.ask_yes_no(question, Icon::Warning)) {
+    if (question && !ask_check(question)) {
         state_.operation_failed = true;
         return false;
     }
     return true;
+}
+
+bool ProgrammingOperations::ask_check(const char* question) {
+    if (op_.ask_yes_no(question, Icon::Warning)) return true;
+    facts_.declined = true;
+    return false;
 }
 
 void ProgrammingOperations::progress(int strt, int stp, Rgb colour, const char* status) {
@@ -145,13 +152,17 @@ bool ProgrammingOperations::usb_ready() {
 }
 
 bool ProgrammingOperations::pass_gate(TransferGate gate, const PagerImage& image) {
-    if (!before_transfer_ || before_transfer_(gate, image)) return true;
+    if (!before_transfer_ || before_transfer_(gate, image)) {
+        if (gate == TransferGate::Write) facts_.write_began = true;
+        return true;
+    }
     state_.operation_failed = true;
     return false;
 }
 
 void ProgrammingOperations::close_transfer(const char* text, bool failed) {
     state_.operation_failed = failed;
+    if (facts_.verify_began && !failed) facts_.verified = true;
     if (transfer_ending_) transfer_ending_(text);
     op_.message(text, Icon::None);
 }
@@ -191,12 +202,12 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
     identity_ = identity_record(id, addr::kIdentityLength);
     const int sum = std::accumulate(id, id + addr::kIdentityLength, 0);
     if (sum == kErasedIdentitySum) {
-        if (!op_.ask_yes_no(kQuestionEmpty, Icon::Warning)) {
+        if (!ask_check(kQuestionEmpty)) {
             state_.operation_failed = true;
             return false;
         }
     } else if (!is_model(identity_chars(id, addr::kIdentityLength))) {
-        if (!op_.ask_yes_no(kQuestionWrong, Icon::Warning)) {
+        if (!ask_check(kQuestionWrong)) {
             state_.operation_failed = true;
             return false;
         }
@@ -299,6 +310,8 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
 
 void ProgrammingOperations::lpt_verify(const PagerImage& tbl, int strt, int stp) {
     mismatch_.reset();
+    facts_.verify_began = true;
+    facts_.verified = false;
     verified_ = tbl;
     progress(strt, stp, kPurple, kVerifyingNow);
     state_.operation_failed = false;
@@ -336,7 +349,7 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
         printable_prefix(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
     identity_ =
         identity_record(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
-    if (!is_model(text) && !op_.ask_yes_no(kQuestionWrong, Icon::Warning)) {
+    if (!is_model(text) && !ask_check(kQuestionWrong)) {
         state_.operation_failed = true;
         return false;
     }
@@ -415,6 +428,8 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
 
 void ProgrammingOperations::usb_verify(const PagerImage& tbl, int strt, int stp) {
     mismatch_.reset();
+    facts_.verify_began = true;
+    facts_.verified = false;
     verified_ = tbl;
     state_.operation_failed = false;
     if (!usb_ready()) return;

@@ -29,6 +29,15 @@ struct VerifyMismatch {
     std::uint8_t actual;
 };
 
+// How far the last write and the verify after it got, as the transfer itself knows it: what
+// became of the pager is decided from these, never from the words shown.
+struct TransferFacts {
+    bool declined = false;      // a check on the pager was answered No: nothing was sent
+    bool write_began = false;   // the checks and the gate passed: bytes may have gone
+    bool verify_began = false;  // the verify after it started
+    bool verified = false;      // that verify found the pager as sent
+};
+
 // The point of a transfer just before the first byte it would change or take: after the checks
 // on the pager (a write) or its identity (a read).
 enum class TransferGate { Write, Read };
@@ -64,6 +73,9 @@ public:
     // characters as they are and any other byte as \xNN; empty when it could not read them.
     const std::string& last_identity() const { return identity_; }
 
+    // Since the last write began (cleared by it, kept through its verify).
+    const TransferFacts& last_facts() const { return facts_; }
+
     // Set by the last verify that found a difference; cleared when a verify starts.
     const std::optional<VerifyMismatch>& last_mismatch() const { return mismatch_; }
     // What the last verify compared the pager with (pager-coded, as it was sent).
@@ -85,6 +97,8 @@ private:
     bool lpt_checks(PagerImage& image);
     bool usb_checks(PagerImage& image);
     bool ask_about_variant(std::uint8_t pager_marker);
+    // One of the checks on the pager asks before writing over it; No is remembered.
+    bool ask_check(const char* question);
     void after_read();
     void progress(int strt, int stp, Rgb colour, const char* status);
     bool lpt_ready();
@@ -105,6 +119,7 @@ private:
     BeforeTransfer before_transfer_;
     TransferEnding transfer_ending_;
     std::string identity_;
+    TransferFacts facts_;
 };
 
 // The image as the pager stores it: prompt texts in the pager's character codes.

@@ -79,6 +79,7 @@ public:
 
     const LinkOptions& options() const { return options_; }
     ProgrammingOperations& operations() { return *operations_; }
+    const ProgrammingOperations& operations() const { return *operations_; }
     // The simulated pager's memory as it is now; null for real hardware.
     const sim::PagerMemory* simulated_memory() const;
 
