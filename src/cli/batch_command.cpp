@@ -111,7 +111,18 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
     if (!backup_folder_ready(a, op)) return kFailed;
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
-    if (!session.start()) return kFailed;
+    // A gang's board that does not answer still takes its pager, whose write then fails as any
+    // failed pager does: on record and in the log, so the board leaves a trace.
+    const std::size_t said_before_start = op.shown().size();
+    const bool started = session.start();
+    if (!started) {
+        if (!shared) return kFailed;
+        if (counted) {
+            counted->started = false;
+            if (op.shown().size() > said_before_start)
+                counted->reason = op.shown()[said_before_start].text;
+        }
+    }
 
     // A board alone has a ledger of its own: the advance it keeps in FILE after each verified
     // pager, its log, its pager lines.  A gang's boards share the run's.
@@ -194,7 +205,7 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
     // others go on.
     const bool failure_ends_board = shared != nullptr;
     const std::string stops = shared ? "; this board stops" : "; the batch stops";
-    bool all_ok = true;
+    bool all_ok = started;
     for (int n = 1;; ++n) {
         using pipeline::Outcome;
         const pipeline::PagerResult r = run.run_pager();

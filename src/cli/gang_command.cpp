@@ -96,7 +96,6 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
 
     BatchInterrupt interrupt;
     std::vector<int> status(a.ports.size(), kOk);
-    std::vector<std::string> reasons(a.ports.size());
     std::vector<station::BoardRun> runs(a.ports.size());
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < a.ports.size(); ++k) {
@@ -112,10 +111,12 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
             board_op.set_verbosity(a.verbosity);
             board_op.set_board(a.ports[k], &output);
             status[k] = run_board_batch(board, board_op, keep_in_file, &ledger, &runs[k]);
-            // Why the board stopped, for the summary: the last problem it reported.
+            // Why the board stopped, for the summary: the last problem it reported (a board
+            // that never started has said why already).
+            if (!runs[k].started) return;
             for (auto it = board_op.shown().rbegin(); it != board_op.shown().rend(); ++it)
                 if (!it->question && (it->icon == Icon::Error || it->icon == Icon::Warning)) {
-                    reasons[k] = it->text;
+                    runs[k].reason = it->text;
                     break;
                 }
         });
@@ -125,7 +126,6 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
     for (std::size_t k = 0; k < runs.size(); ++k) {
         runs[k].board = a.ports[k];
         runs[k].ended_well = status[k] == kOk;
-        runs[k].reason = reasons[k];
     }
     const station::GangSummary summary = station::summarize_gang(runs);
     const std::string boards_text = std::to_string(a.ports.size()) + " boards";

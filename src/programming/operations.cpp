@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,20 @@ std::string not_qrv47_message(const std::string& identity) {
            ", Software " + part(9, 5) + " )";
 }
 
+const char* check_question_text(CheckQuestion question) {
+    switch (question) {
+        case CheckQuestion::ProgramDataEmpty:
+            return kQuestionEmpty;
+        case CheckQuestion::ProgramDataWrong:
+            return kQuestionWrong;
+        case CheckQuestion::PagerGp:
+            return kQuestionGp;
+        case CheckQuestion::PagerNonGp:
+            return kQuestionNonGp;
+    }
+    return "";
+}
+
 PagerImage pager_bytes(const PagerImage& image) {
     PagerImage sent = image;
     ToPagerCharset(sent);
@@ -104,18 +119,20 @@ void ProgrammingOperations::clear_unused_capcodes(PagerImage& image) {
 
 bool ProgrammingOperations::ask_about_variant(std::uint8_t pager_marker) {
     const bool gp_band = host_.gp_band_selected();
-    const char* question = nullptr;
-    if (!gp_band && pager_marker == addr::kGpSynthMarker) question = kQuestionGp;
-    if (gp_band && pager_marker != addr::kGpSynthMarker) question = kQuestionNonGp;
-    if (question && !ask_check(question)) {
+    std::optional<CheckQuestion> question;
+    if (!gp_band && pager_marker == addr::kGpSynthMarker) question = CheckQuestion::PagerGp;
+    if (gp_band && pager_marker != addr::kGpSynthMarker) question = CheckQuestion::PagerNonGp;
+    if (question && !ask_check(*question)) {
         state_.operation_failed = true;
         return false;
     }
     return true;
 }
 
-bool ProgrammingOperations::ask_check(const char* question) {
-    if (op_.ask_yes_no(question, Icon::Warning)) return true;
+bool ProgrammingOperations::ask_check(CheckQuestion question) {
+    const char* text = check_question_text(question);
+    if (check_asker_ ? check_asker_(question, text) : op_.ask_yes_no(text, Icon::Warning))
+        return true;
     facts_.declined = true;
     return false;
 }
@@ -202,12 +219,12 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
     identity_ = identity_record(id, addr::kIdentityLength);
     const int sum = std::accumulate(id, id + addr::kIdentityLength, 0);
     if (sum == kErasedIdentitySum) {
-        if (!ask_check(kQuestionEmpty)) {
+        if (!ask_check(CheckQuestion::ProgramDataEmpty)) {
             state_.operation_failed = true;
             return false;
         }
     } else if (!is_model(identity_chars(id, addr::kIdentityLength))) {
-        if (!ask_check(kQuestionWrong)) {
+        if (!ask_check(CheckQuestion::ProgramDataWrong)) {
             state_.operation_failed = true;
             return false;
         }
@@ -349,7 +366,7 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
         printable_prefix(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
     identity_ =
         identity_record(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
-    if (!is_model(text) && !ask_check(kQuestionWrong)) {
+    if (!is_model(text) && !ask_check(CheckQuestion::ProgramDataWrong)) {
         state_.operation_failed = true;
         return false;
     }

@@ -38,6 +38,11 @@ struct TransferFacts {
     bool verified = false;      // that verify found the pager as sent
 };
 
+// The questions a write's checks ask before writing over the pager seated.
+enum class CheckQuestion { ProgramDataEmpty, ProgramDataWrong, PagerGp, PagerNonGp };
+// A front end's answer to one of them (true: write over it); `text` is for showing it.
+using CheckAsker = std::function<bool(CheckQuestion question, const std::string& text)>;
+
 // The point of a transfer just before the first byte it would change or take: after the checks
 // on the pager (a write) or its identity (a read).
 enum class TransferGate { Write, Read };
@@ -73,6 +78,9 @@ public:
     // characters as they are and any other byte as \xNN; empty when it could not read them.
     const std::string& last_identity() const { return identity_; }
 
+    // The checks' questions go to `asker` by id; empty: to the operator's ask_yes_no.
+    void set_check_asker(CheckAsker asker) { check_asker_ = std::move(asker); }
+
     // Since the last write began (cleared by it, kept through its verify).
     const TransferFacts& last_facts() const { return facts_; }
 
@@ -98,7 +106,7 @@ private:
     bool usb_checks(PagerImage& image);
     bool ask_about_variant(std::uint8_t pager_marker);
     // One of the checks on the pager asks before writing over it; No is remembered.
-    bool ask_check(const char* question);
+    bool ask_check(CheckQuestion question);
     void after_read();
     void progress(int strt, int stp, Rgb colour, const char* status);
     bool lpt_ready();
@@ -120,6 +128,7 @@ private:
     TransferEnding transfer_ending_;
     std::string identity_;
     TransferFacts facts_;
+    CheckAsker check_asker_;
 };
 
 // The image as the pager stores it: prompt texts in the pager's character codes.
@@ -133,6 +142,8 @@ inline constexpr const char* kQuestionWrong =
 inline constexpr const char* kQuestionGp = "The Pager is GP(RoHS) ! \r\nAre you sure overwrite it?";
 inline constexpr const char* kQuestionNonGp =
     "The Pager is Non GP(RoHS) ! \r\nAre you sure overwrite it?";
+// The text of a check's question.
+const char* check_question_text(CheckQuestion question);
 inline constexpr const char* kReadSuccess = "Read success!";
 inline constexpr const char* kDataWrong = "The data in this pager is wrong!";
 inline constexpr const char* kVerifyError = "Verify Error!";

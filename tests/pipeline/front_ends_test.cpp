@@ -302,5 +302,36 @@ TYPED_TEST(FrontEnds, AfterAFailureTheSamePagerRetriesAndAFreshOneMovesOn) {
     }
 }
 
+// A board of qrv47ctl's gang that never answers leaves a trace like any failed pager: its pager
+// is on record in the register and in the production log under the board's name, unwritten,
+// while the summary names the board as never started (Boards.TheSummaryNames...).
+TYPED_TEST(FrontEnds, ABoardThatNeverAnswersLeavesItsFailureOnRecord) {
+    this->fresh("silent", 1260000);
+    std::vector<std::unique_ptr<testing::Board>> boards;
+    std::vector<std::string> words = {
+        "batch", this->table,  "--increase",       "1",     "--count", "2", "--link",
+        "usb",   "--register", this->reg_location, "--log", this->log, "-q"};
+    for (int k = 0; k < 2; ++k) {
+        boards.push_back(std::make_unique<testing::Board>());
+        ASSERT_TRUE(boards.back()->opened.is_ok()) << boards.back()->opened.message();
+        boards.back()->thread.reset();  // nothing answers behind its pty
+        words.push_back("--port");
+        words.push_back(boards.back()->sim->device_path());
+    }
+    const cli::ParsedArgs p = cli::parse_args(words);
+    ASSERT_TRUE(p.args) << p.error;
+    cli::CliOperator op(std::nullopt);
+    EXPECT_EQ(cli::run_batch(*p.args, op, false), cli::kFailed);
+    std::vector<reg::PagerRecord> found;
+    ASSERT_TRUE(this->reg->find(reg::Filter{}, found).is_ok());
+    ASSERT_EQ(found.size(), 2u);
+    for (const reg::PagerRecord& r : found) {
+        EXPECT_EQ(r.detail, "not-written") << r.message;
+        EXPECT_NE(r.port.find("/dev/"), std::string::npos) << r.port;
+    }
+    const std::string log = this->slurp(this->log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;  // a header, two boards
+}
+
 }  // namespace
 }  // namespace qrv47
