@@ -7,10 +7,11 @@
 // closes it, and gets back the ones it had then.
 
 #include "fileio/terminating_signals.h"
+#include "pipeline/front_end.h"
 
 namespace qrv47::cli {
 
-struct PagerAborted {};
+using pipeline::PagerAborted;
 
 class BatchInterrupt {
 public:

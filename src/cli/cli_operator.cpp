@@ -15,12 +15,6 @@ std::string terminal_safe(const std::string& text) {
     return station::terminal_text(text);
 }
 
-bool is_pager_check(const std::string& question) {
-    for (const char* check : {kQuestionEmpty, kQuestionWrong, kQuestionGp, kQuestionNonGp})
-        if (question == check || question == one_line(check)) return true;
-    return false;
-}
-
 std::string one_line(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -117,6 +111,14 @@ void CliOperator::release_success(bool print) {
 }
 
 bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
+    return ask(text, icon, false);
+}
+
+bool CliOperator::ask_pager_check(const std::string& text, Icon icon) {
+    return ask(text, icon, true);
+}
+
+bool CliOperator::ask(const std::string& text, Icon icon, bool pager_check) {
     const std::string question = one_line(text);
     if (answered_ && answered_->first == text) {
         const bool yes = answered_->second;
@@ -125,7 +127,7 @@ bool CliOperator::ask_yes_no(const std::string& text, Icon icon) {
         return yes;
     }
     clear_bar();
-    const bool yes = answer(printed(question), is_pager_check(text));
+    const bool yes = answer(printed(question), pager_check);
     shown_.push_back({question, icon, true, yes});
     return yes;
 }

@@ -28,6 +28,9 @@ public:
 
     void message(const std::string& text, Icon icon) override;
     bool ask_yes_no(const std::string& text, Icon icon) override;
+    // One of a write's checks on the pager (empty, not a QRV47, GP / Non GP): --yes leaves it
+    // No, --force answers Yes.
+    bool ask_pager_check(const std::string& text, Icon icon);
     // The tool names every file on its command line; a dialog is never shown.
     std::optional<std::string> choose_open_file(const FileDialogRequest&) override {
         return std::nullopt;
@@ -100,6 +103,7 @@ private:
     void emit(const std::string& text);
     // `shown`: the question as printed; `pager_check`: one of the checks on the pager.
     bool answer(const std::string& shown, bool pager_check);
+    bool ask(const std::string& text, Icon icon, bool pager_check);
 
     std::optional<bool> preset_;
     bool force_ = false;
@@ -129,8 +133,6 @@ std::string one_line(const std::string& text);
 // every field value a command prints pass through here: a table or a pager's memory may hold
 // anything.
 std::string terminal_safe(const std::string& text);
-// The questions a write asks about the pager it is about to overwrite.
-bool is_pager_check(const std::string& question);
 
 int progress_percent(int value, int maximum);
 // "Writing Now....... [##########          ]  50%": the bar for `value` of `maximum`, full when

@@ -13,6 +13,9 @@ public:
         : LinkSession(ed, op, std::move(options), [&op](const std::string& l) { op.line(l); }),
           op_(op) {
         op_.on_pump = [this] { pump(); };
+        set_check_asker([&op](CheckQuestion, const std::string& text) {
+            return op.ask_pager_check(text, Icon::Warning);
+        });
     }
     ~CliLinkSession() { op_.on_pump = nullptr; }
 

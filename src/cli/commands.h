@@ -8,7 +8,8 @@
 #include "cli/cli_operator.h"
 #include "cli/cli_session.h"
 #include "editor/editor.h"
-#include "station/gang_board.h"
+#include "station/gang_batch.h"
+#include "station/gang_summary.h"
 
 namespace qrv47::cli {
 
@@ -50,8 +51,10 @@ int run_batch(const Args& a, CliOperator& op, bool keep_in_file);
 std::string no_such_job(const std::string& name);
 // batch with several --port: one board per port, each in a thread of its own.
 int run_gang(const Args& a, CliOperator& op, bool keep_in_file);
-// One board's batch; `gang` null for a batch on one board alone.
-int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, station::GangBoard* gang);
+// One board's batch; `shared` null for a batch on one board alone, else the gang's ledger.
+// `counted`: the board's pagers, verified and failed, when given.
+int run_board_batch(const Args& a, CliOperator& op, bool keep_in_file, station::GangLedger* shared,
+                    station::BoardRun* counted);
 
 // Whether a Pager command only reads the register: --dry-run, or --simulate unless a
 // register is named with --register (practice: a shop rehearses jobs, lookups and sheets

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "cli/register_setup.h"
+#include "pipeline/board_runner.h"
 #include "station/capcode_advance.h"
 #include "station/gang_summary.h"
 #include "station/production_job.h"
@@ -18,11 +19,6 @@
 namespace qrv47::cli {
 
 namespace {
-
-// --simulate=MEMFILE with several boards: board k keeps its pager in MEMFILE.k (from 1).
-std::string board_memfile(const std::string& memfile, std::size_t k) {
-    return memfile.empty() ? memfile : memfile + "." + std::to_string(k + 1);
-}
 
 // A job's gang starts from the job's table (each board takes its capcode 1 from the job's
 // block, or a list's next row, when its pager starts).  What the boards cannot do together is
@@ -100,43 +96,36 @@ int run_gang(const Args& a, CliOperator& op, bool keep_in_file) {
 
     BatchInterrupt interrupt;
     std::vector<int> status(a.ports.size(), kOk);
-    std::vector<std::string> reasons(a.ports.size());
-    std::vector<std::unique_ptr<station::GangBoard>> boards;
-    for (const std::string& port : a.ports)
-        boards.push_back(std::make_unique<station::GangBoard>(ledger, port));
+    std::vector<station::BoardRun> runs(a.ports.size());
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < a.ports.size(); ++k) {
         threads.emplace_back([&, k] {
             Args board = a;
             // A simulated board answers on a pseudo-terminal of its own; the port only names it.
             board.station.port = a.station.simulate ? std::string() : a.ports[k];
-            board.station.memfile = board_memfile(a.station.memfile, k);
+            board.station.memfile = station::board_memfile(a.station.memfile, k);
             board.ports = {a.ports[k]};
             board.station.board = a.ports[k];
             CliOperator board_op(a.answer);
             board_op.set_force(a.force);
             board_op.set_verbosity(a.verbosity);
             board_op.set_board(a.ports[k], &output);
-            status[k] = run_board_batch(board, board_op, keep_in_file, boards[k].get());
-            // Why the board stopped, for the summary: the last problem it reported.
+            status[k] = run_board_batch(board, board_op, keep_in_file, &ledger, &runs[k]);
+            // Why the board stopped, for the summary: the last problem it reported (a board
+            // that never started has said why already).
+            if (!runs[k].started) return;
             for (auto it = board_op.shown().rbegin(); it != board_op.shown().rend(); ++it)
                 if (!it->question && (it->icon == Icon::Error || it->icon == Icon::Warning)) {
-                    reasons[k] = it->text;
+                    runs[k].reason = it->text;
                     break;
                 }
         });
     }
     for (std::thread& t : threads) t.join();
     const bool interrupted = BatchInterrupt::stop_requested();
-    std::vector<station::BoardRun> runs;
-    for (std::size_t k = 0; k < boards.size(); ++k) {
-        station::BoardRun run;
-        run.board = a.ports[k];
-        run.verified = boards[k]->verified();
-        run.failed = boards[k]->failed();
-        run.ended_well = status[k] == kOk;
-        run.reason = reasons[k];
-        runs.push_back(run);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        runs[k].board = a.ports[k];
+        runs[k].ended_well = status[k] == kOk;
     }
     const station::GangSummary summary = station::summarize_gang(runs);
     const std::string boards_text = std::to_string(a.ports.size()) + " boards";

@@ -151,8 +151,8 @@ station::PagerOutcome pager_outcome(const editor::Editor& ed, const station::Lin
     std::vector<station::ShownText> shown;
     for (std::size_t i = shown_before; i < op.shown().size(); ++i)
         shown.push_back({op.shown()[i].text, op.shown()[i].question, op.shown()[i].answer});
-    return station::classify_pager(ed.transfer.operation_failed, shown, op.status(),
-                                   session.last_written().has_value(), mismatch);
+    return station::classify_pager(ed.transfer.operation_failed, session.operations().last_facts(),
+                                   shown, session.stopped_by_check(), mismatch);
 }
 
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,20 @@ std::string not_qrv47_message(const std::string& identity) {
            ", Software " + part(9, 5) + " )";
 }
 
+const char* check_question_text(CheckQuestion question) {
+    switch (question) {
+        case CheckQuestion::ProgramDataEmpty:
+            return kQuestionEmpty;
+        case CheckQuestion::ProgramDataWrong:
+            return kQuestionWrong;
+        case CheckQuestion::PagerGp:
+            return kQuestionGp;
+        case CheckQuestion::PagerNonGp:
+            return kQuestionNonGp;
+    }
+    return "";
+}
+
 PagerImage pager_bytes(const PagerImage& image) {
     PagerImage sent = image;
     ToPagerCharset(sent);
@@ -79,6 +94,7 @@ ProgrammingOperations::ProgrammingOperations(LinkType link, ProgrammingHost& hos
 
 void ProgrammingOperations::tbl_writeall(PagerImage& wri_tbl, int strt, int stp) {
     identity_.clear();
+    facts_ = {};
     link_ == LinkType::Usb ? usb_writeall(wri_tbl, strt, stp) : lpt_writeall(wri_tbl, strt, stp);
 }
 void ProgrammingOperations::tbl_readall(int strt, int stp) {
@@ -103,14 +119,22 @@ void ProgrammingOperations::clear_unused_capcodes(PagerImage& image) {
 
 bool ProgrammingOperations::ask_about_variant(std::uint8_t pager_marker) {
     const bool gp_band = host_.gp_band_selected();
-    const char* question = nullptr;
-    if (!gp_band && pager_marker == addr::kGpSynthMarker) question = kQuestionGp;
-    if (gp_band && pager_marker != addr::kGpSynthMarker) question = kQuestionNonGp;
-    if (question && !op_.ask_yes_no(question, Icon::Warning)) {
+    std::optional<CheckQuestion> question;
+    if (!gp_band && pager_marker == addr::kGpSynthMarker) question = CheckQuestion::PagerGp;
+    if (gp_band && pager_marker != addr::kGpSynthMarker) question = CheckQuestion::PagerNonGp;
+    if (question && !ask_check(*question)) {
         state_.operation_failed = true;
         return false;
     }
     return true;
+}
+
+bool ProgrammingOperations::ask_check(CheckQuestion question) {
+    const char* text = check_question_text(question);
+    if (check_asker_ ? check_asker_(question, text) : op_.ask_yes_no(text, Icon::Warning))
+        return true;
+    facts_.declined = true;
+    return false;
 }
 
 void ProgrammingOperations::progress(int strt, int stp, Rgb colour, const char* status) {
@@ -145,13 +169,17 @@ bool ProgrammingOperations::usb_ready() {
 }
 
 bool ProgrammingOperations::pass_gate(TransferGate gate, const PagerImage& image) {
-    if (!before_transfer_ || before_transfer_(gate, image)) return true;
+    if (!before_transfer_ || before_transfer_(gate, image)) {
+        if (gate == TransferGate::Write) facts_.write_began = true;
+        return true;
+    }
     state_.operation_failed = true;
     return false;
 }
 
 void ProgrammingOperations::close_transfer(const char* text, bool failed) {
     state_.operation_failed = failed;
+    if (facts_.verify_began && !failed) facts_.verified = true;
     if (transfer_ending_) transfer_ending_(text);
     op_.message(text, Icon::None);
 }
@@ -191,12 +219,12 @@ bool ProgrammingOperations::lpt_checks(PagerImage& image) {
     identity_ = identity_record(id, addr::kIdentityLength);
     const int sum = std::accumulate(id, id + addr::kIdentityLength, 0);
     if (sum == kErasedIdentitySum) {
-        if (!op_.ask_yes_no(kQuestionEmpty, Icon::Warning)) {
+        if (!ask_check(CheckQuestion::ProgramDataEmpty)) {
             state_.operation_failed = true;
             return false;
         }
     } else if (!is_model(identity_chars(id, addr::kIdentityLength))) {
-        if (!op_.ask_yes_no(kQuestionWrong, Icon::Warning)) {
+        if (!ask_check(CheckQuestion::ProgramDataWrong)) {
             state_.operation_failed = true;
             return false;
         }
@@ -299,6 +327,8 @@ void ProgrammingOperations::lpt_readall(int strt, int stp) {
 
 void ProgrammingOperations::lpt_verify(const PagerImage& tbl, int strt, int stp) {
     mismatch_.reset();
+    facts_.verify_began = true;
+    facts_.verified = false;
     verified_ = tbl;
     progress(strt, stp, kPurple, kVerifyingNow);
     state_.operation_failed = false;
@@ -336,7 +366,7 @@ bool ProgrammingOperations::usb_checks(PagerImage& image) {
         printable_prefix(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
     identity_ =
         identity_record(&usb_state_->receive_buffer[addr::kIdentity], addr::kIdentityLength);
-    if (!is_model(text) && !op_.ask_yes_no(kQuestionWrong, Icon::Warning)) {
+    if (!is_model(text) && !ask_check(CheckQuestion::ProgramDataWrong)) {
         state_.operation_failed = true;
         return false;
     }
@@ -415,6 +445,8 @@ void ProgrammingOperations::usb_readall(int strt, int stp) {
 
 void ProgrammingOperations::usb_verify(const PagerImage& tbl, int strt, int stp) {
     mismatch_.reset();
+    facts_.verify_began = true;
+    facts_.verified = false;
     verified_ = tbl;
     state_.operation_failed = false;
     if (!usb_ready()) return;

@@ -29,6 +29,20 @@ struct VerifyMismatch {
     std::uint8_t actual;
 };
 
+// How far the last write and the verify after it got, as the transfer itself knows it: what
+// became of the pager is decided from these, never from the words shown.
+struct TransferFacts {
+    bool declined = false;      // a check on the pager was answered No: nothing was sent
+    bool write_began = false;   // the checks and the gate passed: bytes may have gone
+    bool verify_began = false;  // the verify after it started
+    bool verified = false;      // that verify found the pager as sent
+};
+
+// The questions a write's checks ask before writing over the pager seated.
+enum class CheckQuestion { ProgramDataEmpty, ProgramDataWrong, PagerGp, PagerNonGp };
+// A front end's answer to one of them (true: write over it); `text` is for showing it.
+using CheckAsker = std::function<bool(CheckQuestion question, const std::string& text)>;
+
 // The point of a transfer just before the first byte it would change or take: after the checks
 // on the pager (a write) or its identity (a read).
 enum class TransferGate { Write, Read };
@@ -64,6 +78,12 @@ public:
     // characters as they are and any other byte as \xNN; empty when it could not read them.
     const std::string& last_identity() const { return identity_; }
 
+    // The checks' questions go to `asker` by id; empty: to the operator's ask_yes_no.
+    void set_check_asker(CheckAsker asker) { check_asker_ = std::move(asker); }
+
+    // Since the last write began (cleared by it, kept through its verify).
+    const TransferFacts& last_facts() const { return facts_; }
+
     // Set by the last verify that found a difference; cleared when a verify starts.
     const std::optional<VerifyMismatch>& last_mismatch() const { return mismatch_; }
     // What the last verify compared the pager with (pager-coded, as it was sent).
@@ -85,6 +105,8 @@ private:
     bool lpt_checks(PagerImage& image);
     bool usb_checks(PagerImage& image);
     bool ask_about_variant(std::uint8_t pager_marker);
+    // One of the checks on the pager asks before writing over it; No is remembered.
+    bool ask_check(CheckQuestion question);
     void after_read();
     void progress(int strt, int stp, Rgb colour, const char* status);
     bool lpt_ready();
@@ -105,6 +127,8 @@ private:
     BeforeTransfer before_transfer_;
     TransferEnding transfer_ending_;
     std::string identity_;
+    TransferFacts facts_;
+    CheckAsker check_asker_;
 };
 
 // The image as the pager stores it: prompt texts in the pager's character codes.
@@ -118,6 +142,8 @@ inline constexpr const char* kQuestionWrong =
 inline constexpr const char* kQuestionGp = "The Pager is GP(RoHS) ! \r\nAre you sure overwrite it?";
 inline constexpr const char* kQuestionNonGp =
     "The Pager is Non GP(RoHS) ! \r\nAre you sure overwrite it?";
+// The text of a check's question.
+const char* check_question_text(CheckQuestion question);
 inline constexpr const char* kReadSuccess = "Read success!";
 inline constexpr const char* kDataWrong = "The data in this pager is wrong!";
 inline constexpr const char* kVerifyError = "Verify Error!";

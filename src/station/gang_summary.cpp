@@ -9,7 +9,7 @@ std::string board_line(const BoardRun& r) {
         std::to_string(r.verified) + " verified, " + std::to_string(r.failed) + " failed";
     if (r.ended_well) return r.board + ": " + counted;
     const std::string why = r.reason.empty() ? "" : ": " + r.reason;
-    if (r.verified + r.failed == 0) return r.board + ": never started" + why;
+    if (!r.started || r.verified + r.failed == 0) return r.board + ": never started" + why;
     return r.board + ": stopped after " + counted + why;
 }
 

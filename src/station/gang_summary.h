@@ -15,6 +15,9 @@ struct BoardRun {
     int failed = 0;
     bool ended_well = true;  // ran until the count, the list's end or an interrupt
     std::string reason;      // why it did not end well: the last problem it reported
+    // Its link answered when the run began.  A board that did not still fails its first
+    // pager on record and in the log, and is named as never started.
+    bool started = true;
 };
 
 struct GangSummary {

@@ -65,10 +65,16 @@ bool LinkSession::start() {
     operations_ = std::make_unique<ProgrammingOperations>(options_.link, ed_.programming_host(),
                                                           link_op, ed_.transfer, backend_->lpt(),
                                                           backend_->usb(), backend_->usb_state());
+    operations_->set_check_asker(check_asker_);
     operations_->set_before_transfer(
         [this](TransferGate gate, const PagerImage& image) { return at_gate(gate, image); });
     ed_.set_programming(operations_.get());
     return answered;
+}
+
+void LinkSession::set_check_asker(CheckAsker asker) {
+    check_asker_ = std::move(asker);
+    if (operations_) operations_->set_check_asker(check_asker_);
 }
 
 void LinkSession::connection_check() {

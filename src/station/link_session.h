@@ -56,6 +56,9 @@ public:
     // asked the operator, who said No, or told why).  Not on a simulated link.
     using PagerCheck = std::function<bool(const PagerImage& pager)>;
     void set_pager_check(PagerCheck check) { pager_check_ = std::move(check); }
+    // The write's checks on the pager ask `asker` by id (kept for every link this session
+    // builds); empty: the operator's ask_yes_no.
+    void set_check_asker(CheckAsker asker);
     // The last write stopped at the pager check: nothing was sent.
     bool stopped_by_check() const { return stopped_by_check_; }
     // Before the next transfer: neither a rehearsal's stop nor a backup is left from the last.
@@ -79,6 +82,7 @@ public:
 
     const LinkOptions& options() const { return options_; }
     ProgrammingOperations& operations() { return *operations_; }
+    const ProgrammingOperations& operations() const { return *operations_; }
     // The simulated pager's memory as it is now; null for real hardware.
     const sim::PagerMemory* simulated_memory() const;
 
@@ -99,6 +103,7 @@ private:
     std::optional<PagerImage> last_written_;
     WriteClaim write_claim_;
     PagerCheck pager_check_;
+    CheckAsker check_asker_;
     bool stopped_by_check_ = false;
     std::unique_ptr<LinkBackend> backend_;
     std::unique_ptr<ProgrammingOperations> operations_;

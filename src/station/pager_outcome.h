@@ -1,9 +1,12 @@
 #pragma once
-// What became of one pager a write programmed, from what the operator was shown meanwhile:
-// the outcome and message columns of the production log.
+// What became of one pager a write programmed: the outcome and message columns of the
+// production log.  The outcome comes from what the transfer knows of itself (how far it got);
+// the message is everything the operator was shown, for people only.
 
 #include <string>
 #include <vector>
+
+#include "programming/operations.h"
 
 namespace qrv47::station {
 
@@ -13,17 +16,24 @@ struct ShownText {
     bool answer = false;  // questions: Yes
 };
 
+// How a written pager ended.
+enum class PagerEnd { Verified, Declined, NotWritten, WriteError, VerifyError, Interrupted };
+// `declined`: a check of the front end's own (the returned pager) was answered No.
+PagerEnd pager_end(bool operation_failed, const TransferFacts& facts, bool declined);
+// The log's and the register's word for it: ok, declined, not-written, write-error ...
+const char* end_word(PagerEnd end);
+
 struct PagerOutcome {
-    std::string outcome;  // ok, declined, not-written, write-error, verify-error
+    PagerEnd end = PagerEnd::NotWritten;
+    std::string outcome;  // end_word(end)
     std::string message;  // everything shown, "; " between, questions with their answer
 };
 
-// `last_status`: the programming dialog's status line when the write ended; `write_began`:
-// the write passed the checks on the pager and its first byte may have gone (a failure
-// before that wrote nothing: "not-written"); `mismatch`: the first differing byte a verify
-// found, described, or empty.
-PagerOutcome classify_pager(bool operation_failed, const std::vector<ShownText>& shown,
-                            const std::string& last_status, bool write_began,
+// `facts`: how far the write got (ProgrammingOperations::last_facts); `declined`: a check of
+// the front end's own (the returned pager) was answered No; `mismatch`: the first differing
+// byte a verify found, described, or empty.
+PagerOutcome classify_pager(bool operation_failed, const TransferFacts& facts,
+                            const std::vector<ShownText>& shown, bool declined = false,
                             const std::string& mismatch = {});
 
 }  // namespace qrv47::station

@@ -112,8 +112,10 @@ void PagerRegister::show_next(editor::Editor& ed) {
         if (!call([&] { return reg_->first_free(wanted, t); }) || t.capcode == wanted ||
             t.capcode > kMaxCapcode)
             continue;
+        std::string note;
+        if (!call([&] { return skip_note(*reg_, t, note); })) continue;
         store_capcode(ed.image, slot, t.capcode);
-        notes += (notes.empty() ? "" : "\r\n") + skip_note(t);
+        notes += (notes.empty() ? "" : "\r\n") + note;
     }
     if (notes.empty()) return;
     ed.read_capcode();

@@ -32,13 +32,59 @@ reg::PagerRecord make_record(const PagerFacts& f, const RecordContext& c) {
     return r;
 }
 
-std::string skip_note(const reg::Taken& t) {
+namespace {
+
+// What holds a capcode a batch passed over, as the note says it: "programmed" only for one a
+// verified pager holds.
+std::string held_words(const std::string& state, bool one) {
+    const std::string is = one ? " is" : " are";
+    // No row: a rehearsal passes over its own earlier pagers' capcodes, which the real run
+    // would have programmed.
+    if (state == reg::kProgrammed || state.empty()) return is + " already programmed";
+    if (state == reg::kForJob) return is + " held for a job";
+    if (state == reg::kInDoubt) return is + " in doubt (qrv47ctl register --in-doubt)";
+    if (state == reg::kReserved || state == reg::kWriting)
+        return is + " being programmed at another station";
+    return is + " taken";
+}
+
+std::string capcode_run(std::uint32_t first, std::uint32_t last) {
+    return first == last ? "capcode " + std::to_string(first)
+                         : "capcodes " + std::to_string(first) + "\u2013" + std::to_string(last);
+}
+
+// Longer runs are named as one, "taken": a row each would cost a query each.
+constexpr std::uint32_t kNamedRun = 256;
+constexpr const char* kUnknown = "?";
+
+}  // namespace
+
+Status skip_note(reg::Register& reg, const reg::Taken& t, std::string& note) {
     const std::uint32_t last = t.capcode - 1;
-    const std::string passed = t.skipped_from == last
-                                   ? "capcode " + std::to_string(last) + " is"
-                                   : "capcodes " + std::to_string(t.skipped_from) + "\u2013" +
-                                         std::to_string(last) + " are";
-    return passed + " already programmed; continuing at " + std::to_string(t.capcode);
+    std::vector<std::string> states;
+    if (last - t.skipped_from < kNamedRun) {
+        for (std::uint32_t c = t.skipped_from; c <= last; ++c) {
+            std::optional<reg::Reservation> row;
+            if (Status s = reg.row_of(c, row); !s) return s;
+            states.push_back(row ? row->state : std::string());
+        }
+    } else {
+        states.assign(1, kUnknown);
+    }
+    note.clear();
+    // One run of capcodes a state, in order.
+    for (std::size_t i = 0; i < states.size();) {
+        std::size_t j = i;
+        while (j + 1 < states.size() && states[j + 1] == states[i]) ++j;
+        const std::uint32_t from = t.skipped_from + static_cast<std::uint32_t>(i);
+        const std::uint32_t to =
+            states.size() == 1 ? last : t.skipped_from + static_cast<std::uint32_t>(j);
+        note +=
+            (note.empty() ? "" : ", ") + capcode_run(from, to) + held_words(states[i], from == to);
+        i = j + 1;
+    }
+    note += "; continuing at " + std::to_string(t.capcode);
+    return Status::ok();
 }
 
 std::string earlier_pager_question(std::uint32_t capcode, const reg::PagerRecord& earlier) {
@@ -203,7 +249,11 @@ Status BatchRegister::take(PagerImage& image, std::vector<std::string>& notes) {
             held_.push_back(t.capcode);
         }
         // A job's pager takes its block in order: nothing is passed over there.
-        if (t.capcode != wanted && !(job_ && slot == 0)) notes.push_back(skip_note(t));
+        if (t.capcode != wanted && !(job_ && slot == 0)) {
+            std::string note;
+            if (Status s = skip_note(reg_, t, note); !s) return s;
+            notes.push_back(note);
+        }
         store_capcode(image, slot, t.capcode);
     }
     // A list's pager: the job's table with its row's edits (a retry: the same row again).

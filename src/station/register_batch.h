@@ -55,8 +55,9 @@ struct RecordContext {
 
 reg::PagerRecord make_record(const PagerFacts& facts, const RecordContext& context);
 
-// "capcodes 1000–1004 are already programmed; continuing at 1005".
-std::string skip_note(const reg::Taken& taken);
+// "capcodes 1000–1004 are already programmed, capcode 1005 is in doubt ...; continuing at
+// 1006": what holds each capcode passed over, as the register has it.
+Status skip_note(reg::Register& reg, const reg::Taken& taken, std::string& note);
 
 // "Capcode 1234567 is already in a pager programmed on 2026-05-01 at station bench2 ...": the
 // question before a single write of a capcode the register holds.
@@ -129,6 +130,11 @@ public:
     // The last pager failed after its write began with `capcode`: the next take() is its
     // retry and takes that capcode back.
     bool retrying(std::uint32_t capcode) const;
+    // Some capcode is in doubt for the next take() to take back.
+    bool retrying_any() const { return !retry_.empty(); }
+    // The next pager is not the failed one: it takes fresh capcodes, and the failed pager's
+    // stay in doubt (never handed out again) until a person settles them.
+    void pass_over_retry() { retry_.clear(); }
     // The batch programs the job's pagers: capcode 1 of each is the job's next block capcode
     // (whatever the image holds), and each record names the job and the pager's label.
     // A job made from a list (no block): each pager takes the list's next row, and take()

@@ -67,16 +67,23 @@ std::string returned_pager_text(const std::vector<reg::CapcodeUse>& uses) {
     return text.empty() ? text : text + "\r\nWrite over it?";
 }
 
-Status returned_pager_question(reg::Register& reg, const PagerImage& pager,
-                               const std::vector<std::uint32_t>& known, std::string& question) {
-    question.clear();
+Status returned_pager_uses(reg::Register& reg, const PagerImage& pager,
+                           const std::vector<std::uint32_t>& known,
+                           std::vector<reg::CapcodeUse>& uses) {
+    uses.clear();
     std::vector<std::uint32_t> held;
     for (const reg::CapcodeSlot& slot : capcode_slots(pager, {false, false}))
         if (slot.enabled && std::find(held.begin(), held.end(), slot.value) == held.end() &&
             std::find(known.begin(), known.end(), slot.value) == known.end())
             held.push_back(slot.value);
+    return reg.uses_of(held, uses);
+}
+
+Status returned_pager_question(reg::Register& reg, const PagerImage& pager,
+                               const std::vector<std::uint32_t>& known, std::string& question) {
+    question.clear();
     std::vector<reg::CapcodeUse> uses;
-    if (Status s = reg.uses_of(held, uses); !s) return s;
+    if (Status s = returned_pager_uses(reg, pager, known, uses); !s) return s;
     question = returned_pager_text(uses);
     return Status::ok();
 }

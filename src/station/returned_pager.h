@@ -21,6 +21,12 @@ namespace qrv47::station {
 Status returned_pager_question(reg::Register& reg, const PagerImage& pager,
                                const std::vector<std::uint32_t>& known, std::string& question);
 
+// What the register knows of `pager`'s enabled capcodes (those in `known` aside): the
+// question's arguments; none when nothing is to be asked.
+Status returned_pager_uses(reg::Register& reg, const PagerImage& pager,
+                           const std::vector<std::uint32_t>& known,
+                           std::vector<reg::CapcodeUse>& uses);
+
 // The question's text for what uses_of() found (empty for none).
 std::string returned_pager_text(const std::vector<reg::CapcodeUse>& uses);
 

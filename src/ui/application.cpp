@@ -198,8 +198,9 @@ bool Application::after_pager() {
     // The box that closes the transfer shows once the pager is kept.
     if (!ed_->pending_message().empty()) shown.push_back({ed_->pending_message(), false, false});
     const station::PagerOutcome outcome =
-        station::classify_pager(ed_->transfer.operation_failed, shown, op_.last_status,
-                                session_->last_written().has_value());
+        station::classify_pager(ed_->transfer.operation_failed,
+                                session_->operations().last_facts(), shown,
+                                session_->stopped_by_check());
     // The register first: every station asks it before each pager, so a window closed between
     // the record and the table's save still has the next batch pass over these capcodes.
     // Then the advance into the table, whatever became of the record; then the log.

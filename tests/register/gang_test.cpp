@@ -190,6 +190,14 @@ TYPED_TEST(Gang, ABoardUnpluggedMidPagerOrSilentStaysOnItsBoard) {
     // The unplugged board's last pager is on record as failed, the rest are verified.
     EXPECT_EQ(all.size(), 40u) << slurp(this->output);
     EXPECT_GE(verified.size(), 38u);
+    // The silent board's pager, when the others left it one, failed on record unwritten.
+    int silent = 0;
+    for (const PagerRecord& p : all)
+        if (p.port == this->ports[0]) {
+            ++silent;
+            EXPECT_EQ(p.detail, "not-written") << p.message;
+        }
+    EXPECT_LE(silent, 1) << slurp(this->output);
     for (const PagerRecord& p : all) {
         // A pager whose bytes never left keeps nothing; one that may have got them keeps its
         // capcode taken.

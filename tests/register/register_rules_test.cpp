@@ -197,10 +197,26 @@ TYPED_TEST(RegisterRules, ProgrammedAndReservedCapcodesArePassedOver) {
     ASSERT_TRUE(this->reg->first_free(1000, t).is_ok());
     EXPECT_EQ(t.capcode, 1005u);
     EXPECT_EQ(t.skipped_from, 1000u);
-    EXPECT_EQ(station::skip_note(t),
-              "capcodes 1000\u20131004 are already programmed; continuing at 1005");
+    std::string note;
+    ASSERT_TRUE(station::skip_note(*this->reg, t, note).is_ok());
+    EXPECT_EQ(note, "capcodes 1000\u20131004 are already programmed; continuing at 1005");
     EXPECT_EQ(this->program(1005), 1005u);
     EXPECT_EQ(this->program(1005), 1007u);
+    // The note names what holds each capcode: "programmed" only where a pager holds it.
+    const Holder bench1{"bench1", 111};
+    Taken doubted;
+    ASSERT_TRUE(this->reg->reserve(1100, bench1, doubted).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({1100}, bench1, {}).is_ok());
+    PagerRecord failed = this->pager(1100, kFailed, bench1.station);
+    ASSERT_TRUE(this->reg->record(failed, bench1).is_ok());
+    EXPECT_EQ(this->program(1101), 1101u);
+    ASSERT_TRUE(this->reg->reserve(1102, {"bench2", 222}, other).is_ok());
+    ASSERT_TRUE(this->reg->first_free(1100, t).is_ok());
+    ASSERT_TRUE(station::skip_note(*this->reg, t, note).is_ok());
+    EXPECT_EQ(note,
+              "capcode 1100 is in doubt (qrv47ctl register --in-doubt), capcode 1101 is already "
+              "programmed, capcode 1102 is being programmed at another station; continuing at "
+              "1103");
     // The group capcode 500 every pager shares is never handed out or checked.
     ASSERT_TRUE(this->reg->first_free(500, t).is_ok());
     EXPECT_EQ(t.capcode, 500u);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "image/default_tables.h"
-#include "station/board_runner.h"
+#include "pipeline/board_runner.h"
 #include "station/gang_batch.h"
 
 namespace qrv47::station {

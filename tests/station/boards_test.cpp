@@ -52,18 +52,21 @@ TEST(Boards, TheSummaryNamesEveryBoardAndCountsOneThatStoppedAsFailed) {
         {"/dev/ttyUSB1", 0, 0, false, "No programmer board answered on /dev/ttyUSB1"},
         {"/dev/ttyUSB2", 2, 0, false, "the register cannot be reached"},
         {"/dev/ttyUSB3", 1, 1, false, "Verify Error!"},
+        // Its link never answered; its one pager failed on record.
+        {"/dev/ttyUSB4", 0, 1, false, "No programmer board answered on /dev/ttyUSB4", false},
     };
     const GangSummary s = summarize_gang(runs);
     EXPECT_EQ(s.verified, 6);
-    // The failed pager, and the two boards that stopped without one.
-    EXPECT_EQ(s.failed, 3);
-    EXPECT_EQ(s.boards_failed, 3);
-    EXPECT_EQ(s.totals, "6 pager(s) verified, 3 failed (3 boards did not finish)");
+    // The failed pagers, and the two boards that stopped without one.
+    EXPECT_EQ(s.failed, 4);
+    EXPECT_EQ(s.boards_failed, 4);
+    EXPECT_EQ(s.totals, "6 pager(s) verified, 4 failed (4 boards did not finish)");
     const std::vector<std::string> lines = {
         "/dev/ttyUSB0: 3 verified, 0 failed",
         "/dev/ttyUSB1: never started: No programmer board answered on /dev/ttyUSB1",
         "/dev/ttyUSB2: stopped after 2 verified, 0 failed: the register cannot be reached",
         "/dev/ttyUSB3: stopped after 1 verified, 1 failed: Verify Error!",
+        "/dev/ttyUSB4: never started: No programmer board answered on /dev/ttyUSB4",
     };
     EXPECT_EQ(s.lines, lines);
 

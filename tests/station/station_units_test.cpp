@@ -43,29 +43,31 @@ protected:
     std::string dir;
 };
 
-// What a pager's log line and record say became of it: a failure before the write's first
-// byte wrote nothing, whatever the status line said last; a No at a question is a decline.
-TEST(PagerOutcomes, AFailureBeforeTheWriteIsNotWritten) {
+// What a pager's log line and record say became of it, from how far the transfer got (never
+// from the words shown): a failure before the write's first byte wrote nothing; a No at a
+// check is a decline; a failure once the verify began is the verify's.
+TEST(PagerOutcomes, ComeFromHowFarTheTransferGot) {
     struct Case {
         bool failed;
-        bool declined;
-        const char* status;
-        bool write_began;
+        TransferFacts facts;
+        bool returned_declined;
         const char* outcome;
     };
     const Case cases[] = {
-        {false, false, "Verifying Now.....", true, "ok"},
-        {true, true, "", false, "declined"},
-        {true, false, "", false, "not-written"},
-        {true, false, "Writing Now.......", false, "not-written"},
-        {true, false, "Writing Now.......", true, "write-error"},
-        {true, false, "Verifying Now.....", true, "verify-error"},
+        {false, {false, true, true, true}, false, "ok"},
+        {true, {true, false, false, false}, false, "declined"},
+        {true, {}, true, "declined"},
+        {true, {}, false, "not-written"},
+        {true, {false, true, false, false}, false, "write-error"},
+        {true, {false, true, true, false}, false, "verify-error"},
     };
     for (const Case& c : cases) {
-        std::vector<ShownText> shown;
-        if (c.declined) shown.push_back({"The program data is empty !", true, false});
-        const PagerOutcome o = classify_pager(c.failed, shown, c.status, c.write_began);
-        EXPECT_EQ(o.outcome, c.outcome) << c.status << " began " << c.write_began;
+        // What was shown only fills the message: a verify's words on a failed write change
+        // nothing.
+        const std::vector<ShownText> shown{{"Verifying Now.....", false, false}};
+        const PagerOutcome o = classify_pager(c.failed, c.facts, shown, c.returned_declined);
+        EXPECT_EQ(o.outcome, c.outcome) << c.outcome;
+        EXPECT_EQ(o.message, "Verifying Now.....");
     }
 }
 

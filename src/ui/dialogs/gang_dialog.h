@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "editor/gang_panel.h"
-#include "station/board_runner.h"
+#include "pipeline/board_runner.h"
 #include "station/gang_batch.h"
 
 class QLabel;

@@ -1,16 +1,15 @@
-#include "station/board_runner.h"
+#include "pipeline/board_runner.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "editor/editor.h"
+#include "pipeline/pager_run.h"
 #include "station/batch_log.h"
 #include "station/link_session.h"
 #include "station/pager_outcome.h"
-#include "station/pager_register.h"
 #include "station/register_batch.h"
 #include "station/register_location.h"
-#include "station/returned_pager.h"
 #include "station/settings_precedence.h"
 
 namespace qrv47::station {
@@ -88,12 +87,29 @@ private:
     int maximum_ = 0;
 };
 
+// The pager run's front end: what the board's operator kept; the returned pager's question
+// goes to the listener.
+class BoardRunner::BoardFrontEnd : public pipeline::FrontEnd {
+public:
+    BoardFrontEnd(const Listener& listener, BoardOperator& op) : listener_(listener), op_(op) {}
+    bool ask(const pipeline::Question& q) override {
+        return listener_.ask && listener_.ask(q.text());
+    }
+    void pager_starting() override { op_.forget(); }
+    std::vector<ShownText> shown() const override { return op_.shown(); }
+    void tell_error(const std::string& text) override { op_.message(text, Icon::Error); }
+
+private:
+    const Listener& listener_;
+    BoardOperator& op_;
+};
+
 struct BoardRunner::Parts {
     std::unique_ptr<editor::Editor> ed;
     std::unique_ptr<LinkSession> session;
     std::unique_ptr<reg::Register> reg;
     std::optional<BatchRegister> book;
-    RecordContext context;
+    std::optional<pipeline::PagerRun> run;
     std::string start_failure;  // what the link said when its start failed
 };
 
@@ -102,7 +118,7 @@ BoardRunner::BoardRunner(GangLedger& ledger, BoardSetup setup, Listener listener
       setup_(std::move(setup)),
       listener_(std::move(listener)),
       op_(std::make_unique<BoardOperator>(listener_, setup_.accepted)),
-      gang_(ledger, setup_.board),
+      front_(std::make_unique<BoardFrontEnd>(listener_, *op_)),
       thread_([this] { run(); }) {}
 
 BoardRunner::~BoardRunner() {
@@ -188,32 +204,16 @@ std::string BoardRunner::set_up() {
         parts_.reset();
         return s.message();
     }
-    if (p.reg) {
-        p.book.emplace(*p.reg, this_holder(), setup_.rehearsal, setup_.increased);
-        gang_.set_register(&*p.book);
-        // Before each pager's first byte its capcodes are marked writing, committed.
-        p.session->set_write_claim(
-            [this](const PagerImage& image) { return parts_->book->begin_writing(image); });
-        // A pager that comes back is asked about before anything is written over it, as
-        // qrv47ctl's boards ask.
-        p.session->set_pager_check(
-            [this](const PagerImage& pager) { return check_returned(pager); });
-    }
-    p.context = RecordContext{setup_.program, setup_.version,
-                              LogContext{setup_.table, p.session->link_name(), setup_.board,
-                                         station_name(link), station_user()}};
+    if (p.reg) p.book.emplace(*p.reg, this_holder(), setup_.rehearsal, setup_.increased);
+    const RecordContext context{setup_.program, setup_.version,
+                                LogContext{setup_.table, p.session->link_name(), setup_.board,
+                                           station_name(link), station_user()}};
+    pipeline::PagerRun::Options options;
+    options.board = setup_.board;
+    options.increased = setup_.increased;
+    p.run.emplace(ledger_, ed, *p.session, p.reg.get(), p.book ? &*p.book : nullptr, *front_,
+                  options, context);
     return {};
-}
-
-bool BoardRunner::check_returned(const PagerImage& pager) {
-    std::string question;
-    if (Status s = returned_pager_question(*parts_->reg, pager, {}, question); !s) {
-        op_->message(s.message() + "; nothing was written.", Icon::Error);
-        return false;
-    }
-    if (question.empty() || (listener_.ask && listener_.ask(question))) return true;
-    declined_ = true;
-    return false;
 }
 
 void BoardRunner::one_pager() {
@@ -243,53 +243,27 @@ void BoardRunner::one_pager() {
         }
     }
     op_->forget();
-    std::vector<std::string> notes;
-    Status error;
-    switch (gang_.begin(ed, notes, error)) {
-        case GangBoard::Start::CountReached:
+    const pipeline::PagerResult r = parts_->run->run_pager();
+    switch (r.outcome) {
+        case pipeline::Outcome::CountReached:
             count_reached_ = true;
             return;
-        case GangBoard::Start::Failed:
-            failure_ = error.message();
-            return;
-        case GangBoard::Start::Go:
+        case pipeline::Outcome::Verified:
+            break;
+        default:
+            // A returned pager the operator would not write over is no failure.
+            declined_ = r.outcome == pipeline::Outcome::Returned && r.returned_declined;
+            if (!declined_)
+                failure_ = r.said.empty() ? (pipeline::pager_ended(r.outcome)
+                                                 ? r.record.outcome
+                                                 : std::string("The pager was not written."))
+                                          : first_line(r.said);
             break;
     }
-    BatchRecord record;
-    record.capcode1 = ed.txtAddr[0].text;
-    record.capcode2 = ed.txtAddr[1].text;
-    const PagerImage before = ed.image;
-    session.forget_last_transfer();
-    ed.programming_write();
-    if (ed.form2.stopped) {
-        // Stopped before the pager's first byte (a capcode clash), said why: not written.
-        gang_.abandon();
-        failure_ = op_->first_said("The pager was not written.");
-        return;
-    }
-    if (session.stopped_by_check()) {
-        // The operator would not write over a pager the register knows: nothing was sent,
-        // nothing is recorded or logged, and its capcodes go back for the board's next pager.
-        gang_.abandon();
-        if (!declined_) failure_ = op_->first_said("The pager was not written.");
-        return;
-    }
-    const PagerOutcome result =
-        classify_pager(ed.transfer.operation_failed, op_->shown(), op_->last_status(),
-                       session.last_written().has_value());
-    PagerFacts facts = facts_of(ed, session, result);
-    if (!session.last_written()) facts.image = before;
-    facts.increased = setup_.increased;
-    record.time = facts.time;
-    record.outcome = result.outcome;
-    record.message = result.message;
-    record.backup = facts.backup;
-    if (result.outcome != "ok")
-        failure_ = result.message.empty() ? result.outcome : first_line(result.message);
-    if (Status s = gang_.end(facts, record, parts_->context); !s)
-        failure_ += (failure_.empty() ? "" : "; ") + s.message();
+    if (!r.books) failure_ += (failure_.empty() ? "" : "; ") + r.books.message();
     // Another program may follow the simulated pager in its memory file.
-    if (setup_.link.simulate && !setup_.link.memfile.empty()) (void)session.finish();
+    if (pipeline::pager_ended(r.outcome) && setup_.link.simulate && !setup_.link.memfile.empty())
+        (void)session.finish();
 }
 
 }  // namespace qrv47::station

@@ -1,7 +1,7 @@
 #pragma once
 // One programmer board of the window's gang, on a thread of its own: its own editor (the
 // window's image, as the gang dialog opened), link session and register connection, and the
-// same pager steps as qrv47ctl's boards (GangBoard).  The front end asks for a pager with
+// same pager steps as qrv47ctl's boards (pipeline::PagerRun).  The front end asks for a pager with
 // write(); what the board does comes back through the listener, from the board's thread (a
 // window marshals it to its own thread), and through the ledger's events.
 //
@@ -26,7 +26,7 @@
 
 #include "common/operator.h"
 #include "image/pager_image.h"
-#include "station/gang_board.h"
+#include "station/gang_batch.h"
 #include "station/link_options.h"
 
 namespace qrv47::station {
@@ -77,6 +77,7 @@ public:
 
 private:
     class BoardOperator;
+    class BoardFrontEnd;
     struct Parts;
 
     void run();
@@ -84,15 +85,13 @@ private:
     std::string set_up();
     // Sets failure_, count_reached_ and declined_ (the board's thread's own).
     void one_pager();
-    // The link session's returned-pager check: false writes nothing.
-    bool check_returned(const PagerImage& pager);
 
     GangLedger& ledger_;
     BoardSetup setup_;
     Listener listener_;
     std::unique_ptr<BoardOperator> op_;
+    std::unique_ptr<BoardFrontEnd> front_;
     std::unique_ptr<Parts> parts_;
-    GangBoard gang_;
     std::string failure_;
     bool count_reached_ = false;
     bool declined_ = false;
