@@ -164,7 +164,8 @@ int run_board_batch(const Args& a_in, CliOperator& op, bool keep_in_file,
     if (!reg && !open_cli_register(a, rehearsal, op, reg)) return kFailed;
     std::optional<station::BatchRegister> book;
     if (reg) {
-        book.emplace(*reg, station::this_holder(), rehearsal,
+        // The boards of a gang are one process: each holds its capcodes as its own run.
+        book.emplace(*reg, shared ? station::board_holder() : station::this_holder(), rehearsal,
                      std::array<bool, 2>{a.increase1, a.increase2});
         if (job) book->set_job(*job);
         // A server that does not answer holds the run up at most a couple of seconds after

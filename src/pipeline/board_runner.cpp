@@ -204,7 +204,8 @@ std::string BoardRunner::set_up() {
         parts_.reset();
         return s.message();
     }
-    if (p.reg) p.book.emplace(*p.reg, this_holder(), setup_.rehearsal, setup_.increased);
+    // The window's boards are one process: each holds its capcodes as its own run.
+    if (p.reg) p.book.emplace(*p.reg, board_holder(), setup_.rehearsal, setup_.increased);
     const RecordContext context{setup_.program, setup_.version,
                                 LogContext{setup_.table, p.session->link_name(), setup_.board,
                                            station_name(link), station_user()}};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,13 @@ Status earlier_pagers(reg::Register& reg, const PagerImage& image,
 reg::Holder this_holder() {
     static const std::string incarnation = process_incarnation(static_cast<int>(::getpid()));
     return {station_id(), static_cast<int>(::getpid()), station_host(), incarnation};
+}
+
+reg::Holder board_holder() {
+    static std::atomic<int> runs{0};
+    reg::Holder holder = this_holder();
+    holder.run = "b" + std::to_string(++runs);
+    return holder;
 }
 
 std::unique_ptr<reg::Register> open_register(const std::string& location, bool writing,

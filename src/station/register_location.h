@@ -36,6 +36,10 @@ Status find_register_location(const std::string& option, std::string& location, 
 
 // This station (its id, see station_identity.h) and process, as reservations name them.
 reg::Holder this_holder();
+// This process's holder for one board's run of pagers: each call names a run of its own, so
+// the boards of a gang hold their capcodes apart (a capcode one board gave up and another took
+// is no longer the first one's).
+reg::Holder board_holder();
 
 // Opens the register and ends the leases that ran out (not for a rehearsal, which never
 // writes).  `released`: how many reservations were freed.
