@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
     for (const std::string& k : o.faults) std::cout << " " << k;
     std::cout << std::endl;
 
+    // Leases run out and listings are read on a clock libfaketime moves, the PostgreSQL
+    // server's too: without it a capcode whose writer died would not be in doubt yet.
+    if (qrv47::testing::faketime_env("+0").empty()) {
+        std::cout << "libfaketime is not installed (Debian package faketime)\n";
+        return qrv47::testing::in_ci() ? 1 : 77;
+    }
     std::vector<bool> engines;
     if (engine != "postgres") engines.push_back(false);
     const char* pg = std::getenv("QRV47_TEST_POSTGRES");
