@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,12 +54,12 @@ std::string joined(const std::vector<std::string>& args) {
 // then fail as on a full disk: SIGXFSZ is ignored).  It runs above the load, as the boards do,
 // so that a busy machine does not make it miss the link's time-outs.
 pid_t spawn_station(const std::vector<std::string>& args, const std::string& output,
-                    const testing::Env& env, long fsize) {
+                    const testing::Env& env, long fsize, int input = -1) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     (void)sim::raise_above_load();
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = input >= 0 ? input : ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
@@ -73,6 +74,22 @@ pid_t spawn_station(const std::vector<std::string>& args, const std::string& out
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
     ::_exit(127);
+}
+
+// Whether `pid` waits for its standard input (blocked in read(0), x86-64 and arm64 number
+// the call 0 and 63) with nothing left unread on its terminal `tty`: it asks, and the last
+// answer is taken.
+bool waits_for_answer(pid_t pid, int tty) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string call, fd;
+    if (!(in >> call >> fd) || fd != "0x0") return false;
+#if defined(__aarch64__)
+    if (call != "63") return false;
+#else
+    if (call != "0") return false;
+#endif
+    int unread = 0;
+    return ::ioctl(tty, FIONREAD, &unread) == 0 && unread == 0;
 }
 
 std::string last_lines(const std::string& text, int n) {
@@ -102,6 +119,10 @@ struct Campaign::Run {
     bool paused = false, lease = false, stopped = false, killed = false;
     Clock::time_point resume_at;
     int status = -1;
+    // A one-board batch of several pagers asks for each next pager on its terminal: the
+    // campaign answers through this pseudo-terminal (master, and the station's side).
+    int answers = -1, answers_read = -1;
+    int asked = 0;
 };
 
 Campaign::Campaign(const Options& options, bool postgres)
@@ -244,6 +265,16 @@ void Campaign::take_back(BoardSlot& board) {
     (void)sim::save_memory_file(pagers_[board.seated].memfile, board.rig->memory);
 }
 
+bool Campaign::written_off(BoardSlot& board) {
+    if (board.seated < 0 || board.stores.exchange(0) == 0) return false;
+    Pager& p = pagers_[board.seated];
+    p.touched = true;
+    ++p.writes;
+    board.written.push_back({p.id, p.writes});
+    take_back(board);
+    return true;
+}
+
 // Between runs: a programmed pager leaves the board for a fresh one; a pager whose write
 // failed is seated again or put aside for a fresh one, as the technician chooses.
 void Campaign::reseat(BoardSlot& board) {
@@ -335,9 +366,26 @@ std::unique_ptr<Campaign::Run> Campaign::plan(Station& st) {
         run->args = {QRV47CTL,  "batch", st.table, "--increase", "1",
                      "--count", count,   "--log",  log};
     }
+    // One board: now and then several pagers in one run, each next one seated when the
+    // station asks on its terminal (a pseudo-terminal the campaign answers through; the
+    // questions about pagers are answered on the command line, so that only this one is
+    // read from it).
+    std::string preset = answer;
+    if (run->boards.size() == 1 && run->what != "replace" && chance(0.4)) {
+        const auto c = std::find(run->args.begin(), run->args.end(), "--count");
+        *(c + 1) = std::to_string(between(2, 3));
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+            run->answers = master;
+            run->answers_read = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (preset.empty()) preset = pick(2) ? "--yes" : "--no";
+        } else if (master >= 0) {
+            ::close(master);
+        }
+    }
     const std::vector<std::string> link = link_args(run->boards);
     run->args.insert(run->args.end(), link.begin(), link.end());
-    if (!answer.empty()) run->args.push_back(answer);
+    if (!preset.empty()) run->args.push_back(preset);
     return run;
 }
 
@@ -388,7 +436,7 @@ void Campaign::start(Run& run) {
     env.insert(env.end(), run.env.begin(), run.env.end());
     for (BoardSlot* b : run.boards) b->stores = 0;
     run.began = Clock::now();
-    run.pid = spawn_station(run.args, run.output, env, run.fsize);
+    run.pid = spawn_station(run.args, run.output, env, run.fsize, run.answers_read);
     for (BoardSlot* b : run.boards)
         if (b->kill_after > 0) b->victim = run.pid;
     ++tally_.runs;
@@ -446,6 +494,7 @@ void Campaign::drive(std::vector<std::unique_ptr<Run>>& runs) {
                 ::kill(r->pid, SIGCONT);
                 r->paused = false;
             }
+            if (r->answers >= 0 && waits_for_answer(r->pid, r->answers_read)) answer_seat_next(*r);
             if (since(r->began) > kHangSeconds * 1000) {
                 breaches_.push_back("a station hangs: " + joined(r->args));
                 ::kill(r->pid, SIGCONT);
@@ -479,6 +528,28 @@ int Campaign::wait_run(Run& run, int seconds) {
     return testing::wait_exit(run.pid);
 }
 
+// The station asks for the next pager: the one on the board is taken off (a fresh one
+// seated) or seated again, and Enter pressed; now and then the technician finishes instead.
+void Campaign::answer_seat_next(Run& run) {
+    BoardSlot& board = *run.boards.front();
+    ++run.asked;
+    const bool wrote = written_off(board);
+    std::string said = "  " + run.station->home.substr(root_.size() + 1) + " asks for pager " +
+                       std::to_string(run.asked + 1) + ": ";
+    std::string reply = "\n";
+    if (chance(0.15)) {
+        reply = "q\n";
+        said += "q (finished)";
+    } else if (wrote && !pagers_[board.seated].lost && chance(0.3)) {
+        said += "P" + std::to_string(board.seated) + " seated again";
+    } else {
+        seat(board, fresh_pager());
+        said += "fresh P" + std::to_string(board.seated);
+    }
+    note(said);
+    if (::write(run.answers, reply.data(), reply.size()) < 0) note("  (the answer was not taken)");
+}
+
 // A station stopped at a step of its pager for longer than its lease: meanwhile the spare
 // station, its clock past that lease, programs the next pager; then the stopped one goes on.
 void Campaign::pass_the_lease(Run& stopped) {
@@ -508,6 +579,8 @@ void Campaign::pass_the_lease(Run& stopped) {
     while (Clock::now() < until) {
         int status = 0;
         const pid_t got = ::waitpid(stopped.pid, &status, WNOHANG | WUNTRACED);
+        if (stopped.answers >= 0 && waits_for_answer(stopped.pid, stopped.answers_read))
+            answer_seat_next(stopped);
         if (got == stopped.pid && WIFSTOPPED(status)) {
             ::kill(stopped.pid, SIGCONT);
         } else if (got == stopped.pid) {
@@ -528,15 +601,13 @@ void Campaign::finish(Run& run) {
         b->kill_after = 0;
         b->victim = 0;
         b->rig->sim->inject(sim::UsbBoardFault::None);
-        const bool wrote = b->stores.load() > 0;
         b->last_failed = run.status != 0;
-        if (b->seated >= 0 && wrote) {
-            Pager& p = pagers_[b->seated];
-            p.touched = true;
-            ++p.writes;
-            take_back(*b);
-        }
+        const bool wrote = written_off(*b);
         s << "\n      " << b->port() << ": P" << b->seated << (wrote ? " written" : " untouched");
+    }
+    for (int* fd : {&run.answers, &run.answers_read}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
     }
     s << "\n      | " << last_lines(testing::slurp(run.output), 4);
     note(s.str());
@@ -559,27 +630,32 @@ testing::RegisterView Campaign::view() {
     return v;
 }
 
-// The round's new verified records, each given the pager that was on its board.
+// The round's new records, each given the pager that was on its board: where a board's
+// records are as many as the pagers it wrote this round, they are those pagers' in order.
 void Campaign::attribute(const testing::RegisterView& v) {
     std::map<std::string, BoardSlot*> boards;
     for (Station& s : stations_)
         for (auto& b : s.boards) boards[b->port()] = b.get();
     for (auto& b : spare_.boards) boards[b->port()] = b.get();
-    std::map<std::string, const std::map<std::string, std::string>*> last_on;
+    std::map<std::string, std::vector<const std::map<std::string, std::string>*>> on_port;
     long top = last_record_;
     for (const auto& r : v.records) {
         const long id = std::stol("0" + r.at("id"));
         top = std::max(top, id);
-        if (id <= last_record_) continue;
-        last_on[r.at("port")] = &r;  // oldest first: the last is the board's pager now
+        if (id > last_record_) on_port[r.at("port")].push_back(&r);  // oldest first
     }
     last_record_ = top;
-    for (const auto& [port, r] : last_on) {
+    for (const auto& [port, records] : on_port) {
         const auto b = boards.find(port);
-        if (b == boards.end() || b->second->seated < 0 || r->at("outcome") != "verified") continue;
-        const Pager& p = pagers_[b->second->seated];
-        attributed_.push_back({std::stol("0" + r->at("id")), p.id, p.writes, record_capcodes(*r)});
+        if (b == boards.end() || records.size() != b->second->written.size()) continue;
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            if (records[k]->at("outcome") != "verified") continue;
+            const auto [pager, epoch] = b->second->written[k];
+            attributed_.push_back({std::stol("0" + records[k]->at("id")), pager, epoch,
+                                   record_capcodes(*records[k])});
+        }
     }
+    for (auto& [port, board] : boards) board->written.clear();
 }
 
 // The SQLite register must stay a sound database file whatever happened to its writers.

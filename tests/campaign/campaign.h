@@ -41,8 +41,10 @@ private:
     int fresh_pager();
     void seat(BoardSlot& board, int pager);
     void reseat(BoardSlot& board);
-    void take_back(BoardSlot& board);  // the board's memory into its pager's file
-    std::vector<int> shelf() const;    // live pagers on no board
+    void take_back(BoardSlot& board);    // the board's memory into its pager's file
+    bool written_off(BoardSlot& board);  // after a write: the pager's bookkeeping; false: none
+    void answer_seat_next(Run& run);
+    std::vector<int> shelf() const;  // live pagers on no board
     std::vector<std::string> link_args(const std::vector<BoardSlot*>& boards) const;
 
     std::unique_ptr<Run> plan(Station& station);

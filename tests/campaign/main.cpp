@@ -8,6 +8,7 @@
 // not to be had (outside CI).
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -54,6 +55,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A station that ends before its question is answered must not end the campaign.
+    ::signal(SIGPIPE, SIG_IGN);
     Options o;
     o.seed = static_cast<unsigned long>(std::time(nullptr));
     std::string engine = "both";

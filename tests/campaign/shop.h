@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "station_process.h"
@@ -65,6 +66,8 @@ struct BoardSlot {
     std::atomic<int> kill_after{0};
     std::atomic<pid_t> victim{0};
     bool last_failed = false;
+    // The pagers this board wrote into this round, in order, each with its writes after it.
+    std::vector<std::pair<int, int>> written;
     std::string port() const { return rig->sim->device_path(); }
 };
 
