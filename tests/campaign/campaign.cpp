@@ -166,6 +166,21 @@ bool Campaign::setup(std::string& why) {
     } else {
         location_ = root_ + "/register.sqlite";
     }
+    const std::string out = root_ + "/setup.out";
+    const auto ctl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), QRV47CTL);
+        const int status = testing::wait_exit(spawn_station(args, out, {}, -1));
+        note("setup: " + joined(args) + " -> " + std::to_string(status));
+        return status;
+    };
+    // Every pager also answers to a declared group capcode, in its third slot.
+    const std::string group = std::to_string(kGroupFirst);
+    if (ctl({"register", "group", "add", group + "-" + std::to_string(kGroupLast), "--register",
+             location_}) != 0 ||
+        ctl({"set", table_, "capcode3=" + group, "capcode3.enable=on"}) != 0) {
+        why = "the group capcodes:\n" + testing::slurp(out);
+        return false;
+    }
     const auto make_station = [&](Station& st, const std::string& name, int boards) {
         st.home = root_ + "/" + name;
         fs::create_directories(st.home);
@@ -198,13 +213,6 @@ bool Campaign::setup(std::string& why) {
             return false;
     if (!make_station(spare_, "spare", 1)) return false;
     // A block job and a customer's list, which stations take pagers from.
-    const std::string out = root_ + "/setup.out";
-    const auto ctl = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), QRV47CTL);
-        const int status = testing::wait_exit(spawn_station(args, out, {}, -1));
-        note("setup: " + joined(args) + " -> " + std::to_string(status));
-        return status;
-    };
     if (ctl({"job", "new", "block", "--table", table_, "--block", "300", "--customer", "Ward 7",
              "--register", location_}) != 0) {
         why = "job new block failed:\n" + testing::slurp(out);

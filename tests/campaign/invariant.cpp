@@ -16,7 +16,9 @@ bool pager_capcodes(const std::string& memfile, PagerCapcodes& out) {
     out = {};
     for (int slot = 0; slot < 6; ++slot) {
         out.slot[slot] = read_capcode_value(image, slot);
-        if (capcode_enabled(image, slot) && out.slot[slot] >= kFirst && out.slot[slot] <= kLast)
+        const std::uint32_t c = out.slot[slot];
+        const bool group = c >= kGroupFirst && c <= kGroupLast;
+        if (capcode_enabled(image, slot) && c >= kFirst && c <= kLast && !group)
             out.individual.push_back(out.slot[slot]);
     }
     return true;

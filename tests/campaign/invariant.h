@@ -2,8 +2,8 @@
 // The register's promise, checked against what the pagers' memories really hold (read from
 // their memory files with the program's own image code) and what the register lists once
 // every lease has run out:
-//   1. no individual capcode is in two live pagers (a lost pager's replacement aside: the
-//      lost one is not live);
+//   1. no individual capcode is in two live pagers (the shop's declared group capcodes
+//      aside, and a lost pager's replacement: the lost one is not live);
 //   2. every capcode in a pager's memory is recorded, in doubt, or settled by a person as
 //      programmed (this program keeps no journal of its own on a station);
 //   3. every verified record the campaign can name the pager of holds that pager's capcodes,
@@ -20,7 +20,7 @@
 namespace qrv47::campaign {
 
 // The six capcode slots' values in a memory file, and which are individual (enabled, in the
-// campaign's range); false when the file cannot be read.
+// campaign's range, not a declared group capcode); false when the file cannot be read.
 struct PagerCapcodes {
     std::uint32_t slot[6] = {};
     std::vector<std::uint32_t> individual;

@@ -26,6 +26,10 @@ inline constexpr std::uint32_t kFirst = 1500000;
 inline constexpr std::uint32_t kLast = kFirst + 200000;
 // A customer's list takes its capcodes from here, apart from the table's run.
 inline constexpr std::uint32_t kListFirst = kFirst + 50000;
+// The shop's declared group capcodes (shared by many pagers): every pager gets the first in
+// its third slot.
+inline constexpr std::uint32_t kGroupFirst = kFirst + 90000;
+inline constexpr std::uint32_t kGroupLast = kGroupFirst + 9;
 
 // The fault kinds, each switched on or off on the command line.
 inline const std::vector<std::string>& fault_kinds() {
