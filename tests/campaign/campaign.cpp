@@ -367,7 +367,8 @@ std::unique_ptr<Campaign::Run> Campaign::plan(Station& st) {
     } else if (roll < 70) {
         run->what = "list";
         run->boards = all;
-        run->args = {QRV47CTL, "batch", "--job", "list", "--count", count, "--log", log};
+        const std::string list = lists_[pick(static_cast<int>(lists_.size()))];
+        run->args = {QRV47CTL, "batch", "--job", list, "--count", count, "--log", log};
     } else {
         run->what = "batch";
         run->boards = all;
@@ -722,13 +723,25 @@ bool Campaign::round(int number) {
     for (Station& st : stations_) {
         auto run = plan(st);
         if (run->what == "badcell") {
-            const std::vector<std::string> cells = {"12x4567",   "99999999",     "",       "-5",
-                                                    "1 500 000", "\"=1500001\"", "0000003"};
-            std::string cell = cells[pick(static_cast<int>(cells.size()))];
-            if (cell.empty()) cell = " ";
+            // Cells no pager can have, and capcodes another pager, the shop's group or the
+            // list's own first row already holds.
+            const std::uint32_t list_first = kListFirst + static_cast<std::uint32_t>(names_) * 1000;
+            const std::vector<std::string> cells = {"12x4567",
+                                                    "99999999",
+                                                    " ",
+                                                    "-5",
+                                                    "1 500 000",
+                                                    "\"=1500001\"",
+                                                    "0000003",
+                                                    std::to_string(kFirst),
+                                                    std::to_string(kGroupFirst),
+                                                    std::to_string(list_first)};
+            const std::string name = "bad" + std::to_string(number) + "_" + std::to_string(names_);
             ++tally_.faults["badcell"];
             ++tally_.actions["badcell"];
-            make_list_job("bad" + std::to_string(number) + "_" + std::to_string(names_), cell);
+            // A list the register took anyway is programmed like any other.
+            if (make_list_job(name, cells[pick(static_cast<int>(cells.size()))]))
+                lists_.push_back(name);
             continue;
         }
         apply_fault(*run);

@@ -78,6 +78,7 @@ private:
     std::unique_ptr<testing::PostgresEngine> engine_;
     Tally tally_;
     int names_ = 0;
+    std::vector<std::string> lists_ = {"list"};  // the customers' lists jobs were made of
 };
 
 }  // namespace qrv47::campaign
