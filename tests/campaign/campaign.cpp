@@ -49,10 +49,11 @@ std::string joined(const std::vector<std::string>& args) {
     return s;
 }
 
-// The station as a process: qrv47ctl with `env` added, standard input from /dev/null, both
-// outputs appended to `output`, and a file-size limit when `fsize` >= 0 (its writes past it
-// then fail as on a full disk: SIGXFSZ is ignored).  It runs above the load, as the boards do,
-// so that a busy machine does not make it miss the link's time-outs.
+// The station as a process: qrv47ctl with `env` added, standard input from `input` (a
+// terminal the campaign answers through) or /dev/null, both outputs appended to `output`, and a
+// file-size limit when `fsize` >= 0 (its writes past it then fail as on a full disk: SIGXFSZ is
+// ignored).  It runs above the load, as the boards do, so that a busy machine does not make it miss
+// the link's time-outs.
 pid_t spawn_station(const std::vector<std::string>& args, const std::string& output,
                     const testing::Env& env, long fsize, int input = -1) {
     const pid_t pid = ::fork();
@@ -189,15 +190,17 @@ bool Campaign::setup(std::string& why) {
         for (int b = 0; b < boards; ++b) {
             auto slot = std::make_unique<BoardSlot>();
             BoardSlot* raw = slot.get();
-            slot->rig = std::make_unique<testing::Board>(0, false, [raw](int, int, int total) {
-                raw->stores.fetch_add(1);
-                const int after = raw->kill_after.load();
-                const pid_t victim = raw->victim.load();
-                if (after > 0 && total >= after && victim > 0) {
-                    ::kill(victim, SIGKILL);
-                    raw->victim = 0;
-                }
-            });
+            slot->rig =
+                std::make_unique<testing::Board>(0, false, [raw](int address, int, int total) {
+                    if (address <= raw->last_address.exchange(address)) raw->writes.fetch_add(1);
+                    raw->stored = total;
+                    const int after = raw->kill_after.load();
+                    const pid_t victim = raw->victim.load();
+                    if (after > 0 && total - raw->run_base.load() >= after && victim > 0) {
+                        ::kill(victim, SIGKILL);
+                        raw->victim = 0;
+                    }
+                });
             if (!slot->rig->opened) {
                 why = "a simulated board: " + slot->rig->opened.message();
                 return false;
@@ -274,11 +277,12 @@ void Campaign::take_back(BoardSlot& board) {
 }
 
 bool Campaign::written_off(BoardSlot& board) {
-    if (board.seated < 0 || board.stores.exchange(0) == 0) return false;
+    board.last_address = std::numeric_limits<int>::max();
+    const int writes = board.writes.exchange(0);
+    if (board.seated < 0 || writes == 0) return false;
     Pager& p = pagers_[board.seated];
     p.touched = true;
-    ++p.writes;
-    board.written.push_back({p.id, p.writes});
+    for (int k = 0; k < writes; ++k) board.written.push_back({p.id, ++p.writes});
     take_back(board);
     return true;
 }
@@ -443,7 +447,7 @@ void Campaign::start(Run& run) {
     testing::Env env = {{"XDG_DATA_HOME", run.station->home},
                         {"XDG_CONFIG_HOME", run.station->home}};
     env.insert(env.end(), run.env.begin(), run.env.end());
-    for (BoardSlot* b : run.boards) b->stores = 0;
+    for (BoardSlot* b : run.boards) b->run_base = b->stored.load();
     run.began = Clock::now();
     run.pid = spawn_station(run.args, run.output, env, run.fsize, run.answers_read);
     for (BoardSlot* b : run.boards)
@@ -660,6 +664,7 @@ void Campaign::attribute(const testing::RegisterView& v) {
         for (std::size_t k = 0; k < records.size(); ++k) {
             if (records[k]->at("outcome") != "verified") continue;
             const auto [pager, epoch] = b->second->written[k];
+            ++tally_.matched;
             attributed_.push_back({std::stol("0" + records[k]->at("id")), pager, epoch,
                                    record_capcodes(*records[k])});
         }

@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
             }
         const Tally& t = c.tally();
         std::cout << name << ": " << t.rounds << " rounds, " << t.runs << " station runs, "
-                  << c.pagers() << " pagers written, " << t.violations << " violations\n  work:";
+                  << c.pagers() << " pagers written, " << t.matched
+                  << " verified records matched with their pagers, " << t.violations
+                  << " violations\n  work:";
         for (const auto& [k, n] : t.actions) std::cout << " " << k << " " << n;
         std::cout << "\n  faults:";
         for (const auto& [k, n] : t.faults) std::cout << " " << k << " " << n;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -66,8 +67,13 @@ struct Attributed {
 struct BoardSlot {
     std::unique_ptr<testing::Board> rig;
     int seated = -1;  // the pager on the board
-    std::atomic<int> stores{0};
-    std::atomic<int> kill_after{0};
+    // Writes into the seated pager since it was last taken off: a store at or below the
+    // previous one's address begins another write of the image.
+    std::atomic<int> writes{0};
+    std::atomic<int> last_address{std::numeric_limits<int>::max()};
+    // The board's count of stored bytes (it never restarts) and where the run began in it.
+    std::atomic<int> stored{0}, run_base{0};
+    std::atomic<int> kill_after{0};  // this run's bytes, then SIGKILL to `victim`
     std::atomic<pid_t> victim{0};
     bool last_failed = false;
     // The pagers this board wrote into this round, in order, each with its writes after it.
@@ -97,6 +103,7 @@ struct Tally {
     int rounds = 0;
     int runs = 0;
     std::map<std::string, int> faults, actions;
+    int matched = 0;  // verified records matched with their pagers (checked each round)
     int violations = 0;
 };
 
