@@ -93,6 +93,31 @@ bool waits_for_answer(pid_t pid, int tty) {
     return ::ioctl(tty, FIONREAD, &unread) == 0 && unread == 0;
 }
 
+// Whether this system shows a child's blocked call (/proc/PID/syscall needs the right to
+// trace it, which a hardened kernel may withhold): without it nobody could tell when a station
+// asks, and the runs of several pagers on one board are left out.
+bool can_see_waits() {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char c;
+        ::close(fds[1]);
+        ::_exit(::read(fds[0], &c, 1) < 0 ? 1 : 0);
+    }
+    ::close(fds[0]);
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        std::ifstream in("/proc/" + std::to_string(child) + "/syscall");
+        std::string call;
+        seen = static_cast<bool>(in >> call) && call != "running";
+        if (!seen) std::this_thread::sleep_for(5ms);
+    }
+    ::close(fds[1]);
+    ::waitpid(child, nullptr, 0);
+    return seen;
+}
+
 std::string last_lines(const std::string& text, int n) {
     std::size_t from = text.size();
     for (int i = 0; i <= n && from > 0; ++i) {
@@ -384,7 +409,8 @@ std::unique_ptr<Campaign::Run> Campaign::plan(Station& st) {
     // questions about pagers are answered on the command line, so that only this one is
     // read from it).
     std::string preset = answer;
-    if (run->boards.size() == 1 && run->what != "replace" && chance(0.4)) {
+    static const bool answerable = can_see_waits();
+    if (run->boards.size() == 1 && run->what != "replace" && answerable && chance(0.4)) {
         const auto c = std::find(run->args.begin(), run->args.end(), "--count");
         *(c + 1) = std::to_string(between(2, 3));
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
