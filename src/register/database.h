@@ -3,6 +3,7 @@
 // once over SQLite and PostgreSQL alike.  Statements are the program's own constant text with
 // `?` for every value; values always travel as bound parameters, never inside the text.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,11 @@
 #include "common/status.h"
 
 namespace qrv47::reg {
+
+// How long one call of the register may take, reconnecting and trying again included: a
+// frozen server, a pulled cable or a server being restarted costs a station this at most.
+inline constexpr int kCallSeconds = 25;
+using CallClock = std::chrono::steady_clock;
 
 // One bound value; nullopt is SQL NULL.
 using Value = std::optional<std::string>;
@@ -66,6 +72,9 @@ public:
     virtual bool lost() const { return false; }
     // Asked while waiting for the server; true cancels the statement.
     virtual void set_cancel_check(std::function<bool()> cancel) { (void)cancel; }
+    // Every wait for the server, connecting again included, ends by `deadline` (the register
+    // call's limit); a default time point lifts it.
+    virtual void set_deadline(CallClock::time_point deadline) { (void)deadline; }
     // A transaction that takes the write lock at once (SQLite: BEGIN IMMEDIATE), so two
     // writers queue up instead of failing half-way.
     // `durable` false: this transaction's commit may be lost in a power cut (a reservation:
@@ -81,7 +90,9 @@ public:
 
 // `path`: created when missing (its folder must exist).
 std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error);
-// `url`: a libpq connection URI, postgresql://user@host:port/database?...
-std::unique_ptr<Database> open_postgres(const std::string& url, Status& error);
+// `url`: a libpq connection URI, postgresql://user@host:port/database?...  Connecting ends
+// by `deadline` when one is given, else within kCallSeconds.
+std::unique_ptr<Database> open_postgres(const std::string& url, Status& error,
+                                        CallClock::time_point deadline = {});
 
 }  // namespace qrv47::reg

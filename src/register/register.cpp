@@ -1,5 +1,7 @@
 #include "register/register.h"
 
+#include <thread>
+
 #include "common/text_check.h"
 
 #include "register/database.h"
@@ -166,11 +168,19 @@ std::unique_ptr<Register> Register::open(const std::string& location, Status& er
         error = Status::error(problem);
         return nullptr;
     }
-    std::unique_ptr<Database> db = is_postgres_location(location) ? open_postgres(location, error)
-                                                                  : open_sqlite(location, error);
+    // Connecting and setting up are one call: they share its limit.
+    const auto deadline = CallClock::now() + std::chrono::seconds(kCallSeconds);
+    std::unique_ptr<Database> db = is_postgres_location(location)
+                                       ? open_postgres(location, error, deadline)
+                                       : open_sqlite(location, error);
     if (!db) return nullptr;
     auto reg = std::make_unique<Register>(std::move(db));
-    if (Status s = reg->set_up(); !s) {
+    reg->deadline_ = deadline;
+    reg->db_->set_deadline(deadline);
+    Status s = reg->set_up();
+    reg->deadline_.reset();
+    reg->db_->set_deadline({});
+    if (!s) {
         error = s;
         return nullptr;
     }
@@ -214,7 +224,34 @@ bool Register::connection_lost() const {
 }
 
 void Register::set_cancel_check(std::function<bool()> cancel) {
+    cancel_ = cancel;
     db_->set_cancel_check(std::move(cancel));
+}
+
+Register::Limit::Limit(Register& reg) : reg_(reg), outer_(!reg.deadline_) {
+    if (!outer_) return;
+    reg_.deadline_ = CallClock::now() + std::chrono::seconds(kCallSeconds);
+    reg_.db_->set_deadline(*reg_.deadline_);
+}
+
+Register::Limit::~Limit() {
+    if (!outer_) return;
+    reg_.deadline_.reset();
+    reg_.db_->set_deadline({});
+}
+
+Status Register::again_while_lost(const std::function<Status(bool again)>& once) {
+    // A server being restarted refuses connections for seconds: looked at again in short
+    // pauses, not in a busy loop.
+    constexpr auto kPause = std::chrono::milliseconds(250);
+    Limit limit(*this);
+    Status s = once(false);
+    while (!s && db_->lost() && !(cancel_ && cancel_()) &&
+           CallClock::now() + kPause < *deadline_) {
+        std::this_thread::sleep_for(kPause);
+        s = once(true);
+    }
+    return s;
 }
 
 std::string Register::now() const {
@@ -287,6 +324,7 @@ Status Register::check_version(long long version) const {
 }
 
 Status Register::find(const Filter& f, const std::function<bool(const PagerRecord&)>& each) {
+    // Each page is bounded on its own: a long listing read by a person takes its time.
     std::string sql = std::string("SELECT ") + kPagerColumns + " FROM pagers WHERE 1 = 1";
     std::vector<Value> values;
     if (f.capcode) {
@@ -354,6 +392,7 @@ Status Register::find(const Filter& f, std::vector<PagerRecord>& out) {
 }
 
 Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& out) {
+    Limit limit(*this);
     out.reset();
     const Result r = db_->run(std::string("SELECT ") + kPagerColumns +
                                   " FROM pagers WHERE id = (SELECT pager FROM capcodes WHERE "
@@ -376,6 +415,7 @@ Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& ou
 }
 
 Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector<CapcodeUse>& out) {
+    Limit limit(*this);
     out.clear();
     if (capcodes.empty()) return Status::ok();
     // The record's columns first, as record_of() reads them, then the row's and the job's.
@@ -425,6 +465,7 @@ Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector
 }
 
 Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason) {
+    Limit limit(*this);
     const std::string what = "mark pager " + str(old) + " replaced";
     if (old == by) return Status::error("a pager cannot replace itself");
     if (auto why = text_refusal("the reason", reason)) return Status::error(*why);
@@ -458,6 +499,11 @@ Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::str
 
 Status Register::record(PagerRecord& p, const Holder& holder,
                         const std::vector<std::uint32_t>& accepted) {
+    return again_while_lost([&](bool again) { return record_once(p, holder, accepted, again); });
+}
+
+Status Register::record_once(PagerRecord& p, const Holder& holder,
+                             const std::vector<std::uint32_t>& accepted, bool again) {
     // The last fence: the doors check these before a capcode is taken; nothing reaches a
     // statement that is not one line of UTF-8 (PostgreSQL refuses it, SQLite cuts at a NUL).
     if (auto why = text_refusal({{"the label", p.label},
@@ -479,6 +525,21 @@ Status Register::record(PagerRecord& p, const Holder& holder,
     values.push_back(nullable(p.job));
     values.push_back(nullable(p.job_row));
     values.push_back(p.label.empty() ? Value() : Value(p.label));
+    if (again) {
+        // The try whose answer was lost may have been committed: the same pager, at the same
+        // second, from the same station, with the same image and identity, is not recorded
+        // twice.
+        const Result same = db_->run(
+            "SELECT id FROM pagers WHERE capcode1 = ? AND time_utc = ? AND station = ? AND "
+            "image_sha256 = ? AND identity = ? AND outcome = ? ORDER BY id DESC LIMIT 1",
+            {str(p.capcodes[0].value), p.time, p.station, p.image_sha256, p.identity, p.outcome});
+        if (!same.ok()) return fail("record the pager", same);
+        if (!same.rows.empty()) {
+            db_->run("ROLLBACK");
+            p.id = number(same.rows[0][0]);
+            return Status::ok();
+        }
+    }
     // The insert and what settling the rows needs go in one exchange; the writes in another,
     // then the commit.  A row another station moved between the read and the write (a sweep,
     // a settlement) is read again: the pager's record is never dropped for it.

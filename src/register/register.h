@@ -26,6 +26,7 @@
 // Plain C++: the window and qrv47ctl use it alike.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -317,6 +318,10 @@ public:
     // it is being programmed or in doubt): its untaken capcodes are free again.
     Status job_delete(std::int64_t job);
 
+    // Every call ends within kCallSeconds (database.h) of its start, whatever the server
+    // does.  A call that finds the connection to a server broken (a restart, a dropped
+    // connection) opens it again and tries once more, as often as that limit allows; a call
+    // that changes the register is tried again only where doing it twice cannot count twice.
     // Where a SQL statement's failure came from: the connection was lost (the caller may open
     // the register again before the next pager).
     bool connection_lost() const;
@@ -324,6 +329,31 @@ public:
     void set_cancel_check(std::function<bool()> cancel);
 
 private:
+    // One call's limit: every wait for the database inside it ends by the limit set when the
+    // outermost call began (calls made inside a call share it).
+    class Limit {
+    public:
+        explicit Limit(Register& reg);
+        ~Limit();
+        Limit(const Limit&) = delete;
+        Limit& operator=(const Limit&) = delete;
+
+    private:
+        Register& reg_;
+        bool outer_;
+    };
+    // Runs `once` (a whole call) under the call's limit, again on a connection opened anew
+    // while it fails because the connection was lost and the limit leaves time.  `once` gets
+    // whether this is a second try (the first may have been committed before its answer was
+    // lost).
+    Status again_while_lost(const std::function<Status(bool again)>& once);
+    Status reserve_once(std::uint32_t wanted, const Holder& holder, Taken& taken);
+    Status begin_writing_once(const std::vector<std::uint32_t>& individual, const Holder& holder,
+                              const std::vector<std::uint32_t>& accepted);
+    Status record_once(PagerRecord& record, const Holder& holder,
+                       const std::vector<std::uint32_t>& accepted, bool again);
+    Status job_take_once(std::int64_t job, const Holder& holder,
+                         std::optional<std::uint32_t>& out, int* row, int from_row);
     Status set_up();
     Status check_version(long long version) const;
     Status fail(const std::string& what, const std::string& message) const;
@@ -349,6 +379,8 @@ private:
                      const Result* rows, std::vector<Move>& writes, std::string& clash) const;
 
     std::unique_ptr<Database> db_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;  // the open call's limit
+    std::function<bool()> cancel_;
 };
 
 // UTC as stored in the register: "2026-05-01T14:03:07Z".
