@@ -1,5 +1,6 @@
 #include "register/register.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "common/text_check.h"
@@ -21,7 +22,9 @@ constexpr std::size_t kListingPage = 1000;
 const char* const kPagerColumns =
     "id, time_utc, station, user_name, program, version, link, port, table_file, image_sha256, "
     "capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, enabled, increased, identity, "
-    "outcome, detail, message, backup, job, job_row, label, replaces, replaced_by, replace_reason";
+    "outcome, detail, message, backup, job, job_row, label, replaces, replaced_by, replace_reason, "
+    "overwritten_by, overwritten_at";
+constexpr std::size_t kPagerColumnCount = 31;
 
 PagerRecord record_of(const Row& r) {
     PagerRecord p;
@@ -53,6 +56,8 @@ PagerRecord record_of(const Row& r) {
     p.replaces = number(r[26]);
     p.replaced_by = number(r[27]);
     p.replace_reason = text(r[28]);
+    p.overwritten_by = number(r[29]);
+    p.overwritten_at = text(r[30]);
     return p;
 }
 
@@ -119,11 +124,26 @@ std::vector<std::string> version_3_statements(const std::string& key) {
     };
 }
 
+// What version 4 adds: a record's pager written over.
+std::vector<std::string> version_4_statements() {
+    return {
+        "ALTER TABLE pagers ADD COLUMN overwritten_by BIGINT",
+        "ALTER TABLE pagers ADD COLUMN overwritten_at TEXT",
+        "INSERT INTO schema_version (version) VALUES (4)",
+    };
+}
+
 Value nullable(std::int64_t n) {
     return n ? Value(str(n)) : std::nullopt;
 }
 
 }  // namespace
+
+std::string overwritten_words(const PagerRecord& r) {
+    if (!r.overwritten_by) return {};
+    return "overwritten by record " + str(r.overwritten_by) +
+           (r.overwritten_at.empty() ? "" : " on " + r.overwritten_at);
+}
 
 std::string utc_text(std::time_t time) {
     std::tm utc{};
@@ -310,6 +330,11 @@ Status Register::set_up() {
             if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 3", r);
         version = 3;
     }
+    if (version == 3) {
+        for (const std::string& sql : version_4_statements())
+            if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 4", r);
+        version = 4;
+    }
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail("be set up", r);
     return check_version(version);
 }
@@ -411,6 +436,8 @@ Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& ou
         if (next.rows.empty()) break;
         out = record_of(next.rows[0]);
     }
+    // A pager written over since holds none of its record's capcodes.
+    if (out && out->overwritten_by) out.reset();
     return Status::ok();
 }
 
@@ -437,7 +464,8 @@ Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector
     const Result r =
         db_->run("SELECT " + columns +
                      "c.capcode, c.state, c.station, j.name, j.customer FROM capcodes c "
-                     "LEFT JOIN pagers p ON p.id = c.pager AND p.outcome = 'verified' "
+                     "LEFT JOIN pagers p ON p.id = c.pager AND p.outcome = 'verified' AND "
+                     "p.overwritten_by IS NULL "
                      "LEFT JOIN jobs j ON j.id = p.job WHERE c.capcode IN (" +
                      marks +
                      ") AND (c.state IN ('programmed', 'in_doubt') OR (c.state = 'writing' AND "
@@ -449,11 +477,12 @@ Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector
     if (!r.ok()) return fail("be read", r);
     for (const Row& row : r.rows) {
         CapcodeUse use;
-        use.capcode = static_cast<std::uint32_t>(number(row[29]));
-        use.state = text(row[30]) == kProgrammed ? kProgrammed : kInDoubt;
-        use.host = text(row[31]);
-        use.job_name = text(row[32]);
-        use.customer = text(row[33]);
+        const std::size_t at = kPagerColumnCount;
+        use.capcode = static_cast<std::uint32_t>(number(row[at]));
+        use.state = text(row[at + 1]) == kProgrammed ? kProgrammed : kInDoubt;
+        use.host = text(row[at + 2]);
+        use.job_name = text(row[at + 3]);
+        use.customer = text(row[at + 4]);
         if (use.state == kProgrammed) {
             // A row kept as programmed by a person's settlement names no verified pager.
             if (!row[0]) continue;
@@ -461,6 +490,17 @@ Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector
         }
         out.push_back(std::move(use));
     }
+    return Status::ok();
+}
+
+Status Register::seated_pager(const std::vector<std::uint32_t>& held,
+                              std::vector<CapcodeUse>& out) {
+    seated_.clear();
+    if (Status s = uses_of(held, out); !s) return s;
+    for (const CapcodeUse& use : out)
+        if (use.pager &&
+            std::find(seated_.begin(), seated_.end(), use.pager->id) == seated_.end())
+            seated_.push_back(use.pager->id);
     return Status::ok();
 }
 
@@ -499,7 +539,11 @@ Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::str
 
 Status Register::record(PagerRecord& p, const Holder& holder,
                         const std::vector<std::uint32_t>& accepted) {
-    return again_while_lost([&](bool again) { return record_once(p, holder, accepted, again); });
+    const Status s =
+        again_while_lost([&](bool again) { return record_once(p, holder, accepted, again); });
+    // The seated pager's records are this record's to mark, once: the next pager is another.
+    seated_.clear();
+    return s;
 }
 
 Status Register::record_once(PagerRecord& p, const Holder& holder,
@@ -567,6 +611,7 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
         settle_rows(p, holder, accepted, groups, rows, writes, clash);
         bool moved = false;
         Status s = moved_each(writes, "record the pager", &moved);
+        if (s) s = mark_overwritten(p);
         if (s) {
             if (Result r = db_->run("COMMIT"); !r.ok()) s = fail("record the pager", r);
         }
@@ -577,6 +622,19 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
     if (!clash.empty())
         return Status::error("capcode " + clash +
                              " was recorded, but another pager holds it in the register too");
+    return Status::ok();
+}
+
+Status Register::mark_overwritten(const PagerRecord& p) {
+    // Only a write that reached the pager (its image was recorded) overwrote what it held.
+    if (p.image_sha256.empty() || seated_.empty()) return Status::ok();
+    std::vector<Statement> marks;
+    for (std::int64_t old : seated_)
+        if (old != p.id)
+            marks.push_back({"UPDATE pagers SET overwritten_by = ?, overwritten_at = ? WHERE id = "
+                             "? AND overwritten_by IS NULL",
+                             {str(p.id), p.time, str(old)}});
+    if (Result r = db_->run_all(marks); !r.ok()) return fail("record the pager", r);
     return Status::ok();
 }
 

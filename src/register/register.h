@@ -46,8 +46,9 @@ struct Statement;
 struct Move;
 
 // The schema this program creates and understands (1: before the write state, leases and
-// groups; 2: before jobs; both migrated in place).
-inline constexpr int kSchemaVersion = 3;
+// groups; 2: before jobs; 3: before a pager's record said it was written over; all migrated
+// in place).
+inline constexpr int kSchemaVersion = 4;
 // How long a row is held for its process.  A lease is set when the row is reserved and again
 // when its write begins; a reservation that runs out costs no safety (begin_writing() takes
 // the capcode again, or refuses when another holder has it), so nothing renews leases and the
@@ -100,7 +101,14 @@ struct PagerRecord {
     std::int64_t replaces = 0;
     std::int64_t replaced_by = 0;
     std::string replace_reason;
+    // The pager came back and was written again: the record of that write and its time.
+    // What this record's capcodes were is no longer in the pager.
+    std::int64_t overwritten_by = 0;
+    std::string overwritten_at;
 };
+
+// "overwritten by record 12 on 2026-05-01T14:03:07Z", or empty for a record not overwritten.
+std::string overwritten_words(const PagerRecord& record);
 
 // A production job: a customer's order of pagers with one configuration, each with its own
 // capcodes from a block the register holds for the job, or from a list of rows.
@@ -254,9 +262,14 @@ public:
     // replacement, when the pager that took it was replaced).
     Status holder_of(std::uint32_t capcode, std::optional<PagerRecord>& out);
     // Of `capcodes`, those a verified pager holds (with its record and job) and those in doubt
-    // (a writing row whose lease ran out included); group capcodes are left out.  One query by
-    // the capcodes' key, however many are asked: it runs before every pager's write.
+    // (a writing row whose lease ran out included); group capcodes are left out, and so are
+    // pagers written over since.  One query by the capcodes' key, however many are asked: it
+    // runs before every pager's write.
     Status uses_of(const std::vector<std::uint32_t>& capcodes, std::vector<CapcodeUse>& out);
+    // uses_of() for the capcodes read from the pager seated now, before its write: the
+    // verified records found are that pager's, and the next record() whose write reached the
+    // pager marks them overwritten by it, in its own transaction.
+    Status seated_pager(const std::vector<std::uint32_t>& held, std::vector<CapcodeUse>& out);
     // The capcode's row, if any (any state).
     Status row_of(std::uint32_t capcode, std::optional<Reservation>& out);
     // Rows being programmed: reserved and writing.
@@ -354,6 +367,8 @@ private:
                        const std::vector<std::uint32_t>& accepted, bool again);
     Status job_take_once(std::int64_t job, const Holder& holder,
                          std::optional<std::uint32_t>& out, int* row, int from_row);
+    // Inside record()'s transaction: the seated pager's earlier records are overwritten by it.
+    Status mark_overwritten(const PagerRecord& record);
     Status set_up();
     Status check_version(long long version) const;
     Status fail(const std::string& what, const std::string& message) const;
@@ -374,12 +389,15 @@ private:
     std::vector<Statement> settle_reads(const PagerRecord& record, bool& asks_groups) const;
     // The writes that settle the holder's rows of one record (inside record()'s transaction),
     // from settle_reads()'s answers; `clash` collects capcodes another pager holds.
+    // A programmed row of a record in `seated_` (the pager written over) goes to this record
+    // when it holds the capcode too.
     void settle_rows(const PagerRecord& record, const Holder& holder,
                      const std::vector<std::uint32_t>& accepted, const Result* groups,
                      const Result* rows, std::vector<Move>& writes, std::string& clash) const;
 
     std::unique_ptr<Database> db_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // the open call's limit
+    std::vector<std::int64_t> seated_;  // the records of the pager seated now (seated_pager())
     std::function<bool()> cancel_;
 };
 

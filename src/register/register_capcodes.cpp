@@ -53,7 +53,8 @@ std::string placeholders(std::size_t n) {
 
 // The rows of `capcodes` (state, owner, station, job), in one query by the key.
 Statement rows_of_capcodes(const std::vector<std::uint32_t>& capcodes) {
-    Statement st{"SELECT capcode, state, owner, station, job FROM capcodes WHERE capcode IN (" +
+    Statement st{"SELECT capcode, state, owner, station, job, pager FROM capcodes WHERE capcode "
+                 "IN (" +
                      placeholders(capcodes.size()) + ")",
                  {}};
     for (std::uint32_t c : capcodes) st.values.push_back(str(c));
@@ -440,6 +441,11 @@ void Register::settle_rows(const PagerRecord& p, const Holder& holder,
                 // The reservation was lost (its lease ran out while the pager took its time):
                 // the capcode is claimed now.
                 claim(kProgrammed);
+            else if (state == kProgrammed && contains(accepted, pc.value) &&
+                     std::find(seated_.begin(), seated_.end(), number((*row)[5])) !=
+                         seated_.end())
+                // The same pager written again with it: the capcode is this record's now.
+                from_read("pager = ?", {str(p.id)});
             else if (!(state == kProgrammed && contains(accepted, pc.value)))
                 clash += (clash.empty() ? "" : ", ") + c;
         } else if (mine && !sent && state == kReserved) {

@@ -72,11 +72,18 @@ Status returned_pager_question(reg::Register& reg, const PagerImage& pager,
     question.clear();
     std::vector<std::uint32_t> held;
     for (const reg::CapcodeSlot& slot : capcode_slots(pager, {false, false}))
-        if (slot.enabled && std::find(held.begin(), held.end(), slot.value) == held.end() &&
-            std::find(known.begin(), known.end(), slot.value) == known.end())
+        if (slot.enabled && std::find(held.begin(), held.end(), slot.value) == held.end())
             held.push_back(slot.value);
+    // Every capcode the pager holds tells whose record it is (its write marks that record
+    // overwritten); only those not agreed to already are asked about.
     std::vector<reg::CapcodeUse> uses;
-    if (Status s = reg.uses_of(held, uses); !s) return s;
+    if (Status s = reg.seated_pager(held, uses); !s) return s;
+    uses.erase(std::remove_if(uses.begin(), uses.end(),
+                              [&known](const reg::CapcodeUse& u) {
+                                  return std::find(known.begin(), known.end(), u.capcode) !=
+                                         known.end();
+                              }),
+               uses.end());
     question = returned_pager_text(uses);
     return Status::ok();
 }

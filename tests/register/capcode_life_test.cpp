@@ -388,6 +388,45 @@ TYPED_TEST(CapcodeLife, ARepeatedSingleWriteKeepsBothRecords) {
     EXPECT_EQ(both[0].id, first.id);
     EXPECT_EQ(both[1].id, second.id);
     EXPECT_EQ(this->state(9000), kProgrammed);
+    // Two pagers: neither record is written over, and the capcode stays the first's.
+    EXPECT_EQ(both[0].overwritten_by, 0);
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(9000, row).is_ok());
+    EXPECT_EQ(row->pager, first.id);
+}
+
+// The pager that holds a capcode seated again and written with it: its earlier record is
+// written over, and the capcode is the new record's.  A write that sent nothing marks nothing.
+TYPED_TEST(CapcodeLife, APagerWrittenAgainWithItsCapcodeOverwritesItsRecord) {
+    ASSERT_TRUE(this->reg->begin_writing({9100}, kBench1).is_ok());
+    PagerRecord first = this->pager(9100, kVerified, true, false);
+    ASSERT_TRUE(this->reg->record(first, kBench1).is_ok());
+    std::vector<CapcodeUse> uses;
+    ASSERT_TRUE(this->reg->seated_pager({9100}, uses).is_ok());
+    ASSERT_EQ(uses.size(), 1u);
+    PagerRecord declined = this->pager(9100, kFailed, false, false);
+    ASSERT_TRUE(this->reg->record(declined, kBench1).is_ok());
+    ASSERT_TRUE(this->reg->seated_pager({9100}, uses).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({9100}, kBench1, {9100}).is_ok());
+    PagerRecord again = this->pager(9100, kVerified, true, false);
+    again.time = "2026-05-02T09:00:00Z";
+    ASSERT_TRUE(this->reg->record(again, kBench1, {9100}).is_ok());
+    std::vector<PagerRecord> all;
+    Filter f;
+    f.capcode = 9100;
+    ASSERT_TRUE(this->reg->find(f, all).is_ok());
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].overwritten_by, again.id);
+    EXPECT_EQ(all[0].overwritten_at, again.time);
+    EXPECT_EQ(all[1].overwritten_by, 0) << "the declined pager's record is not the seated one";
+    EXPECT_EQ(all[2].overwritten_by, 0);
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(9100, row).is_ok());
+    EXPECT_EQ(row->pager, again.id);
+    std::optional<PagerRecord> holder;
+    ASSERT_TRUE(this->reg->holder_of(9100, holder).is_ok());
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->id, again.id);
 }
 
 // A failed pager's retry in the same batch takes back its capcode; a batch that moves on
