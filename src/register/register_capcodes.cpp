@@ -518,7 +518,7 @@ Status Register::settle(const Settlement& s,
     const Result row = db_->run(
         "SELECT state, pager, owner, station, pid, lease_until, CASE WHEN lease_until >= " +
             now() +
-            " THEN 1 ELSE 0 END FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
+            " THEN 1 ELSE 0 END, job FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
             "(state = 'writing' AND lease_until < " +
             now() + "))",
         {c});
@@ -544,11 +544,18 @@ Status Register::settle(const Settlement& s,
             "; it may still write the capcode, so it is not settled (end that process, or wait "
             "for the lease; --force with --reason settles it all the same)");
     }
-    // The row is moved only from what was read: a holder that wrote meanwhile keeps it.
+    // The row is moved only from what was read: a holder that wrote meanwhile keeps it.  A
+    // job's capcode not in a pager goes back to its job (a list's row is then programmed on a
+    // new pager), as a reservation that ran out does; any other is free.
+    const bool of_job = found[7].has_value();
     const Move change{
         s.capcode,
         s.programmed ? Statement{"UPDATE capcodes SET state = 'programmed', lease_until = 0 "
                                  "WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
+                                 {c, state, owner}}
+        : of_job     ? Statement{"UPDATE capcodes SET state = 'job', owner = '', pager = NULL, "
+                                 "lease_until = 0 WHERE capcode = ? AND state = ? AND owner = ? "
+                                 "RETURNING capcode",
                                  {c, state, owner}}
                      : Statement{"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
                                  "owner = ? RETURNING capcode",
