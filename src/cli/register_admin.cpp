@@ -1,5 +1,5 @@
-// register's sub-commands: the in-doubt capcodes, a person's settlement of one, and the shop's
-// group capcodes.
+// register's sub-commands: the in-doubt capcodes, a person's settlement of one, the shop's
+// group capcodes, and a person's word that the station may trust its register.
 #include <iostream>
 
 #include "cli/commands.h"
@@ -7,7 +7,9 @@
 #include "image/capcode.h"
 #include "station/batch_log.h"
 #include "station/process_life.h"
+#include "station/program_folder.h"
 #include "station/register_location.h"
+#include "station/register_trust.h"
 #include "station/station_identity.h"
 
 namespace qrv47::cli {
@@ -108,12 +110,44 @@ int group(reg::Register& reg, const Args& a, CliOperator& op) {
     return kOk;
 }
 
+// A person's word that this station may hand out capcodes from its register again.
+int trust(const Args& a, CliOperator& op) {
+    if (a.operands.size() != 1) return usage(op, "register trust takes no operand, only --reason");
+    if (a.query.reason.empty())
+        return usage(op, "register trust needs --reason TEXT: why this register is the right one");
+    std::string location, folder;
+    if (Status s = station::find_register_location(a.station.register_location, location, false);
+        !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    if (Status s = station::ensure_program_folder(folder); !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    // Opened without the station's check, which is what is being overruled; a register that
+    // is not there is said, never made.
+    std::unique_ptr<reg::Register> reg;
+    if (!open_cli_register(a, /*rehearsal=*/true, op, reg, /*lookup=*/true) || !reg)
+        return kFailed;
+    std::string said;
+    if (Status s = station::trust_register(*reg, location, folder, a.query.reason,
+                                           station::station_user(), said);
+        !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    op.info(said);
+    return kOk;
+}
+
 }  // namespace
 
 int cmd_register_admin(const Args& a, CliOperator& op) {
     const std::string sub = a.operands.empty() ? "" : a.operands[0];
-    if (!sub.empty() && sub != "settle" && sub != "group")
-        return usage(op, "register takes settle or group, not " + sub);
+    if (!sub.empty() && sub != "settle" && sub != "group" && sub != "trust")
+        return usage(op, "register takes settle or group, or trust, not " + sub);
+    if (sub == "trust") return trust(a, op);
     std::unique_ptr<reg::Register> reg;
     // A listing only reads; a settlement or a group is written (the register is made).
     const bool writes =

@@ -82,6 +82,11 @@ public:
     virtual Result begin_write(bool durable = true) = 0;
     // Column type of the records' running number: the engines spell it differently.
     virtual const char* serial_key() const = 0;
+    // The register's sequence: what creates it, bumped by every change of a capcode's row
+    // (triggers, so no path that changes a row can miss it), and a query of the register's id
+    // and the sequence's value.
+    virtual std::vector<std::string> sequence_schema() const = 0;
+    virtual const char* identity_sql() const = 0;
     // Serialises the creation of the schema between processes inside the open transaction.
     virtual Result lock_schema() = 0;
     // "SQLite /path" or "PostgreSQL host/db", for messages.

@@ -176,6 +176,22 @@ public:
         return {};
     }
     const char* serial_key() const override { return "BIGSERIAL PRIMARY KEY"; }
+    // A sequence object: stations writing at once never wait for each other on it, and it
+    // never goes back by itself (only a restore or a standby shows an older value).
+    std::vector<std::string> sequence_schema() const override {
+        return {
+            "CREATE SEQUENCE IF NOT EXISTS register_sequence",
+            "CREATE OR REPLACE FUNCTION register_sequence_bump() RETURNS trigger LANGUAGE plpgsql "
+            "AS 'BEGIN PERFORM nextval(''register_sequence''); RETURN NULL; END'",
+            "DROP TRIGGER IF EXISTS capcodes_sequence ON capcodes",
+            "CREATE TRIGGER capcodes_sequence AFTER INSERT OR UPDATE OR DELETE ON capcodes FOR "
+            "EACH STATEMENT EXECUTE FUNCTION register_sequence_bump()",
+        };
+    }
+    const char* identity_sql() const override {
+        return "SELECT id, (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
+               "register_sequence) FROM register_identity";
+    }
     const char* now_sql() const override {
         return "CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)";
     }

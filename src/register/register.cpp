@@ -1,6 +1,7 @@
 #include "register/register.h"
 
 #include <algorithm>
+#include <random>
 #include <thread>
 
 #include "common/text_check.h"
@@ -67,6 +68,18 @@ bool holds_enabled(const PagerRecord& p, std::uint32_t capcode) {
     return false;
 }
 
+// 128 random bits as 32 hex digits: a register's id, unlike its location, is its own.
+std::string random_id() {
+    std::random_device random;
+    std::string out;
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t word = random();
+        for (int k = 0; k < 8; ++k, word >>= 4) out += digits[word & 15];
+    }
+    return out;
+}
+
 // What version 2 adds to a version-1 register (and to a new one, made as version 1 first).
 std::vector<std::string> version_2_statements(const std::string& key) {
     return {
@@ -124,13 +137,29 @@ std::vector<std::string> version_3_statements(const std::string& key) {
     };
 }
 
-// What version 4 adds: a record's pager written over.
-std::vector<std::string> version_4_statements() {
-    return {
-        "ALTER TABLE pagers ADD COLUMN overwritten_by BIGINT",
-        "ALTER TABLE pagers ADD COLUMN overwritten_at TEXT",
-        "INSERT INTO schema_version (version) VALUES (4)",
+// What version 4 adds: a record's pager written over; the register's own id and its
+// sequence, which stations remember to notice a register that went back or was swapped; the
+// confirmations of people who told a station to trust its register all the same.
+std::vector<Statement> version_4_statements(const Database& db, const std::string& key) {
+    std::vector<Statement> out{
+        {"ALTER TABLE pagers ADD COLUMN overwritten_by BIGINT", {}},
+        {"ALTER TABLE pagers ADD COLUMN overwritten_at TEXT", {}},
+        // `sequence` is SQLite's; PostgreSQL keeps it in a sequence object.
+        {"CREATE TABLE IF NOT EXISTS register_identity (id TEXT NOT NULL, sequence BIGINT NOT "
+         "NULL DEFAULT 0)",
+         {}},
+        {"INSERT INTO register_identity (id) SELECT CAST(? AS TEXT) WHERE NOT EXISTS (SELECT 1 "
+         "FROM register_identity)",
+         {random_id()}},
+        {"CREATE TABLE IF NOT EXISTS trust_confirmations (id " + key +
+             ", time_utc TEXT NOT NULL, user_name TEXT NOT NULL, host TEXT NOT NULL, station TEXT "
+             "NOT NULL, reason TEXT NOT NULL, register_sequence BIGINT NOT NULL, remembered TEXT "
+             "NOT NULL)",
+         {}},
     };
+    for (const std::string& sql : db.sequence_schema()) out.push_back({sql, {}});
+    out.push_back({"INSERT INTO schema_version (version) VALUES (4)", {}});
+    return out;
 }
 
 Value nullable(std::int64_t n) {
@@ -331,8 +360,9 @@ Status Register::set_up() {
         version = 3;
     }
     if (version == 3) {
-        for (const std::string& sql : version_4_statements())
-            if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 4", r);
+        for (const Statement& st : version_4_statements(*db_, key))
+            if (Result r = db_->run(st.sql, st.values); !r.ok())
+                return fail("be brought to version 4", r);
         version = 4;
     }
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail("be set up", r);
@@ -504,6 +534,37 @@ Status Register::seated_pager(const std::vector<std::uint32_t>& held,
     return Status::ok();
 }
 
+Status Register::identity(RegisterIdentity& out) {
+    Limit limit(*this);
+    const Result r = db_->run(db_->identity_sql());
+    if (!r.ok() || r.rows.empty()) return fail("be read", r);
+    out = {text(r.rows[0][0]), number(r.rows[0][1])};
+    return Status::ok();
+}
+
+Status Register::trust(const TrustConfirmation& c, RegisterIdentity& now) {
+    Limit limit(*this);
+    const std::string what = "keep the confirmation";
+    if (c.reason.empty()) return Status::error("trusting a register needs a reason (--reason)");
+    if (auto why = text_refusal("the reason", c.reason)) return Status::error(*why);
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const Result id = db_->run(db_->identity_sql());
+    if (!id.ok()) return fail(what, id);
+    if (id.rows.empty()) return fail(what, "the register has no id");
+    now = {text(id.rows[0][0]), number(id.rows[0][1])};
+    const Result r = db_->run_all(
+        {{"INSERT INTO trust_confirmations (time_utc, user_name, host, station, reason, "
+          "register_sequence, remembered) VALUES (?, ?, ?, ?, ?, ?, ?)",
+          {c.time, c.user, c.host, c.station, c.reason, str(now.sequence), c.remembered}},
+         {"COMMIT", {}}});
+    if (!r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
+void Register::set_sequence_watch(std::function<void(const RegisterIdentity&)> watch) {
+    watch_ = std::move(watch);
+}
+
 Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason) {
     Limit limit(*this);
     const std::string what = "mark pager " + str(old) + " replaced";
@@ -539,10 +600,12 @@ Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::str
 
 Status Register::record(PagerRecord& p, const Holder& holder,
                         const std::vector<std::uint32_t>& accepted) {
+    seen_ = {};
     const Status s =
         again_while_lost([&](bool again) { return record_once(p, holder, accepted, again); });
     // The seated pager's records are this record's to mark, once: the next pager is another.
     seated_.clear();
+    if (s && watch_ && seen_.sequence) watch_(seen_);
     return s;
 }
 
@@ -613,7 +676,14 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
         Status s = moved_each(writes, "record the pager", &moved);
         if (s) s = mark_overwritten(p);
         if (s) {
-            if (Result r = db_->run("COMMIT"); !r.ok()) s = fail("record the pager", r);
+            // The sequence the record leaves, read with its commit, for a station that keeps it.
+            std::vector<Statement> end{{"COMMIT", {}}};
+            if (watch_) end.insert(end.begin(), {db_->identity_sql(), {}});
+            std::vector<Result> ended;
+            if (Result r = db_->run_all(end, &ended); !r.ok()) s = fail("record the pager", r);
+            seen_ = {};
+            if (s && watch_ && !ended[0].rows.empty())
+                seen_ = {text(ended[0].rows[0][0]), number(ended[0].rows[0][1])};
         }
         if (s) break;
         p.id = 0;

@@ -195,6 +195,26 @@ struct CapcodeUse {
     std::string customer;
 };
 
+// Which register this is, and how far it has come: `id` is made with the register and never
+// changes; `sequence` grows with every change of a capcode's row.  A station remembers both:
+// a sequence lower than one it saw means the register went back (restored from a copy, a
+// standby that lags), another id at the same place means another register.
+struct RegisterIdentity {
+    std::string id;
+    long long sequence = 0;
+};
+
+// A person's word that a station may use its register although the station's memory of it
+// says otherwise; kept in the register.
+struct TrustConfirmation {
+    std::string time;  // UTC
+    std::string user;
+    std::string host;
+    std::string station;     // the station's id
+    std::string reason;
+    std::string remembered;  // what the station had remembered, in words
+};
+
 // What reserve() gave, and what it passed over on the way.
 struct Taken {
     std::uint32_t capcode = 0;
@@ -335,6 +355,13 @@ public:
     // does.  A call that finds the connection to a server broken (a restart, a dropped
     // connection) opens it again and tries once more, as often as that limit allows; a call
     // that changes the register is tried again only where doing it twice cannot count twice.
+    // The register's id and sequence now.
+    Status identity(RegisterIdentity& out);
+    // Keeps a person's confirmation; `now` gets the id and sequence it was given at.
+    Status trust(const TrustConfirmation& confirmation, RegisterIdentity& now);
+    // Told the id and sequence after each pager's record, read with its commit.
+    void set_sequence_watch(std::function<void(const RegisterIdentity&)> watch);
+
     // Where a SQL statement's failure came from: the connection was lost (the caller may open
     // the register again before the next pager).
     bool connection_lost() const;
@@ -399,6 +426,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // the open call's limit
     std::vector<std::int64_t> seated_;  // the records of the pager seated now (seated_pager())
     std::function<bool()> cancel_;
+    std::function<void(const RegisterIdentity&)> watch_;
+    RegisterIdentity seen_;  // read with the last record's commit
 };
 
 // UTC as stored in the register: "2026-05-01T14:03:07Z".

@@ -229,6 +229,29 @@ TEST_F(RegisterCommandsTest, InDoubtCapcodesAreListedAndSettledByAPerson) {
     }
 }
 
+// A register put back from a copy: the station refuses to hand out its capcodes until a
+// person says to trust it, which the register keeps.
+TEST_F(RegisterCommandsTest, ARegisterThatWentBackIsTrustedOnlyByAPerson) {
+    const std::string location = path("register.sqlite"), copy = path("copy.sqlite");
+    ASSERT_EQ(run("register group add 900").status, 0);
+    reg.reset();  // the last connection closed: the file is whole, without a journal beside it
+    std::filesystem::copy_file(location, copy);
+    // A practice pager recorded: the station sees the register's sequence grow.
+    const Outcome wrote =
+        run("write " + new_table("t.tbl") + " --link usb --simulate --register " + location);
+    ASSERT_EQ(wrote.status, 0) << wrote.all();
+    std::filesystem::copy_file(copy, location, std::filesystem::copy_options::overwrite_existing);
+    const Outcome refused = run("register group add 901");
+    EXPECT_EQ(refused.status, 1) << refused.all();
+    EXPECT_NE(refused.err.find("went back"), std::string::npos) << refused.err;
+    EXPECT_EQ(run("register trust").status, 2);
+    const Outcome trusted = run("register trust --reason 'the disk was restored'");
+    EXPECT_EQ(trusted.status, 0) << trusted.all();
+    EXPECT_NE(trusted.err.find("This station trusts the register"), std::string::npos)
+        << trusted.err;
+    EXPECT_EQ(run("register group add 901").status, 0);
+}
+
 TEST_F(RegisterCommandsTest, GroupCapcodesAreDeclaredListedAndRemoved) {
     EXPECT_EQ(run("register group add 500-510").status, 0);
     EXPECT_EQ(run("register group add 900").status, 0);
