@@ -132,7 +132,7 @@ const Verb kVerbs[] = {
      "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
      "                [--force]\n"
      "       register group add|remove FROM[-TO] | group list\n"
-     "       register trust --reason TEXT",
+     "       register trust --reason TEXT | register journal | register sync",
      "the pagers programmed, from the programming register",
      "Lists the pagers the programming register holds, oldest first: an aligned table, or\n"
      "every column as CSV or JSON.  write and batch record every pager they program (not\n"
@@ -159,7 +159,10 @@ const Verb kVerbs[] = {
      "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"
      "  trust --reason TEXT            a person's word that this station may hand out\n"
      "                                 capcodes from its register although it went back, is\n"
-     "                                 another, or is private after a shop's (kept in it)\n"},
+     "                                 another, or is private after a shop's (kept in it)\n"
+     "  journal                        the verified pagers this station keeps because their\n"
+     "                                 record could not reach the register\n"
+     "  sync                           records the journal's pagers into the register\n"},
     {"job",
      "job new NAME --table FILE (--block N | --rows LIST.csv) [--customer TEXT]\n"
      "               [--labels ask] [--map COLUMN=FIELD,...] [--dry-run]\n"

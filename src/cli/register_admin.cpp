@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/register_setup.h"
 #include "image/capcode.h"
+#include "register/station_journal.h"
 #include "station/batch_log.h"
 #include "station/process_life.h"
 #include "station/program_folder.h"
@@ -141,13 +142,54 @@ int trust(const Args& a, CliOperator& op) {
     return kOk;
 }
 
+// The station's journal: listed, or recorded into the register.
+int journal(const Args& a, CliOperator& op, bool sync) {
+    if (a.operands.size() != 1) return usage(op, "register " + a.operands[0] + " takes no operand");
+    std::string folder;
+    if (Status s = station::ensure_program_folder(folder); !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    reg::StationJournal kept(folder + "/" + reg::kJournalFile);
+    std::vector<reg::JournalEntry> entries;
+    if (sync) {
+        std::unique_ptr<reg::Register> reg;
+        if (!open_cli_register(a, /*rehearsal=*/false, op, reg) || !reg) return kFailed;
+        int recorded = 0;
+        const Status s = kept.sync(*reg, recorded);
+        op.info(reg::journal_synced_note(recorded));
+        if (!s) {
+            op.message(s.message() + "; the pagers not recorded stay in the journal",
+                       Icon::Error);
+            return kFailed;
+        }
+        return kOk;
+    }
+    if (Status s = kept.entries(entries); !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    std::cout << "TIME (UTC)  CAPCODE 1  CAPCODE 2  STATION  JOB  ROW  LABEL\n";
+    for (const reg::JournalEntry& e : entries)
+        std::cout << e.record.time << "  " << format_capcode(e.record.capcodes[0].value) << "  "
+                  << format_capcode(e.record.capcodes[1].value) << "  "
+                  << terminal_safe(e.record.station) << "  "
+                  << (e.record.job ? std::to_string(e.record.job) : std::string("-")) << "  "
+                  << (e.record.job_row ? std::to_string(e.record.job_row) : std::string("-"))
+                  << "  " << terminal_safe(e.record.label.empty() ? "-" : e.record.label) << "\n";
+    if (entries.empty()) op.info("This station's journal keeps no pager.");
+    return kOk;
+}
+
 }  // namespace
 
 int cmd_register_admin(const Args& a, CliOperator& op) {
     const std::string sub = a.operands.empty() ? "" : a.operands[0];
-    if (!sub.empty() && sub != "settle" && sub != "group" && sub != "trust")
-        return usage(op, "register takes settle or group, or trust, not " + sub);
+    if (!sub.empty() && sub != "settle" && sub != "group" && sub != "trust" && sub != "journal" &&
+        sub != "sync")
+        return usage(op, "register takes settle or group, or trust, journal or sync, not " + sub);
     if (sub == "trust") return trust(a, op);
+    if (sub == "journal" || sub == "sync") return journal(a, op, sub == "sync");
     std::unique_ptr<reg::Register> reg;
     // A listing only reads; a settlement or a group is written (the register is made).
     const bool writes =

@@ -1,5 +1,7 @@
 #include "register/register.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <random>
 #include <thread>
@@ -8,6 +10,7 @@
 
 #include "register/database.h"
 #include "register/register_sql.h"
+#include "register/station_journal.h"
 
 namespace qrv47::reg {
 
@@ -606,7 +609,33 @@ Status Register::record(PagerRecord& p, const Holder& holder,
     // The seated pager's records are this record's to mark, once: the next pager is another.
     seated_.clear();
     if (s && watch_ && seen_.sequence) watch_(seen_);
-    return s;
+    if (!journal_) return s;
+    if (s) {
+        // The register is back: what the journal kept goes in now (said by register journal
+        // when it cannot).
+        if (::access(journal_->path().c_str(), F_OK) == 0) {
+            int recorded = 0;
+            (void)journal_->sync(*this, recorded);
+        }
+        return s;
+    }
+    // A record stored with a complaint (a capcode another pager holds too) needs no keeping.
+    if (p.outcome != kVerified || p.id) return s;
+    if (Status kept = journal_->keep({p, holder, accepted}); !kept)
+        return Status::error(s.message() + "; " + kept.message());
+    return Status::error(s.message() +
+                         "; the verified pager is kept in this station's journal and recorded "
+                         "when the register is back (qrv47ctl register journal lists it, "
+                         "qrv47ctl register sync records it)");
+}
+
+Status Register::record_kept(PagerRecord& p, const Holder& holder,
+                             const std::vector<std::uint32_t>& accepted) {
+    return again_while_lost([&](bool) { return record_once(p, holder, accepted, true); });
+}
+
+void Register::set_journal(std::shared_ptr<StationJournal> journal) {
+    journal_ = std::move(journal);
 }
 
 Status Register::record_once(PagerRecord& p, const Holder& holder,

@@ -41,6 +41,7 @@
 namespace qrv47::reg {
 
 class Database;
+class StationJournal;
 struct Result;
 struct Statement;
 struct Move;
@@ -266,8 +267,15 @@ public:
     // when no byte was sent (the record has no image_sha256); in doubt otherwise.  A verified
     // pager whose row was lost claims its capcode again; another pager's row is an error
     // unless the capcode is in `accepted` (then both records hold it).
+    // A verified pager whose record fails is kept in the station's journal (set_journal()),
+    // and the failure says so; after a record that succeeds, the journal's pagers are recorded.
     Status record(PagerRecord& record, const Holder& holder,
                   const std::vector<std::uint32_t>& accepted = {});
+    // A pager kept in the journal: recorded unless the register has it already (its record's
+    // answer was lost).
+    Status record_kept(PagerRecord& record, const Holder& holder,
+                       const std::vector<std::uint32_t>& accepted);
+    void set_journal(std::shared_ptr<StationJournal> journal);
 
     // The pager `by` (already recorded) took the capcodes of pager `old`, lost or broken: the
     // old record is marked replaced, with the reason, the new one points to it, and the old
@@ -427,6 +435,7 @@ private:
     std::vector<std::int64_t> seated_;  // the records of the pager seated now (seated_pager())
     std::function<bool()> cancel_;
     std::function<void(const RegisterIdentity&)> watch_;
+    std::shared_ptr<StationJournal> journal_;
     RegisterIdentity seen_;  // read with the last record's commit
 };
 

@@ -11,6 +11,7 @@
 
 #include "image/capcode.h"
 #include "register/location.h"
+#include "register/station_journal.h"
 #include "station/batch_log.h"
 #include "station/process_life.h"
 #include "station/program_folder.h"
@@ -89,6 +90,8 @@ Status open_station_register(const std::string& option, const std::string& folde
     out->set_sequence_watch([own, location](const reg::RegisterIdentity& now) {
         remember_register(own, location, now);
     });
+    if (!own.empty())
+        out->set_journal(std::make_shared<reg::StationJournal>(own + "/" + reg::kJournalFile));
     return Status::ok();
 }
 

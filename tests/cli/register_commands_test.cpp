@@ -8,6 +8,7 @@
 #include "cli_process.h"
 #include "register/database.h"
 #include "register/register.h"
+#include "register/station_journal.h"
 #include "strict_utf8.h"
 
 namespace qrv47::cli::testing {
@@ -250,6 +251,29 @@ TEST_F(RegisterCommandsTest, ARegisterThatWentBackIsTrustedOnlyByAPerson) {
     EXPECT_NE(trusted.err.find("This station trusts the register"), std::string::npos)
         << trusted.err;
     EXPECT_EQ(run("register group add 901").status, 0);
+}
+
+// A verified pager the station's journal kept: listed, then recorded by register sync.
+TEST_F(RegisterCommandsTest, TheJournalsPagersAreListedAndSynced) {
+    ASSERT_EQ(run("register group add 900").status, 0);  // the register and the folder made
+    reg::PagerRecord p;
+    p.time = "2026-05-01T14:03:07Z";
+    p.station = "bench7";
+    p.image_sha256 = "aa";
+    p.capcodes[0] = {4321, true, true};
+    p.outcome = reg::kVerified;
+    reg::StationJournal kept(path("data") + "/qrv47/" + reg::kJournalFile);
+    ASSERT_TRUE(kept.keep({p, {"s", 1, "bench7"}, {}}).is_ok());
+    const Outcome listed = run("register journal");
+    EXPECT_EQ(listed.status, 0) << listed.all();
+    EXPECT_NE(listed.out.find("2026-05-01T14:03:07Z  0004321"), std::string::npos) << listed.out;
+    const Outcome synced = run("register sync");
+    EXPECT_EQ(synced.status, 0) << synced.all();
+    EXPECT_NE(synced.err.find("1 verified pager(s) from this station's journal recorded"),
+              std::string::npos)
+        << synced.err;
+    EXPECT_NE(run("register --capcode 4321").out.find("bench7"), std::string::npos);
+    EXPECT_NE(run("register journal").err.find("keeps no pager"), std::string::npos);
 }
 
 TEST_F(RegisterCommandsTest, GroupCapcodesAreDeclaredListedAndRemoved) {
