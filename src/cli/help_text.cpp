@@ -132,7 +132,8 @@ const Verb kVerbs[] = {
      "       register --find TEXT [--csv | --json]\n"
      "       register --in-doubt | settle CAPCODE programmed|not-programmed [--reason TEXT]\n"
      "                [--force]\n"
-     "       register group add|remove FROM[-TO] | group list",
+     "       register group add|remove FROM[-TO] | group list\n"
+     "       register trust --reason TEXT | register journal | register sync",
      N_("the pagers programmed, from the programming register"),
      N_("Lists the pagers the programming register holds, oldest first: an aligned table, or\n"
      "every column as CSV or JSON.  write and batch record every pager they program (not\n"
@@ -156,7 +157,13 @@ const Verb kVerbs[] = {
      "                                 refused while its holder may still write it (its lease\n"
      "                                 runs, or its process runs on this station)\n"
      "  --force                        settle: overrule a live holder (needs --reason)\n"
-     "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n")},
+     "  group add|remove|list          the shop's group capcodes (shared by many pagers)\n"
+     "  trust --reason TEXT            a person's word that this station may hand out\n"
+     "                                 capcodes from its register although it went back, is\n"
+     "                                 another, or is private after a shop's (kept in it)\n"
+     "  journal                        the verified pagers this station keeps because their\n"
+     "                                 record could not reach the register\n"
+     "  sync                           records the journal's pagers into the register\n")},
     {"job",
      "job new NAME --table FILE (--block N | --rows LIST.csv) [--customer TEXT]\n"
      "               [--labels ask] [--map COLUMN=FIELD,...] [--dry-run]\n"

@@ -1,13 +1,16 @@
-// register's sub-commands: the in-doubt capcodes, a person's settlement of one, and the shop's
-// group capcodes.
+// register's sub-commands: the in-doubt capcodes, a person's settlement of one, the shop's
+// group capcodes, and a person's word that the station may trust its register.
 #include <iostream>
 
 #include "cli/commands.h"
 #include "cli/register_setup.h"
 #include "image/capcode.h"
+#include "register/station_journal.h"
 #include "station/batch_log.h"
 #include "station/process_life.h"
+#include "station/program_folder.h"
 #include "station/register_location.h"
+#include "station/register_trust.h"
 #include "station/station_identity.h"
 
 namespace qrv47::cli {
@@ -108,12 +111,85 @@ int group(reg::Register& reg, const Args& a, CliOperator& op) {
     return kOk;
 }
 
+// A person's word that this station may hand out capcodes from its register again.
+int trust(const Args& a, CliOperator& op) {
+    if (a.operands.size() != 1) return usage(op, "register trust takes no operand, only --reason");
+    if (a.query.reason.empty())
+        return usage(op, "register trust needs --reason TEXT: why this register is the right one");
+    std::string location, folder;
+    if (Status s = station::find_register_location(a.station.register_location, location, false);
+        !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    if (Status s = station::ensure_program_folder(folder); !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    // Opened without the station's check, which is what is being overruled; a register that
+    // is not there is said, never made.
+    std::unique_ptr<reg::Register> reg;
+    if (!open_cli_register(a, /*rehearsal=*/true, op, reg, /*lookup=*/true) || !reg)
+        return kFailed;
+    std::string said;
+    if (Status s = station::trust_register(*reg, location, folder, a.query.reason,
+                                           station::station_user(), said);
+        !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    op.info(said);
+    return kOk;
+}
+
+// The station's journal: listed, or recorded into the register.
+int journal(const Args& a, CliOperator& op, bool sync) {
+    if (a.operands.size() != 1) return usage(op, "register " + a.operands[0] + " takes no operand");
+    std::string folder;
+    if (Status s = station::ensure_program_folder(folder); !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    reg::StationJournal kept(folder + "/" + reg::kJournalFile);
+    std::vector<reg::JournalEntry> entries;
+    if (sync) {
+        std::unique_ptr<reg::Register> reg;
+        if (!open_cli_register(a, /*rehearsal=*/false, op, reg) || !reg) return kFailed;
+        int recorded = 0;
+        const Status s = kept.sync(*reg, recorded);
+        op.info(reg::journal_synced_note(recorded));
+        if (!s) {
+            op.message(s.message() + "; the pagers not recorded stay in the journal",
+                       Icon::Error);
+            return kFailed;
+        }
+        return kOk;
+    }
+    if (Status s = kept.entries(entries); !s) {
+        op.message(s.message(), Icon::Error);
+        return kFailed;
+    }
+    std::cout << "TIME (UTC)  CAPCODE 1  CAPCODE 2  STATION  JOB  ROW  LABEL\n";
+    for (const reg::JournalEntry& e : entries)
+        std::cout << e.record.time << "  " << format_capcode(e.record.capcodes[0].value) << "  "
+                  << format_capcode(e.record.capcodes[1].value) << "  "
+                  << terminal_safe(e.record.station) << "  "
+                  << (e.record.job ? std::to_string(e.record.job) : std::string("-")) << "  "
+                  << (e.record.job_row ? std::to_string(e.record.job_row) : std::string("-"))
+                  << "  " << terminal_safe(e.record.label.empty() ? "-" : e.record.label) << "\n";
+    if (entries.empty()) op.info("This station's journal keeps no pager.");
+    return kOk;
+}
+
 }  // namespace
 
 int cmd_register_admin(const Args& a, CliOperator& op) {
     const std::string sub = a.operands.empty() ? "" : a.operands[0];
-    if (!sub.empty() && sub != "settle" && sub != "group")
-        return usage(op, "register takes settle or group, not " + sub);
+    if (!sub.empty() && sub != "settle" && sub != "group" && sub != "trust" && sub != "journal" &&
+        sub != "sync")
+        return usage(op, "register takes settle or group, or trust, journal or sync, not " + sub);
+    if (sub == "trust") return trust(a, op);
+    if (sub == "journal" || sub == "sync") return journal(a, op, sub == "sync");
     std::unique_ptr<reg::Register> reg;
     // A listing only reads; a settlement or a group is written (the register is made).
     const bool writes =

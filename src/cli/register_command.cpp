@@ -38,9 +38,11 @@ struct Context {
     }
 };
 
-// "replaced by #15 (lost on site); capcode then in #18"
+// "replaced by #15 (lost on site); capcode then in #18", "overwritten by record 20 on ..."
 std::string chain_words(const reg::PagerRecord& r, std::int64_t then_in) {
     std::string words = station::replacement_words(r);
+    if (const std::string over = reg::overwritten_words(r); !over.empty())
+        words += (words.empty() ? "" : "; ") + over;
     if (then_in && then_in != r.replaced_by)
         words += (words.empty() ? "" : "; ") + std::string("capcode then in #") +
                  std::to_string(then_in);
@@ -75,7 +77,9 @@ std::vector<NamedValue> columns(const reg::PagerRecord& r, const Context& contex
              {"label", r.label},
              {"replaces", r.replaces ? std::to_string(r.replaces) : ""},
              {"replaced_by", r.replaced_by ? std::to_string(r.replaced_by) : ""},
-             {"replace_reason", r.replace_reason}})
+             {"replace_reason", r.replace_reason},
+             {"overwritten_by", r.overwritten_by ? std::to_string(r.overwritten_by) : ""},
+             {"overwritten_at", r.overwritten_at}})
         v.push_back(c);
     const reg::Job* job = context.job_of(r);
     v.push_back({"job_name", job ? job->name : ""});

@@ -110,9 +110,10 @@ void RegisterSearch::show(std::vector<reg::PagerRecord> records, long long total
     records_ = std::move(records);
     total_ = total;
     for (const reg::PagerRecord& p : records_) {
+        const std::string over = reg::overwritten_words(p);
         rows_.push_back({slot_text(p.capcodes[0]), slot_text(p.capcodes[1]), job_name(p.job),
                          p.job_row ? std::to_string(p.job_row) : std::string(), p.label, p.station,
-                         p.time, p.outcome});
+                         p.time, over.empty() ? p.outcome : p.outcome + ", " + over});
     }
     if (total_ == 0)
         status_ = "No pager in the register matches.";

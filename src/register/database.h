@@ -3,6 +3,7 @@
 // once over SQLite and PostgreSQL alike.  Statements are the program's own constant text with
 // `?` for every value; values always travel as bound parameters, never inside the text.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,11 @@
 #include "common/status.h"
 
 namespace qrv47::reg {
+
+// How long one call of the register may take, reconnecting and trying again included: a
+// frozen server, a pulled cable or a server being restarted costs a station this at most.
+inline constexpr int kCallSeconds = 25;
+using CallClock = std::chrono::steady_clock;
 
 // One bound value; nullopt is SQL NULL.
 using Value = std::optional<std::string>;
@@ -66,6 +72,9 @@ public:
     virtual bool lost() const { return false; }
     // Asked while waiting for the server; true cancels the statement.
     virtual void set_cancel_check(std::function<bool()> cancel) { (void)cancel; }
+    // Every wait for the server, connecting again included, ends by `deadline` (the register
+    // call's limit); a default time point lifts it.
+    virtual void set_deadline(CallClock::time_point deadline) { (void)deadline; }
     // A transaction that takes the write lock at once (SQLite: BEGIN IMMEDIATE), so two
     // writers queue up instead of failing half-way.
     // `durable` false: this transaction's commit may be lost in a power cut (a reservation:
@@ -73,6 +82,11 @@ public:
     virtual Result begin_write(bool durable = true) = 0;
     // Column type of the records' running number: the engines spell it differently.
     virtual const char* serial_key() const = 0;
+    // The register's sequence: what creates it, bumped by every change of a capcode's row
+    // (triggers, so no path that changes a row can miss it), and a query of the register's id
+    // and the sequence's value.
+    virtual std::vector<std::string> sequence_schema() const = 0;
+    virtual const char* identity_sql() const = 0;
     // Serialises the creation of the schema between processes inside the open transaction.
     virtual Result lock_schema() = 0;
     // "SQLite /path" or "PostgreSQL host/db", for messages.
@@ -81,7 +95,9 @@ public:
 
 // `path`: created when missing (its folder must exist).
 std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error);
-// `url`: a libpq connection URI, postgresql://user@host:port/database?...
-std::unique_ptr<Database> open_postgres(const std::string& url, Status& error);
+// `url`: a libpq connection URI, postgresql://user@host:port/database?...  Connecting ends
+// by `deadline` when one is given, else within kCallSeconds.
+std::unique_ptr<Database> open_postgres(const std::string& url, Status& error,
+                                        CallClock::time_point deadline = {});
 
 }  // namespace qrv47::reg

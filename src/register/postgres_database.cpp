@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -34,10 +35,9 @@ constexpr const char* kUnknownStatement = "26000";
 // built with changing parts beyond this is run unprepared.
 constexpr std::size_t kMostPrepared = 200;
 constexpr int kConnectTimeoutSeconds = 10;
-// The server gives up a statement after kStatementSeconds; the station waits a little longer
-// for that answer before it gives up the connection.
-constexpr int kStatementSeconds = 20;
-constexpr int kAnswerSeconds = kStatementSeconds + 5;
+// The server gives up a statement after 20 s (kSessionDefaults); the station waits for that
+// answer until the call's limit before it gives up the connection.
+constexpr int kAnswerSeconds = kCallSeconds;
 // One wait on the socket between two looks at the cancel check.
 constexpr int kStepMs = 100;
 
@@ -102,6 +102,8 @@ public:
     // Empty on success, else why not.
     std::string connect() {
         drop();
+        // Connecting and the session's settings share one limit: the call's, when it has one.
+        const auto limit = bounded(Clock::now() + std::chrono::seconds(kAnswerSeconds));
         // A station whose server is gone says so within seconds instead of waiting on TCP.
         // The defaults come before the location, which libpq expands in place of dbname: what
         // the location sets itself wins, however it is written.
@@ -117,7 +119,8 @@ public:
         conn_ = PQconnectStartParams(keywords.data(), values.data(), 1);
         if (!conn_) return "out of memory";
         if (PQstatus(conn_) == CONNECTION_BAD) return give_up();
-        const auto deadline = Clock::now() + std::chrono::seconds(kConnectTimeoutSeconds + 2);
+        const auto deadline =
+            std::min(limit, Clock::now() + std::chrono::seconds(kConnectTimeoutSeconds + 2));
         PostgresPollingStatusType st = PGRES_POLLING_WRITING;
         while (st != PGRES_POLLING_OK) {
             if (st == PGRES_POLLING_FAILED) return give_up();
@@ -135,8 +138,11 @@ public:
             if (url_.find(d.name) == std::string::npos)
                 settings.push_back({std::string("SET ") + d.name + " = '" + d.value + "'", {}});
         std::vector<Result> none;
-        if (Result r = pipeline(settings, none); !r.ok()) return r.message;
-        return {};
+        const Clock::time_point call = call_deadline_;
+        call_deadline_ = limit;
+        const Result r = pipeline(settings, none);
+        call_deadline_ = call;
+        return r.ok() ? std::string() : r.message;
     }
 
     Result run(const std::string& sql, const std::vector<Value>& values) override {
@@ -170,6 +176,22 @@ public:
         return {};
     }
     const char* serial_key() const override { return "BIGSERIAL PRIMARY KEY"; }
+    // A sequence object: stations writing at once never wait for each other on it, and it
+    // never goes back by itself (only a restore or a standby shows an older value).
+    std::vector<std::string> sequence_schema() const override {
+        return {
+            "CREATE SEQUENCE IF NOT EXISTS register_sequence",
+            "CREATE OR REPLACE FUNCTION register_sequence_bump() RETURNS trigger LANGUAGE plpgsql "
+            "AS 'BEGIN PERFORM nextval(''register_sequence''); RETURN NULL; END'",
+            "DROP TRIGGER IF EXISTS capcodes_sequence ON capcodes",
+            "CREATE TRIGGER capcodes_sequence AFTER INSERT OR UPDATE OR DELETE ON capcodes FOR "
+            "EACH STATEMENT EXECUTE FUNCTION register_sequence_bump()",
+        };
+    }
+    const char* identity_sql() const override {
+        return "SELECT id, (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
+               "register_sequence) FROM register_identity";
+    }
     const char* now_sql() const override {
         return "CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)";
     }
@@ -181,6 +203,7 @@ public:
     }
     bool lost() const override { return !conn_ || PQstatus(conn_) == CONNECTION_BAD; }
     void set_cancel_check(std::function<bool()> cancel) override { cancel_ = std::move(cancel); }
+    void set_deadline(Clock::time_point deadline) override { call_deadline_ = deadline; }
 
     void remember_name() {
         if (conn_) host_ = std::string(PQhost(conn_)) + ":" + PQport(conn_) + "/" + PQdb(conn_);
@@ -239,7 +262,7 @@ private:
             answers.push_back({i, ""});
         }
         if (!PQpipelineSync(conn_)) return broken();
-        const auto deadline = Clock::now() + std::chrono::seconds(kAnswerSeconds);
+        const auto deadline = bounded(Clock::now() + std::chrono::seconds(kAnswerSeconds));
         while (PQflush(conn_) == 1)
             if (!wait_socket(POLLOUT | POLLIN, deadline)) return abandoned();
 
@@ -316,7 +339,7 @@ private:
                                nullptr, params.data(), nullptr, nullptr, 0))
             return lost_result(trimmed(PQerrorMessage(conn_)));
         PQsetSingleRowMode(conn_);
-        const auto deadline = Clock::now() + std::chrono::seconds(kAnswerSeconds);
+        const auto deadline = bounded(Clock::now() + std::chrono::seconds(kAnswerSeconds));
         while (PQflush(conn_) == 1)
             if (!wait_socket(POLLOUT | POLLIN, deadline)) return abandoned();
         bool stopped = false;  // the caller's row handler said stop: the rest is drained
@@ -371,6 +394,11 @@ private:
         if (r.message.empty()) r.message = trimmed(PQerrorMessage(conn_));
     }
 
+    // `own`, or the call's limit when that comes first.
+    Clock::time_point bounded(Clock::time_point own) const {
+        return call_deadline_ == Clock::time_point{} ? own : std::min(own, call_deadline_);
+    }
+
     // Waits until the socket is ready, in short steps; false when the deadline passed or the
     // front end cancelled.
     bool wait_socket(short events, Clock::time_point deadline) {
@@ -392,7 +420,8 @@ private:
     // up (the server ends the transaction when it sees it gone).
     Result abandoned() {
         const std::string why = cancelled_ ? "cancelled while waiting for the server"
-                                           : "the server did not answer within " +
+                                           : "the server did not answer within the register's "
+                                             "time limit of " +
                                                  std::to_string(kAnswerSeconds) + " s";
         drop();
         return lost_result(why);
@@ -428,13 +457,16 @@ private:
     bool preparing_ = true;  // false once the server lost a statement prepared on it
     bool cancelled_ = false;
     std::function<bool()> cancel_;
+    Clock::time_point call_deadline_{};  // the register call's limit; none when default
 };
 
 }  // namespace
 
-std::unique_ptr<Database> open_postgres(const std::string& location, Status& error) {
+std::unique_ptr<Database> open_postgres(const std::string& location, Status& error,
+                                        CallClock::time_point deadline) {
     const std::string conninfo = libpq_conninfo(location);
     auto d = std::make_unique<PostgresDatabase>(conninfo, location);
+    d->set_deadline(deadline);
     if (std::string why = d->connect(); !why.empty()) {
         // libpq may quote the text it was given; the password stays out of every message.
         error = Status::error("cannot reach the PostgreSQL register (" + redacted(location) +
@@ -442,6 +474,7 @@ std::unique_ptr<Database> open_postgres(const std::string& location, Status& err
         return nullptr;
     }
     d->remember_name();
+    d->set_deadline({});
     return d;
 }
 

@@ -1,9 +1,16 @@
 #include "register/register.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
 #include "common/text_check.h"
 
 #include "register/database.h"
 #include "register/register_sql.h"
+#include "register/station_journal.h"
 
 namespace qrv47::reg {
 
@@ -19,7 +26,9 @@ constexpr std::size_t kListingPage = 1000;
 const char* const kPagerColumns =
     "id, time_utc, station, user_name, program, version, link, port, table_file, image_sha256, "
     "capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, enabled, increased, identity, "
-    "outcome, detail, message, backup, job, job_row, label, replaces, replaced_by, replace_reason";
+    "outcome, detail, message, backup, job, job_row, label, replaces, replaced_by, replace_reason, "
+    "overwritten_by, overwritten_at";
+constexpr std::size_t kPagerColumnCount = 31;
 
 PagerRecord record_of(const Row& r) {
     PagerRecord p;
@@ -51,6 +60,8 @@ PagerRecord record_of(const Row& r) {
     p.replaces = number(r[26]);
     p.replaced_by = number(r[27]);
     p.replace_reason = text(r[28]);
+    p.overwritten_by = number(r[29]);
+    p.overwritten_at = text(r[30]);
     return p;
 }
 
@@ -58,6 +69,18 @@ bool holds_enabled(const PagerRecord& p, std::uint32_t capcode) {
     for (const CapcodeSlot& s : p.capcodes)
         if (s.enabled && s.value == capcode) return true;
     return false;
+}
+
+// 128 random bits as 32 hex digits: a register's id, unlike its location, is its own.
+std::string random_id() {
+    std::random_device random;
+    std::string out;
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t word = random();
+        for (int k = 0; k < 8; ++k, word >>= 4) out += digits[word & 15];
+    }
+    return out;
 }
 
 // What version 2 adds to a version-1 register (and to a new one, made as version 1 first).
@@ -117,11 +140,42 @@ std::vector<std::string> version_3_statements(const std::string& key) {
     };
 }
 
+// What version 4 adds: a record's pager written over; the register's own id and its
+// sequence, which stations remember to notice a register that went back or was swapped; the
+// confirmations of people who told a station to trust its register all the same.
+std::vector<Statement> version_4_statements(const Database& db, const std::string& key) {
+    std::vector<Statement> out{
+        {"ALTER TABLE pagers ADD COLUMN overwritten_by BIGINT", {}},
+        {"ALTER TABLE pagers ADD COLUMN overwritten_at TEXT", {}},
+        // `sequence` is SQLite's; PostgreSQL keeps it in a sequence object.
+        {"CREATE TABLE IF NOT EXISTS register_identity (id TEXT NOT NULL, sequence BIGINT NOT "
+         "NULL DEFAULT 0)",
+         {}},
+        {"INSERT INTO register_identity (id) SELECT CAST(? AS TEXT) WHERE NOT EXISTS (SELECT 1 "
+         "FROM register_identity)",
+         {random_id()}},
+        {"CREATE TABLE IF NOT EXISTS trust_confirmations (id " + key +
+             ", time_utc TEXT NOT NULL, user_name TEXT NOT NULL, host TEXT NOT NULL, station TEXT "
+             "NOT NULL, reason TEXT NOT NULL, register_sequence BIGINT NOT NULL, remembered TEXT "
+             "NOT NULL)",
+         {}},
+    };
+    for (const std::string& sql : db.sequence_schema()) out.push_back({sql, {}});
+    out.push_back({"INSERT INTO schema_version (version) VALUES (4)", {}});
+    return out;
+}
+
 Value nullable(std::int64_t n) {
     return n ? Value(str(n)) : std::nullopt;
 }
 
 }  // namespace
+
+std::string overwritten_words(const PagerRecord& r) {
+    if (!r.overwritten_by) return {};
+    return "overwritten by record " + str(r.overwritten_by) +
+           (r.overwritten_at.empty() ? "" : " on " + r.overwritten_at);
+}
 
 std::string utc_text(std::time_t time) {
     std::tm utc{};
@@ -166,11 +220,19 @@ std::unique_ptr<Register> Register::open(const std::string& location, Status& er
         error = Status::error(problem);
         return nullptr;
     }
-    std::unique_ptr<Database> db = is_postgres_location(location) ? open_postgres(location, error)
-                                                                  : open_sqlite(location, error);
+    // Connecting and setting up are one call: they share its limit.
+    const auto deadline = CallClock::now() + std::chrono::seconds(kCallSeconds);
+    std::unique_ptr<Database> db = is_postgres_location(location)
+                                       ? open_postgres(location, error, deadline)
+                                       : open_sqlite(location, error);
     if (!db) return nullptr;
     auto reg = std::make_unique<Register>(std::move(db));
-    if (Status s = reg->set_up(); !s) {
+    reg->deadline_ = deadline;
+    reg->db_->set_deadline(deadline);
+    Status s = reg->set_up();
+    reg->deadline_.reset();
+    reg->db_->set_deadline({});
+    if (!s) {
         error = s;
         return nullptr;
     }
@@ -214,7 +276,34 @@ bool Register::connection_lost() const {
 }
 
 void Register::set_cancel_check(std::function<bool()> cancel) {
+    cancel_ = cancel;
     db_->set_cancel_check(std::move(cancel));
+}
+
+Register::Limit::Limit(Register& reg) : reg_(reg), outer_(!reg.deadline_) {
+    if (!outer_) return;
+    reg_.deadline_ = CallClock::now() + std::chrono::seconds(kCallSeconds);
+    reg_.db_->set_deadline(*reg_.deadline_);
+}
+
+Register::Limit::~Limit() {
+    if (!outer_) return;
+    reg_.deadline_.reset();
+    reg_.db_->set_deadline({});
+}
+
+Status Register::again_while_lost(const std::function<Status(bool again)>& once) {
+    // A server being restarted refuses connections for seconds: looked at again in short
+    // pauses, not in a busy loop.
+    constexpr auto kPause = std::chrono::milliseconds(250);
+    Limit limit(*this);
+    Status s = once(false);
+    while (!s && db_->lost() && !(cancel_ && cancel_()) &&
+           CallClock::now() + kPause < *deadline_) {
+        std::this_thread::sleep_for(kPause);
+        s = once(true);
+    }
+    return s;
 }
 
 std::string Register::now() const {
@@ -273,6 +362,12 @@ Status Register::set_up() {
             if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 3", r);
         version = 3;
     }
+    if (version == 3) {
+        for (const Statement& st : version_4_statements(*db_, key))
+            if (Result r = db_->run(st.sql, st.values); !r.ok())
+                return fail("be brought to version 4", r);
+        version = 4;
+    }
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail("be set up", r);
     return check_version(version);
 }
@@ -287,6 +382,7 @@ Status Register::check_version(long long version) const {
 }
 
 Status Register::find(const Filter& f, const std::function<bool(const PagerRecord&)>& each) {
+    // Each page is bounded on its own: a long listing read by a person takes its time.
     std::string sql = std::string("SELECT ") + kPagerColumns + " FROM pagers WHERE 1 = 1";
     std::vector<Value> values;
     if (f.capcode) {
@@ -354,6 +450,7 @@ Status Register::find(const Filter& f, std::vector<PagerRecord>& out) {
 }
 
 Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& out) {
+    Limit limit(*this);
     out.reset();
     const Result r = db_->run(std::string("SELECT ") + kPagerColumns +
                                   " FROM pagers WHERE id = (SELECT pager FROM capcodes WHERE "
@@ -372,10 +469,13 @@ Status Register::holder_of(std::uint32_t capcode, std::optional<PagerRecord>& ou
         if (next.rows.empty()) break;
         out = record_of(next.rows[0]);
     }
+    // A pager written over since holds none of its record's capcodes.
+    if (out && out->overwritten_by) out.reset();
     return Status::ok();
 }
 
 Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector<CapcodeUse>& out) {
+    Limit limit(*this);
     out.clear();
     if (capcodes.empty()) return Status::ok();
     // The record's columns first, as record_of() reads them, then the row's and the job's.
@@ -397,7 +497,8 @@ Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector
     const Result r =
         db_->run("SELECT " + columns +
                      "c.capcode, c.state, c.station, j.name, j.customer FROM capcodes c "
-                     "LEFT JOIN pagers p ON p.id = c.pager AND p.outcome = 'verified' "
+                     "LEFT JOIN pagers p ON p.id = c.pager AND p.outcome = 'verified' AND "
+                     "p.overwritten_by IS NULL "
                      "LEFT JOIN jobs j ON j.id = p.job WHERE c.capcode IN (" +
                      marks +
                      ") AND (c.state IN ('programmed', 'in_doubt') OR (c.state = 'writing' AND "
@@ -409,11 +510,12 @@ Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector
     if (!r.ok()) return fail("be read", r);
     for (const Row& row : r.rows) {
         CapcodeUse use;
-        use.capcode = static_cast<std::uint32_t>(number(row[29]));
-        use.state = text(row[30]) == kProgrammed ? kProgrammed : kInDoubt;
-        use.host = text(row[31]);
-        use.job_name = text(row[32]);
-        use.customer = text(row[33]);
+        const std::size_t at = kPagerColumnCount;
+        use.capcode = static_cast<std::uint32_t>(number(row[at]));
+        use.state = text(row[at + 1]) == kProgrammed ? kProgrammed : kInDoubt;
+        use.host = text(row[at + 2]);
+        use.job_name = text(row[at + 3]);
+        use.customer = text(row[at + 4]);
         if (use.state == kProgrammed) {
             // A row kept as programmed by a person's settlement names no verified pager.
             if (!row[0]) continue;
@@ -424,7 +526,50 @@ Status Register::uses_of(const std::vector<std::uint32_t>& capcodes, std::vector
     return Status::ok();
 }
 
+Status Register::seated_pager(const std::vector<std::uint32_t>& held,
+                              std::vector<CapcodeUse>& out) {
+    seated_.clear();
+    if (Status s = uses_of(held, out); !s) return s;
+    for (const CapcodeUse& use : out)
+        if (use.pager &&
+            std::find(seated_.begin(), seated_.end(), use.pager->id) == seated_.end())
+            seated_.push_back(use.pager->id);
+    return Status::ok();
+}
+
+Status Register::identity(RegisterIdentity& out) {
+    Limit limit(*this);
+    const Result r = db_->run(db_->identity_sql());
+    if (!r.ok() || r.rows.empty()) return fail("be read", r);
+    out = {text(r.rows[0][0]), number(r.rows[0][1])};
+    return Status::ok();
+}
+
+Status Register::trust(const TrustConfirmation& c, RegisterIdentity& now) {
+    Limit limit(*this);
+    const std::string what = "keep the confirmation";
+    if (c.reason.empty()) return Status::error("trusting a register needs a reason (--reason)");
+    if (auto why = text_refusal("the reason", c.reason)) return Status::error(*why);
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const Result id = db_->run(db_->identity_sql());
+    if (!id.ok()) return fail(what, id);
+    if (id.rows.empty()) return fail(what, "the register has no id");
+    now = {text(id.rows[0][0]), number(id.rows[0][1])};
+    const Result r = db_->run_all(
+        {{"INSERT INTO trust_confirmations (time_utc, user_name, host, station, reason, "
+          "register_sequence, remembered) VALUES (?, ?, ?, ?, ?, ?, ?)",
+          {c.time, c.user, c.host, c.station, c.reason, str(now.sequence), c.remembered}},
+         {"COMMIT", {}}});
+    if (!r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
+void Register::set_sequence_watch(std::function<void(const RegisterIdentity&)> watch) {
+    watch_ = std::move(watch);
+}
+
 Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::string& reason) {
+    Limit limit(*this);
     const std::string what = "mark pager " + str(old) + " replaced";
     if (old == by) return Status::error("a pager cannot replace itself");
     if (auto why = text_refusal("the reason", reason)) return Status::error(*why);
@@ -458,6 +603,43 @@ Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::str
 
 Status Register::record(PagerRecord& p, const Holder& holder,
                         const std::vector<std::uint32_t>& accepted) {
+    seen_ = {};
+    const Status s =
+        again_while_lost([&](bool again) { return record_once(p, holder, accepted, again); });
+    // The seated pager's records are this record's to mark, once: the next pager is another.
+    seated_.clear();
+    if (s && watch_ && seen_.sequence) watch_(seen_);
+    if (!journal_) return s;
+    if (s) {
+        // The register is back: what the journal kept goes in now (said by register journal
+        // when it cannot).
+        if (::access(journal_->path().c_str(), F_OK) == 0) {
+            int recorded = 0;
+            (void)journal_->sync(*this, recorded);
+        }
+        return s;
+    }
+    // A record stored with a complaint (a capcode another pager holds too) needs no keeping.
+    if (p.outcome != kVerified || p.id) return s;
+    if (Status kept = journal_->keep({p, holder, accepted}); !kept)
+        return Status::error(s.message() + "; " + kept.message());
+    return Status::error(s.message() +
+                         "; the verified pager is kept in this station's journal and recorded "
+                         "when the register is back (qrv47ctl register journal lists it, "
+                         "qrv47ctl register sync records it)");
+}
+
+Status Register::record_kept(PagerRecord& p, const Holder& holder,
+                             const std::vector<std::uint32_t>& accepted) {
+    return again_while_lost([&](bool) { return record_once(p, holder, accepted, true); });
+}
+
+void Register::set_journal(std::shared_ptr<StationJournal> journal) {
+    journal_ = std::move(journal);
+}
+
+Status Register::record_once(PagerRecord& p, const Holder& holder,
+                             const std::vector<std::uint32_t>& accepted, bool again) {
     // The last fence: the doors check these before a capcode is taken; nothing reaches a
     // statement that is not one line of UTF-8 (PostgreSQL refuses it, SQLite cuts at a NUL).
     if (auto why = text_refusal({{"the label", p.label},
@@ -479,6 +661,21 @@ Status Register::record(PagerRecord& p, const Holder& holder,
     values.push_back(nullable(p.job));
     values.push_back(nullable(p.job_row));
     values.push_back(p.label.empty() ? Value() : Value(p.label));
+    if (again) {
+        // The try whose answer was lost may have been committed: the same pager, at the same
+        // second, from the same station, with the same image and identity, is not recorded
+        // twice.
+        const Result same = db_->run(
+            "SELECT id FROM pagers WHERE capcode1 = ? AND time_utc = ? AND station = ? AND "
+            "image_sha256 = ? AND identity = ? AND outcome = ? ORDER BY id DESC LIMIT 1",
+            {str(p.capcodes[0].value), p.time, p.station, p.image_sha256, p.identity, p.outcome});
+        if (!same.ok()) return fail("record the pager", same);
+        if (!same.rows.empty()) {
+            db_->run("ROLLBACK");
+            p.id = number(same.rows[0][0]);
+            return Status::ok();
+        }
+    }
     // The insert and what settling the rows needs go in one exchange; the writes in another,
     // then the commit.  A row another station moved between the read and the write (a sweep,
     // a settlement) is read again: the pager's record is never dropped for it.
@@ -506,8 +703,16 @@ Status Register::record(PagerRecord& p, const Holder& holder,
         settle_rows(p, holder, accepted, groups, rows, writes, clash);
         bool moved = false;
         Status s = moved_each(writes, "record the pager", &moved);
+        if (s) s = mark_overwritten(p);
         if (s) {
-            if (Result r = db_->run("COMMIT"); !r.ok()) s = fail("record the pager", r);
+            // The sequence the record leaves, read with its commit, for a station that keeps it.
+            std::vector<Statement> end{{"COMMIT", {}}};
+            if (watch_) end.insert(end.begin(), {db_->identity_sql(), {}});
+            std::vector<Result> ended;
+            if (Result r = db_->run_all(end, &ended); !r.ok()) s = fail("record the pager", r);
+            seen_ = {};
+            if (s && watch_ && !ended[0].rows.empty())
+                seen_ = {text(ended[0].rows[0][0]), number(ended[0].rows[0][1])};
         }
         if (s) break;
         p.id = 0;
@@ -516,6 +721,19 @@ Status Register::record(PagerRecord& p, const Holder& holder,
     if (!clash.empty())
         return Status::error("capcode " + clash +
                              " was recorded, but another pager holds it in the register too");
+    return Status::ok();
+}
+
+Status Register::mark_overwritten(const PagerRecord& p) {
+    // Only a write that reached the pager (its image was recorded) overwrote what it held.
+    if (p.image_sha256.empty() || seated_.empty()) return Status::ok();
+    std::vector<Statement> marks;
+    for (std::int64_t old : seated_)
+        if (old != p.id)
+            marks.push_back({"UPDATE pagers SET overwritten_by = ?, overwritten_at = ? WHERE id = "
+                             "? AND overwritten_by IS NULL",
+                             {str(p.id), p.time, str(old)}});
+    if (Result r = db_->run_all(marks); !r.ok()) return fail("record the pager", r);
     return Status::ok();
 }
 

@@ -26,6 +26,7 @@
 // Plain C++: the window and qrv47ctl use it alike.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -40,13 +41,15 @@
 namespace qrv47::reg {
 
 class Database;
+class StationJournal;
 struct Result;
 struct Statement;
 struct Move;
 
 // The schema this program creates and understands (1: before the write state, leases and
-// groups; 2: before jobs; both migrated in place).
-inline constexpr int kSchemaVersion = 3;
+// groups; 2: before jobs; 3: before a pager's record said it was written over; all migrated
+// in place).
+inline constexpr int kSchemaVersion = 4;
 // How long a row is held for its process.  A lease is set when the row is reserved and again
 // when its write begins; a reservation that runs out costs no safety (begin_writing() takes
 // the capcode again, or refuses when another holder has it), so nothing renews leases and the
@@ -99,7 +102,14 @@ struct PagerRecord {
     std::int64_t replaces = 0;
     std::int64_t replaced_by = 0;
     std::string replace_reason;
+    // The pager came back and was written again: the record of that write and its time.
+    // What this record's capcodes were is no longer in the pager.
+    std::int64_t overwritten_by = 0;
+    std::string overwritten_at;
 };
+
+// "overwritten by record 12 on 2026-05-01T14:03:07Z", or empty for a record not overwritten.
+std::string overwritten_words(const PagerRecord& record);
 
 // A production job: a customer's order of pagers with one configuration, each with its own
 // capcodes from a block the register holds for the job, or from a list of rows.
@@ -191,6 +201,26 @@ struct CapcodeUse {
     std::string customer;
 };
 
+// Which register this is, and how far it has come: `id` is made with the register and never
+// changes; `sequence` grows with every change of a capcode's row.  A station remembers both:
+// a sequence lower than one it saw means the register went back (restored from a copy, a
+// standby that lags), another id at the same place means another register.
+struct RegisterIdentity {
+    std::string id;
+    long long sequence = 0;
+};
+
+// A person's word that a station may use its register although the station's memory of it
+// says otherwise; kept in the register.
+struct TrustConfirmation {
+    std::string time;  // UTC
+    std::string user;
+    std::string host;
+    std::string station;     // the station's id
+    std::string reason;
+    std::string remembered;  // what the station had remembered, in words
+};
+
 // What reserve() gave, and what it passed over on the way.
 struct Taken {
     std::uint32_t capcode = 0;
@@ -242,8 +272,15 @@ public:
     // when no byte was sent (the record has no image_sha256); in doubt otherwise.  A verified
     // pager whose row was lost claims its capcode again; another pager's row is an error
     // unless the capcode is in `accepted` (then both records hold it).
+    // A verified pager whose record fails is kept in the station's journal (set_journal()),
+    // and the failure says so; after a record that succeeds, the journal's pagers are recorded.
     Status record(PagerRecord& record, const Holder& holder,
                   const std::vector<std::uint32_t>& accepted = {});
+    // A pager kept in the journal: recorded unless the register has it already (its record's
+    // answer was lost).
+    Status record_kept(PagerRecord& record, const Holder& holder,
+                       const std::vector<std::uint32_t>& accepted);
+    void set_journal(std::shared_ptr<StationJournal> journal);
 
     // The pager `by` (already recorded) took the capcodes of pager `old`, lost or broken: the
     // old record is marked replaced, with the reason, the new one points to it, and the old
@@ -258,9 +295,14 @@ public:
     // replacement, when the pager that took it was replaced).
     Status holder_of(std::uint32_t capcode, std::optional<PagerRecord>& out);
     // Of `capcodes`, those a verified pager holds (with its record and job) and those in doubt
-    // (a writing row whose lease ran out included); group capcodes are left out.  One query by
-    // the capcodes' key, however many are asked: it runs before every pager's write.
+    // (a writing row whose lease ran out included); group capcodes are left out, and so are
+    // pagers written over since.  One query by the capcodes' key, however many are asked: it
+    // runs before every pager's write.
     Status uses_of(const std::vector<std::uint32_t>& capcodes, std::vector<CapcodeUse>& out);
+    // uses_of() for the capcodes read from the pager seated now, before its write: the
+    // verified records found are that pager's, and the next record() whose write reached the
+    // pager marks them overwritten by it, in its own transaction.
+    Status seated_pager(const std::vector<std::uint32_t>& held, std::vector<CapcodeUse>& out);
     // The capcode's row, if any (any state).
     Status row_of(std::uint32_t capcode, std::optional<Reservation>& out);
     // Rows being programmed: reserved and writing.
@@ -322,6 +364,17 @@ public:
     // it is being programmed or in doubt): its untaken capcodes are free again.
     Status job_delete(std::int64_t job);
 
+    // Every call ends within kCallSeconds (database.h) of its start, whatever the server
+    // does.  A call that finds the connection to a server broken (a restart, a dropped
+    // connection) opens it again and tries once more, as often as that limit allows; a call
+    // that changes the register is tried again only where doing it twice cannot count twice.
+    // The register's id and sequence now.
+    Status identity(RegisterIdentity& out);
+    // Keeps a person's confirmation; `now` gets the id and sequence it was given at.
+    Status trust(const TrustConfirmation& confirmation, RegisterIdentity& now);
+    // Told the id and sequence after each pager's record, read with its commit.
+    void set_sequence_watch(std::function<void(const RegisterIdentity&)> watch);
+
     // Where a SQL statement's failure came from: the connection was lost (the caller may open
     // the register again before the next pager).
     bool connection_lost() const;
@@ -329,6 +382,33 @@ public:
     void set_cancel_check(std::function<bool()> cancel);
 
 private:
+    // One call's limit: every wait for the database inside it ends by the limit set when the
+    // outermost call began (calls made inside a call share it).
+    class Limit {
+    public:
+        explicit Limit(Register& reg);
+        ~Limit();
+        Limit(const Limit&) = delete;
+        Limit& operator=(const Limit&) = delete;
+
+    private:
+        Register& reg_;
+        bool outer_;
+    };
+    // Runs `once` (a whole call) under the call's limit, again on a connection opened anew
+    // while it fails because the connection was lost and the limit leaves time.  `once` gets
+    // whether this is a second try (the first may have been committed before its answer was
+    // lost).
+    Status again_while_lost(const std::function<Status(bool again)>& once);
+    Status reserve_once(std::uint32_t wanted, const Holder& holder, Taken& taken);
+    Status begin_writing_once(const std::vector<std::uint32_t>& individual, const Holder& holder,
+                              const std::vector<std::uint32_t>& accepted);
+    Status record_once(PagerRecord& record, const Holder& holder,
+                       const std::vector<std::uint32_t>& accepted, bool again);
+    Status job_take_once(std::int64_t job, const Holder& holder,
+                         std::optional<std::uint32_t>& out, int* row, int from_row);
+    // Inside record()'s transaction: the seated pager's earlier records are overwritten by it.
+    Status mark_overwritten(const PagerRecord& record);
     Status set_up();
     Status check_version(long long version) const;
     Status fail(const std::string& what, const std::string& message) const;
@@ -349,11 +429,19 @@ private:
     std::vector<Statement> settle_reads(const PagerRecord& record, bool& asks_groups) const;
     // The writes that settle the holder's rows of one record (inside record()'s transaction),
     // from settle_reads()'s answers; `clash` collects capcodes another pager holds.
+    // A programmed row of a record in `seated_` (the pager written over) goes to this record
+    // when it holds the capcode too.
     void settle_rows(const PagerRecord& record, const Holder& holder,
                      const std::vector<std::uint32_t>& accepted, const Result* groups,
                      const Result* rows, std::vector<Move>& writes, std::string& clash) const;
 
     std::unique_ptr<Database> db_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;  // the open call's limit
+    std::vector<std::int64_t> seated_;  // the records of the pager seated now (seated_pager())
+    std::function<bool()> cancel_;
+    std::function<void(const RegisterIdentity&)> watch_;
+    std::shared_ptr<StationJournal> journal_;
+    RegisterIdentity seen_;  // read with the last record's commit
 };
 
 // UTC as stored in the register: "2026-05-01T14:03:07Z".

@@ -53,7 +53,8 @@ std::string placeholders(std::size_t n) {
 
 // The rows of `capcodes` (state, owner, station, job), in one query by the key.
 Statement rows_of_capcodes(const std::vector<std::uint32_t>& capcodes) {
-    Statement st{"SELECT capcode, state, owner, station, job FROM capcodes WHERE capcode IN (" +
+    Statement st{"SELECT capcode, state, owner, station, job, pager FROM capcodes WHERE capcode "
+                 "IN (" +
                      placeholders(capcodes.size()) + ")",
                  {}};
     for (std::uint32_t c : capcodes) st.values.push_back(str(c));
@@ -158,6 +159,7 @@ Status Register::sweep(int& released, int& doubted) {
 }
 
 Status Register::expire_leases(int& released, int& doubted) {
+    Limit limit(*this);
     released = doubted = 0;
     if (Result r = db_->begin_write(); !r.ok()) return fail("end old reservations", r);
     if (Status s = sweep(released, doubted); !s) return s;
@@ -167,6 +169,7 @@ Status Register::expire_leases(int& released, int& doubted) {
 
 Status Register::release_gone(const Holder& self,
                               const std::function<bool(const std::string&)>& gone, int& released) {
+    Limit limit(*this);
     released = 0;
     const std::string what = "release the reservations of this station's ended runs";
     const std::string prefix = self.station + "/";
@@ -196,6 +199,11 @@ Status Register::release_gone(const Holder& self,
 }
 
 Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& taken) {
+    // A second try after a lost answer may leave the first try's reservation to its lease.
+    return again_while_lost([&](bool) { return reserve_once(wanted, holder, taken); });
+}
+
+Status Register::reserve_once(std::uint32_t wanted, const Holder& holder, Taken& taken) {
     // Old leases end first, so the capcodes they free are found now, not passed over; then
     // the first free capcode is taken unless it is a group's or another station took it
     // since this statement looked.  All of it, with the commit, in one exchange.
@@ -245,6 +253,7 @@ Status Register::reserve(std::uint32_t wanted, const Holder& holder, Taken& take
 }
 
 Status Register::first_free(std::uint32_t wanted, Taken& taken) {
+    Limit limit(*this);
     const Result t = db_->run(kFirstFree, {str(wanted), str(wanted), str(wanted)});
     if (!t.ok() || t.rows.empty()) return fail("be read", t);
     const long long free = number(t.rows[0][0]);
@@ -253,6 +262,7 @@ Status Register::first_free(std::uint32_t wanted, Taken& taken) {
 }
 
 Status Register::release(std::uint32_t capcode, const Holder& holder) {
+    Limit limit(*this);
     const Result j = db_->run(
         "UPDATE capcodes SET state = 'job', owner = '' WHERE capcode = ? AND state = 'reserved' "
         "AND owner = ? AND job IS NOT NULL",
@@ -265,6 +275,7 @@ Status Register::release(std::uint32_t capcode, const Holder& holder) {
 }
 
 Status Register::reclaim(std::uint32_t capcode, const Holder& holder, bool& reclaimed) {
+    Limit limit(*this);
     // The row stays in doubt: only the gate's mark moves it on (to being written), so a retry
     // that sends nothing, a decline, an interrupt or the batch's end leaves it where it was.
     // Taking it back as a reservation would let a release free a capcode a pager may hold.
@@ -278,6 +289,14 @@ Status Register::reclaim(std::uint32_t capcode, const Holder& holder, bool& recl
 
 Status Register::begin_writing(const std::vector<std::uint32_t>& individual, const Holder& holder,
                                const std::vector<std::uint32_t>& accepted) {
+    // Marking again what the holder marked already moves nothing else: safe to try twice.
+    return again_while_lost(
+        [&](bool) { return begin_writing_once(individual, holder, accepted); });
+}
+
+Status Register::begin_writing_once(const std::vector<std::uint32_t>& individual,
+                                    const Holder& holder,
+                                    const std::vector<std::uint32_t>& accepted) {
     const std::string what = "mark the pager's capcodes as being written";
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const std::string owner = owner_of(holder);
@@ -344,6 +363,7 @@ Status Register::moved_each(const std::vector<Move>& moves, const std::string& w
 
 Status Register::individual(const std::array<CapcodeSlot, 6>& slots,
                             std::vector<std::uint32_t>& out) {
+    Limit limit(*this);
     out.clear();
     const std::vector<PagerCapcode> capcodes = enabled_once(slots);
     std::vector<std::uint32_t> groups;
@@ -355,6 +375,7 @@ Status Register::individual(const std::array<CapcodeSlot, 6>& slots,
 
 Status Register::group_members(const std::vector<std::uint32_t>& capcodes,
                                std::vector<std::uint32_t>& groups) {
+    Limit limit(*this);
     groups.clear();
     if (capcodes.empty()) return Status::ok();
     const Statement ask = groups_holding(capcodes);
@@ -420,6 +441,11 @@ void Register::settle_rows(const PagerRecord& p, const Holder& holder,
                 // The reservation was lost (its lease ran out while the pager took its time):
                 // the capcode is claimed now.
                 claim(kProgrammed);
+            else if (state == kProgrammed && contains(accepted, pc.value) &&
+                     std::find(seated_.begin(), seated_.end(), number((*row)[5])) !=
+                         seated_.end())
+                // The same pager written again with it: the capcode is this record's now.
+                from_read("pager = ?", {str(p.id)});
             else if (!(state == kProgrammed && contains(accepted, pc.value)))
                 clash += (clash.empty() ? "" : ", ") + c;
         } else if (mine && !sent && state == kReserved) {
@@ -442,6 +468,7 @@ void Register::settle_rows(const PagerRecord& p, const Holder& holder,
 }
 
 Status Register::row_of(std::uint32_t capcode, std::optional<Reservation>& out) {
+    Limit limit(*this);
     out.reset();
     const Result r = db_->run(
         std::string("SELECT ") + kRowColumns + " FROM capcodes WHERE capcode = ?", {str(capcode)});
@@ -451,6 +478,7 @@ Status Register::row_of(std::uint32_t capcode, std::optional<Reservation>& out) 
 }
 
 Status Register::reservations(std::vector<Reservation>& out) {
+    Limit limit(*this);
     out.clear();
     const Result r = db_->each(std::string("SELECT ") + kRowColumns +
                                    " FROM capcodes WHERE state IN ('reserved', 'writing') "
@@ -463,6 +491,7 @@ Status Register::reservations(std::vector<Reservation>& out) {
 }
 
 Status Register::in_doubt(std::vector<Reservation>& out) {
+    Limit limit(*this);
     out.clear();
     // A writing row whose lease ran out is in doubt already, even before a sweep says so.
     const Result r = db_->each(
@@ -479,6 +508,7 @@ Status Register::in_doubt(std::vector<Reservation>& out) {
 
 Status Register::settle(const Settlement& s,
                         const std::function<bool(const std::string& owner)>& alive) {
+    Limit limit(*this);
     const std::string c = str(s.capcode);
     const std::string what = "settle capcode " + c;
     if (s.forced && s.reason.empty())
@@ -488,7 +518,7 @@ Status Register::settle(const Settlement& s,
     const Result row = db_->run(
         "SELECT state, pager, owner, station, pid, lease_until, CASE WHEN lease_until >= " +
             now() +
-            " THEN 1 ELSE 0 END FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
+            " THEN 1 ELSE 0 END, job FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
             "(state = 'writing' AND lease_until < " +
             now() + "))",
         {c});
@@ -514,11 +544,18 @@ Status Register::settle(const Settlement& s,
             "; it may still write the capcode, so it is not settled (end that process, or wait "
             "for the lease; --force with --reason settles it all the same)");
     }
-    // The row is moved only from what was read: a holder that wrote meanwhile keeps it.
+    // The row is moved only from what was read: a holder that wrote meanwhile keeps it.  A
+    // job's capcode not in a pager goes back to its job (a list's row is then programmed on a
+    // new pager), as a reservation that ran out does; any other is free.
+    const bool of_job = found[7].has_value();
     const Move change{
         s.capcode,
         s.programmed ? Statement{"UPDATE capcodes SET state = 'programmed', lease_until = 0 "
                                  "WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
+                                 {c, state, owner}}
+        : of_job     ? Statement{"UPDATE capcodes SET state = 'job', owner = '', pager = NULL, "
+                                 "lease_until = 0 WHERE capcode = ? AND state = ? AND owner = ? "
+                                 "RETURNING capcode",
                                  {c, state, owner}}
                      : Statement{"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
                                  "owner = ? RETURNING capcode",
@@ -539,6 +576,7 @@ Status Register::settle(const Settlement& s,
 }
 
 Status Register::settlements(std::vector<Settlement>& out) {
+    Limit limit(*this);
     out.clear();
     const Result r = db_->each(
         "SELECT capcode, decision, time_utc, user_name, host, reason FROM settlements ORDER BY id",
@@ -551,6 +589,7 @@ Status Register::settlements(std::vector<Settlement>& out) {
 }
 
 Status Register::is_group(std::uint32_t capcode, bool& group) {
+    Limit limit(*this);
     std::vector<std::uint32_t> groups;
     if (Status s = group_members({capcode}, groups); !s) return s;
     group = !groups.empty();
@@ -558,6 +597,7 @@ Status Register::is_group(std::uint32_t capcode, bool& group) {
 }
 
 Status Register::groups(std::vector<GroupRange>& out) {
+    Limit limit(*this);
     out.clear();
     const Result r =
         db_->each("SELECT first_capcode, last_capcode FROM capcode_groups ORDER BY first_capcode",
@@ -570,6 +610,7 @@ Status Register::groups(std::vector<GroupRange>& out) {
 }
 
 Status Register::group_add(GroupRange g) {
+    Limit limit(*this);
     if (g.first > g.last || g.last > kHighestCapcode)
         return Status::error("a group range runs from a capcode to one not below it, up to " +
                              str(kHighestCapcode));
@@ -600,6 +641,7 @@ Status Register::group_add(GroupRange g) {
 }
 
 Status Register::group_remove(GroupRange g) {
+    Limit limit(*this);
     const std::string what = "remove group capcodes";
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const Result over = db_->run(

@@ -71,6 +71,7 @@ Job job_of(const Row& r) {
 }  // namespace
 
 Status Register::job_new(Job& job, std::uint32_t& skipped_from, const std::vector<JobRow>& rows) {
+    Limit limit(*this);
     if (auto why = text_refusal({{"the job's name", job.name}, {"the customer", job.customer}}))
         return Status::error(*why);
     const std::string what = "store job " + job.name;
@@ -197,6 +198,7 @@ Status Register::job_new(Job& job, std::uint32_t& skipped_from, const std::vecto
 }
 
 Status Register::job_find(const std::string& name, std::optional<Job>& out) {
+    Limit limit(*this);
     out.reset();
     const Result r =
         db_->run(std::string("SELECT ") + kJobColumns + " FROM jobs WHERE name = ?", {name});
@@ -206,6 +208,7 @@ Status Register::job_find(const std::string& name, std::optional<Job>& out) {
 }
 
 Status Register::jobs(std::vector<Job>& out) {
+    Limit limit(*this);
     out.clear();
     const Result r = db_->each(std::string("SELECT ") + kJobColumns + " FROM jobs ORDER BY id", {},
                                [&out](const Row& row) {
@@ -217,6 +220,12 @@ Status Register::jobs(std::vector<Job>& out) {
 
 Status Register::job_take(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out,
                           int* row, int from_row) {
+    // A second try after a lost answer may leave the first try's capcode to its lease.
+    return again_while_lost([&](bool) { return job_take_once(job, holder, out, row, from_row); });
+}
+
+Status Register::job_take_once(std::int64_t job, const Holder& holder,
+                               std::optional<std::uint32_t>& out, int* row, int from_row) {
     out.reset();
     const std::string what = "take a capcode of the job";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -267,6 +276,7 @@ Status Register::job_take(std::int64_t job, const Holder& holder, std::optional<
 }
 
 Status Register::job_rows(std::int64_t job, std::vector<JobRow>& out) {
+    Limit limit(*this);
     out.clear();
     const Result r =
         db_->each("SELECT row_no, capcode, edits FROM job_rows WHERE job = ? ORDER BY row_no",
@@ -279,6 +289,7 @@ Status Register::job_rows(std::int64_t job, std::vector<JobRow>& out) {
 }
 
 Status Register::job_counts(std::int64_t job, long long& done, long long& failed) {
+    Limit limit(*this);
     done = failed = 0;
     const Result r = db_->run(
         "SELECT COUNT(*), COALESCE(SUM(CASE WHEN outcome = 'verified' THEN 1 ELSE 0 END), 0) "
@@ -291,6 +302,7 @@ Status Register::job_counts(std::int64_t job, long long& done, long long& failed
 }
 
 Status Register::job_left(std::int64_t job, long long& left, std::uint32_t& next) {
+    Limit limit(*this);
     const Result r = db_->run(
         "SELECT COUNT(*), MIN(capcode) FROM capcodes WHERE job = ? AND state = 'job'", {str(job)});
     if (!r.ok() || r.rows.empty()) return fail("be read", r);
@@ -300,6 +312,7 @@ Status Register::job_left(std::int64_t job, long long& left, std::uint32_t& next
 }
 
 Status Register::job_next_row(std::int64_t job, int& row, std::uint32_t& capcode) {
+    Limit limit(*this);
     row = 0;
     capcode = 0;
     const Result r = db_->run(
@@ -315,6 +328,7 @@ Status Register::job_next_row(std::int64_t job, int& row, std::uint32_t& capcode
 }
 
 Status Register::job_close(std::int64_t job, long long& given_back) {
+    Limit limit(*this);
     given_back = 0;
     const std::string what = "close the job";
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
@@ -329,6 +343,7 @@ Status Register::job_close(std::int64_t job, long long& given_back) {
 }
 
 Status Register::job_delete(std::int64_t job) {
+    Limit limit(*this);
     const std::string what = "delete the job";
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const Result used = db_->run(

@@ -80,6 +80,19 @@ public:
         return run("BEGIN IMMEDIATE", {});
     }
     const char* serial_key() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
+    // One writer at a time: the sequence is a column of the identity's one row.
+    std::vector<std::string> sequence_schema() const override {
+        std::vector<std::string> out;
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            out.push_back(std::string("CREATE TRIGGER IF NOT EXISTS capcodes_sequence_") + event +
+                          " AFTER " + event +
+                          " ON capcodes BEGIN UPDATE register_identity SET sequence = sequence + "
+                          "1; END");
+        return out;
+    }
+    const char* identity_sql() const override {
+        return "SELECT id, sequence FROM register_identity";
+    }
     // The file is one machine's: its own clock, read inside the statement.
     const char* now_sql() const override { return "CAST(strftime('%s', 'now') AS INTEGER)"; }
     // BEGIN IMMEDIATE already keeps every other writer out.

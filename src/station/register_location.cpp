@@ -12,9 +12,11 @@
 
 #include "image/capcode.h"
 #include "register/location.h"
+#include "register/station_journal.h"
 #include "station/batch_log.h"
 #include "station/process_life.h"
 #include "station/program_folder.h"
+#include "station/register_trust.h"
 #include "station/settings_file.h"
 #include "station/settings_precedence.h"
 #include "station/station_identity.h"
@@ -76,7 +78,22 @@ Status open_station_register(const std::string& option, const std::string& folde
     }
     Status error;
     out = open_register(location, !rehearsal, error, &released);
-    return out ? Status::ok() : error;
+    if (!out) return error;
+    if (rehearsal) return Status::ok();
+    // A station hands out capcodes only from a register it knows to be the one it used, as
+    // far as it saw it; each record raises what it saw.
+    std::string own = folder;
+    if (own.empty() && !program_folder(own)) own.clear();
+    if (Status s = check_register_trust(*out, location, own); !s) {
+        out.reset();
+        return s;
+    }
+    out->set_sequence_watch([own, location](const reg::RegisterIdentity& now) {
+        remember_register(own, location, now);
+    });
+    if (!own.empty())
+        out->set_journal(std::make_shared<reg::StationJournal>(own + "/" + reg::kJournalFile));
+    return Status::ok();
 }
 
 std::string absent_register_note(const std::string& location) {

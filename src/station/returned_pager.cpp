@@ -73,10 +73,18 @@ Status returned_pager_uses(reg::Register& reg, const PagerImage& pager,
     uses.clear();
     std::vector<std::uint32_t> held;
     for (const reg::CapcodeSlot& slot : capcode_slots(pager, {false, false}))
-        if (slot.enabled && std::find(held.begin(), held.end(), slot.value) == held.end() &&
-            std::find(known.begin(), known.end(), slot.value) == known.end())
+        if (slot.enabled && std::find(held.begin(), held.end(), slot.value) == held.end())
             held.push_back(slot.value);
-    return reg.uses_of(held, uses);
+    // Every capcode the pager holds tells whose record it is (its write marks that record
+    // overwritten); only those not agreed to already are asked about.
+    if (Status s = reg.seated_pager(held, uses); !s) return s;
+    uses.erase(std::remove_if(uses.begin(), uses.end(),
+                              [&known](const reg::CapcodeUse& u) {
+                                  return std::find(known.begin(), known.end(), u.capcode) !=
+                                         known.end();
+                              }),
+               uses.end());
+    return Status::ok();
 }
 
 Status returned_pager_question(reg::Register& reg, const PagerImage& pager,

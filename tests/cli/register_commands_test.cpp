@@ -8,6 +8,7 @@
 #include "cli_process.h"
 #include "register/database.h"
 #include "register/register.h"
+#include "register/station_journal.h"
 #include "strict_utf8.h"
 
 namespace qrv47::cli::testing {
@@ -227,6 +228,52 @@ TEST_F(RegisterCommandsTest, InDoubtCapcodesAreListedAndSettledByAPerson) {
         EXPECT_EQ(o.status, c.status) << c.command << "\n" << o.all();
         EXPECT_NE(o.err.find(c.says), std::string::npos) << c.command << "\n" << o.err;
     }
+}
+
+// A register put back from a copy: the station refuses to hand out its capcodes until a
+// person says to trust it, which the register keeps.
+TEST_F(RegisterCommandsTest, ARegisterThatWentBackIsTrustedOnlyByAPerson) {
+    const std::string location = path("register.sqlite"), copy = path("copy.sqlite");
+    ASSERT_EQ(run("register group add 900").status, 0);
+    reg.reset();  // the last connection closed: the file is whole, without a journal beside it
+    std::filesystem::copy_file(location, copy);
+    // A practice pager recorded: the station sees the register's sequence grow.
+    const Outcome wrote =
+        run("write " + new_table("t.tbl") + " --link usb --simulate --register " + location);
+    ASSERT_EQ(wrote.status, 0) << wrote.all();
+    std::filesystem::copy_file(copy, location, std::filesystem::copy_options::overwrite_existing);
+    const Outcome refused = run("register group add 901");
+    EXPECT_EQ(refused.status, 1) << refused.all();
+    EXPECT_NE(refused.err.find("went back"), std::string::npos) << refused.err;
+    EXPECT_EQ(run("register trust").status, 2);
+    const Outcome trusted = run("register trust --reason 'the disk was restored'");
+    EXPECT_EQ(trusted.status, 0) << trusted.all();
+    EXPECT_NE(trusted.err.find("This station trusts the register"), std::string::npos)
+        << trusted.err;
+    EXPECT_EQ(run("register group add 901").status, 0);
+}
+
+// A verified pager the station's journal kept: listed, then recorded by register sync.
+TEST_F(RegisterCommandsTest, TheJournalsPagersAreListedAndSynced) {
+    ASSERT_EQ(run("register group add 900").status, 0);  // the register and the folder made
+    reg::PagerRecord p;
+    p.time = "2026-05-01T14:03:07Z";
+    p.station = "bench7";
+    p.image_sha256 = "aa";
+    p.capcodes[0] = {4321, true, true};
+    p.outcome = reg::kVerified;
+    reg::StationJournal kept(path("data") + "/qrv47/" + reg::kJournalFile);
+    ASSERT_TRUE(kept.keep({p, {"s", 1, "bench7"}, {}}).is_ok());
+    const Outcome listed = run("register journal");
+    EXPECT_EQ(listed.status, 0) << listed.all();
+    EXPECT_NE(listed.out.find("2026-05-01T14:03:07Z  0004321"), std::string::npos) << listed.out;
+    const Outcome synced = run("register sync");
+    EXPECT_EQ(synced.status, 0) << synced.all();
+    EXPECT_NE(synced.err.find("1 verified pager(s) from this station's journal recorded"),
+              std::string::npos)
+        << synced.err;
+    EXPECT_NE(run("register --capcode 4321").out.find("bench7"), std::string::npos);
+    EXPECT_NE(run("register journal").err.find("keeps no pager"), std::string::npos);
 }
 
 TEST_F(RegisterCommandsTest, GroupCapcodesAreDeclaredListedAndRemoved) {

@@ -401,6 +401,102 @@ TYPED_TEST(CapcodeLife, ARepeatedSingleWriteKeepsBothRecords) {
     EXPECT_EQ(both[0].id, first.id);
     EXPECT_EQ(both[1].id, second.id);
     EXPECT_EQ(this->state(9000), kProgrammed);
+    // Two pagers: neither record is written over, and the capcode stays the first's.
+    EXPECT_EQ(both[0].overwritten_by, 0);
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(9000, row).is_ok());
+    EXPECT_EQ(row->pager, first.id);
+}
+
+// A register has an id of its own, kept when it is opened again, and a sequence that grows
+// with every change of a capcode's row and with nothing else; a person's trust is kept.
+TYPED_TEST(CapcodeLife, TheRegistersIdStaysAndItsSequenceGrowsWithEveryRowChange) {
+    RegisterIdentity first;
+    ASSERT_TRUE(this->reg->identity(first).is_ok());
+    EXPECT_EQ(first.id.size(), 32u);
+    EXPECT_EQ(first.id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    const auto sequence = [this] {
+        RegisterIdentity now;
+        EXPECT_TRUE(this->reg->identity(now).is_ok());
+        return now.sequence;
+    };
+    long long last = sequence();
+    const auto grew = [&](const char* what) {
+        const long long now = sequence();
+        EXPECT_GT(now, last) << what;
+        last = now;
+    };
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(9200, kBench1, t).is_ok());
+    grew("reserved");
+    ASSERT_TRUE(this->reg->begin_writing({9200}, kBench1).is_ok());
+    grew("marked writing");
+    PagerRecord p = this->pager(9200, kVerified, true);
+    ASSERT_TRUE(this->reg->record(p, kBench1).is_ok());
+    grew("recorded");
+    ASSERT_TRUE(this->reg->reserve(9300, kBench1, t).is_ok());
+    ASSERT_TRUE(this->reg->release(9300, kBench1).is_ok());
+    grew("released");
+    std::vector<PagerRecord> none;
+    ASSERT_TRUE(this->reg->find(Filter{}, none).is_ok());
+    EXPECT_EQ(sequence(), last) << "a read changes nothing";
+    Status error;
+    auto again = Register::open(this->location, error);
+    ASSERT_TRUE(again) << error.message();
+    RegisterIdentity reopened;
+    ASSERT_TRUE(again->identity(reopened).is_ok());
+    EXPECT_EQ(reopened.id, first.id);
+    EXPECT_EQ(reopened.sequence, last);
+    RegisterIdentity trusted;
+    EXPECT_FALSE(this->reg->trust({"2026-05-01T15:00:00Z", "ann", "bench1", "s", "", "x"}, trusted)
+                     .is_ok())
+        << "a confirmation needs a reason";
+    ASSERT_TRUE(this->reg
+                    ->trust({"2026-05-01T15:00:00Z", "ann", "bench1", "s", "restored on purpose",
+                             "it went back"},
+                            trusted)
+                    .is_ok());
+    EXPECT_EQ(trusted.id, first.id);
+    const Result kept = this->raw()->run(
+        "SELECT user_name, reason, remembered, register_sequence FROM trust_confirmations");
+    ASSERT_TRUE(kept.ok()) << kept.message;
+    ASSERT_EQ(kept.rows.size(), 1u);
+    EXPECT_EQ(kept.rows[0][1].value_or(""), "restored on purpose");
+    EXPECT_EQ(kept.rows[0][3].value_or(""), std::to_string(last));
+}
+
+// The pager that holds a capcode seated again and written with it: its earlier record is
+// written over, and the capcode is the new record's.  A write that sent nothing marks nothing.
+TYPED_TEST(CapcodeLife, APagerWrittenAgainWithItsCapcodeOverwritesItsRecord) {
+    ASSERT_TRUE(this->reg->begin_writing({9100}, kBench1).is_ok());
+    PagerRecord first = this->pager(9100, kVerified, true, false);
+    ASSERT_TRUE(this->reg->record(first, kBench1).is_ok());
+    std::vector<CapcodeUse> uses;
+    ASSERT_TRUE(this->reg->seated_pager({9100}, uses).is_ok());
+    ASSERT_EQ(uses.size(), 1u);
+    PagerRecord declined = this->pager(9100, kFailed, false, false);
+    ASSERT_TRUE(this->reg->record(declined, kBench1).is_ok());
+    ASSERT_TRUE(this->reg->seated_pager({9100}, uses).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({9100}, kBench1, {9100}).is_ok());
+    PagerRecord again = this->pager(9100, kVerified, true, false);
+    again.time = "2026-05-02T09:00:00Z";
+    ASSERT_TRUE(this->reg->record(again, kBench1, {9100}).is_ok());
+    std::vector<PagerRecord> all;
+    Filter f;
+    f.capcode = 9100;
+    ASSERT_TRUE(this->reg->find(f, all).is_ok());
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].overwritten_by, again.id);
+    EXPECT_EQ(all[0].overwritten_at, again.time);
+    EXPECT_EQ(all[1].overwritten_by, 0) << "the declined pager's record is not the seated one";
+    EXPECT_EQ(all[2].overwritten_by, 0);
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(9100, row).is_ok());
+    EXPECT_EQ(row->pager, again.id);
+    std::optional<PagerRecord> holder;
+    ASSERT_TRUE(this->reg->holder_of(9100, holder).is_ok());
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->id, again.id);
 }
 
 // A failed pager's retry in the same batch takes back its capcode; a batch that moves on

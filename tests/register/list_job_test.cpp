@@ -210,6 +210,45 @@ TYPED_TEST(ListJobs, ABatchTakesTheRowsInOrderAndEndsWithTheList) {
     EXPECT_EQ(counted.rows, 3);
 }
 
+// A row whose pager failed after its first byte, left by its batch: later runs program the
+// other rows and then say none is left; once a person settles its capcode as not in a pager,
+// the row goes back to the job and a new pager finishes it.
+TYPED_TEST(ListJobs, AFailedRowIsFinishedOnANewPagerOnceSettled) {
+    Job job;
+    const Status made = this->make("ward-8", "capcode1\n1500120\n1500110\n", job);
+    ASSERT_TRUE(made.is_ok()) << made.message();
+    const PagerImage table_image = read_table_file(this->table).image;
+    {
+        station::BatchRegister failing(*this->reg, kBench1, false, {true, false});
+        failing.set_job(job);
+        PagerImage image = table_image;
+        EXPECT_EQ(this->pager(failing, false, image).first, 1);
+    }
+    const Holder later{kBench1.station, kBench1.pid + 1, kBench1.host};
+    const auto run = [&](int verified_row) {
+        station::BatchRegister book(*this->reg, later, false, {true, false});
+        book.set_job(job);
+        PagerImage image = table_image;
+        if (verified_row) EXPECT_EQ(this->pager(book, true, image).first, verified_row);
+        std::vector<std::string> notes;
+        const Status end = book.take(image, notes);
+        EXPECT_TRUE(book.list_done());
+        return end.message();
+    };
+    EXPECT_NE(run(2).find("no row of job ward-8 is left to program: 1 of 2 rows verified"),
+              std::string::npos);
+    Settlement s;
+    s.capcode = 1500120;
+    s.programmed = false;
+    s.time = "2026-05-01T15:00:00Z";
+    s.user = "ann";
+    s.reason = "the failed pager was dropped";
+    s.forced = true;
+    const Status settled = this->reg->settle(s);
+    ASSERT_TRUE(settled.is_ok()) << settled.message();
+    EXPECT_EQ(run(1), "all 2 rows of job ward-8 are done");
+}
+
 // A capcode of the list that another pager holds by now stops the batch before its first
 // pager, naming the row.  The register itself never lets that happen; the rows are made here
 // by hand, as an older program or an edit of the database could leave them.

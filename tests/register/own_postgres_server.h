@@ -74,6 +74,18 @@ public:
         run_shell(env_ + " bash " QRV47_SOURCE_DIR
                          "/scripts/postgres-test-server.sh restart 2>/dev/null");
     }
+    // Stopped as an administrator stops it, its data kept; resume() starts it again.
+    void halt() {
+        run_shell(env_ +
+                  " bash -c 'bin=$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin "
+                  "-type d | sort -V | tail -n 1); as=; [ $(id -u) = 0 ] && as=\"runuser -u "
+                  "postgres --\"; $as $bin/pg_ctl -D " +
+                  dir_ + "/pg/data -m fast -w stop' >/dev/null 2>&1");
+    }
+    void resume() {
+        run_shell(env_ + " bash " QRV47_SOURCE_DIR
+                         "/scripts/postgres-test-server.sh start >/dev/null 2>&1");
+    }
     // The server and every backend: SIGSTOP freezes it as a hung machine would.
     void signal_all(int sig) {
         std::ifstream pidfile(dir_ + "/pg/data/postmaster.pid");

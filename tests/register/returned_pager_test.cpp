@@ -149,6 +149,20 @@ TYPED_TEST(ReturnedPager, WritingOverAKnownPagerIsAskedFirst) {
     EXPECT_EQ(this->records().back().outcome, kVerified);
     // The earlier pager's record stays: the register holds what was programmed.
     EXPECT_EQ(this->row(kJobFrom)->state, kProgrammed);
+    // It says its pager was written over, by which record and when, and a lookup of its
+    // capcode says so instead of naming a pager that holds it.
+    const PagerRecord before = this->records().front(), after = this->records().back();
+    EXPECT_EQ(before.overwritten_by, after.id);
+    EXPECT_EQ(before.overwritten_at, after.time);
+    EXPECT_EQ(after.overwritten_by, 0);
+    ASSERT_EQ(this->run({"register", "--capcode", format_capcode(kJobFrom)}, said), 0) << said;
+    EXPECT_NE(said.find("verified, overwritten by record " + std::to_string(after.id) + " on " +
+                        after.time),
+              std::string::npos)
+        << said;
+    std::optional<PagerRecord> holder;
+    ASSERT_TRUE(this->reg->holder_of(kJobFrom, holder).is_ok());
+    EXPECT_FALSE(holder);
 }
 
 // A pager whose capcode the register has only in doubt: the question says so, and a Yes
