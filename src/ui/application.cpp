@@ -35,7 +35,8 @@ constexpr std::size_t kVerifyDetailsShown = 5;
 Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
     : op_(op),
       options_(std::move(options)),
-      register_(op, {options_.link.register_location, program_folder, options_.rehearsal(), "qrv47",
+      register_(op, {options_.link.register_location, program_folder, options_.register_read_only(),
+                     "qrv47",
                      editor::program_version()}),
       settings_(station::settings_file_path(program_folder)),
       folder_(program_folder) {
@@ -66,7 +67,8 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
     jobs_ = std::make_unique<station::JobDesk>(
         *ed_, register_, op_,
         station::JobDesk::Setup{options_.link.register_location, ed_->state.program_folder,
-                                options_.rehearsal(), [this] { return op_.choose_printer(); }},
+                                options_.register_read_only(),
+                                [this] { return op_.choose_printer(); }},
         [this](const std::function<Status()>& work) { return off_thread(work); });
     window_->show_jobs = [this] { show_jobs(); };
     window_->show_register = [this] { show_register(); };
@@ -308,7 +310,7 @@ void Application::run_gang() {
         b.board = options_.boards[k];
         b.index = static_cast<int>(k);
         b.folder = folder_;
-        b.rehearsal = options_.rehearsal();
+        b.rehearsal = options_.register_read_only();
         b.program = "qrv47";
         b.version = editor::program_version();
         b.table = table;

@@ -228,7 +228,7 @@ protected:
 // the next capcode follow, the choice is kept for the next session, and the table keeps the
 // advance after every pager (the window started without a table: default.tbl holds it).
 TEST_F(BatchDialogTest, QuietGoodPagersTakeOneKeyEachAndTheTableKeepsTheAdvance) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     start();
     const std::string table = folder + "/default.tbl";
     batch([&](QDialog* dialog) {
@@ -261,7 +261,7 @@ TEST_F(BatchDialogTest, QuietGoodPagersTakeOneKeyEachAndTheTableKeepsTheAdvance)
 // waits for a technician who walked away (or a window killed, a session logged out under it),
 // the register holds the pager, the table its advance and the log its line, in that order.
 TEST_F(BatchDialogTest, AVerifiedPagerIsKeptBeforeItsBoxShows) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     options.link.log = folder + "/run.csv";
     start();
     const std::string table = folder + "/default.tbl";
@@ -293,7 +293,7 @@ TEST_F(BatchDialogTest, AVerifiedPagerIsKeptBeforeItsBoxShows) {
 // holds it for its run: another program cannot change the table under it (its advance would
 // undo that edit), and a table another program holds keeps the batch from starting.
 TEST_F(BatchDialogTest, TheBatchHoldsItsTableWhileItsDialogIsOpen) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     start();
     const std::string table = folder + "/default.tbl";
     ASSERT_TRUE(write_table_file(table, app->editor().image));
@@ -455,7 +455,7 @@ TEST_F(BatchDialogTest, PagerChecksAskWithTheDialogOnScreen) {
 TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
     // Large enough for the register kept beside it (SQLite and its journal).
     constexpr std::size_t kFull = 8 * 1024 * 1024;
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     options.link.log = folder + "/run.csv";
     qrv47::testing::fill_log(options.link.log, station::batch_log_header(), kFull);
     start();
@@ -491,7 +491,7 @@ TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheLogCannotBeOpened) {
 // over, said once when the dialog opens (its lines show what the next pager gets before Write
 // is pressed), and every pager is recorded with the capcodes it received.
 TEST_F(BatchDialogTest, ABatchPassesOverProgrammedCapcodesAndRecordsEveryPager) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     programmed_elsewhere({1234567, 1234568});
     start();
     const std::string table = folder + "/default.tbl";
@@ -529,7 +529,7 @@ TEST_F(BatchDialogTest, ABatchOnASharedRegisterPassesOverWhatAnotherStationProgr
     location = engine.create(why);
     if (location.empty()) QRV47_NEED_SERVER(why);
     setenv("QRV47_REGISTER", location.c_str(), 1);
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     programmed_elsewhere({1234567});
     start();
     batch([&](QDialog* dialog) {
@@ -550,7 +550,7 @@ TEST_F(BatchDialogTest, ABatchOnASharedRegisterPassesOverWhatAnotherStationProgr
 TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
     location = folder + "/no/such/folder/register.sqlite";
     setenv("QRV47_REGISTER", location.c_str(), 1);
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     start();
     ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
     EXPECT_EQ(op.boxes[0].icon, Icon::Error);
@@ -560,7 +560,7 @@ TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
 // A single write of a capcode another pager has asks first, naming where and when: No writes
 // nothing, Yes writes and records the pager.
 TEST_F(BatchDialogTest, ASingleWriteOfAProgrammedCapcodeAsksFirst) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     programmed_elsewhere({1234567});
     start();
     const sim::PagerMemory* pager = app->session().simulated_memory();
@@ -621,10 +621,25 @@ TEST_F(BatchDialogTest, ASimulatedBatchOnlyReadsTheRegister) {
     EXPECT_EQ(records().size(), 2u);
 }
 
+// Practice (--simulate --register FILE) records the simulated pagers in that register and, as
+// every rehearsal, leaves the table file as it is for the real run.
+TEST_F(BatchDialogTest, PracticeRecordsItsPagersAndLeavesTheTableAlone) {
+    options.link.register_location = location;
+    options.record_simulated = true;
+    start();
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        space(dialog);
+    });
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/default.tbl"));
+    EXPECT_TRUE(app->editor().modified()) << "the advance is in the window, unsaved";
+}
+
 // A register that cannot take a pager's record stops the batch with the reason; the pager is
 // logged all the same, and its advance is in the table.
 TEST_F(BatchDialogTest, ARegisterThatCannotBeWrittenStopsTheBatch) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     options.link.log = folder + "/run.csv";
     programmed_elsewhere({1});  // creates the register
     {
@@ -662,7 +677,7 @@ TEST_F(BatchDialogTest, ARegisterThatCannotBeWrittenStopsTheBatch) {
 // A batch stopped before a pager (capcode 1 would run into capcode 2) gives back the capcode it
 // took for it.
 TEST_F(BatchDialogTest, ABatchStoppedBeforeAPagerReleasesItsCapcode) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     // Capcode 2 goes into every pager of the batch: the shop's group capcode.
     ASSERT_TRUE(open_register()->group_add({1234568, 1234568}).is_ok());
     start();

@@ -93,7 +93,7 @@ protected:
         options.file = table;
         if (simulated) {
             options.link.simulate = true;
-            options.record_simulated = true;
+            options.simulated_as_real = true;
             options.boards = {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"};
             named = options.boards;
         }

@@ -38,18 +38,23 @@ TEST(AppOptions, Refusals) {
     EXPECT_TRUE(parse_app_options({"--help"}).options.help);
 }
 
-// A simulated run records only into a register named on its command line: practice.
+// A simulated run records only into a register named on its command line (practice), and
+// never changes the table file, practice included.
 TEST(AppOptions, ASimulatedRunRecordsOnlyIntoARegisterItNames) {
     struct Case {
         std::vector<std::string> words;
         bool rehearsal;
+        bool register_read_only;
     };
-    for (const Case& c : {Case{{"--simulate"}, true},
-                          Case{{"--simulate", "--register", "/srv/practice.sqlite"}, false},
-                          Case{{"--register", "/srv/practice.sqlite"}, false}, Case{{}, false}}) {
+    for (const Case& c : {Case{{"--simulate"}, true, true},
+                          Case{{"--simulate", "--register", "/srv/practice.sqlite"}, true, false},
+                          Case{{"--register", "/srv/practice.sqlite"}, false, false},
+                          Case{{}, false, false}}) {
         const ParsedOptions p = parse_app_options(c.words);
         ASSERT_EQ(p.error, "");
         EXPECT_EQ(p.options.rehearsal(), c.rehearsal) << ::testing::PrintToString(c.words);
+        EXPECT_EQ(p.options.register_read_only(), c.register_read_only)
+            << ::testing::PrintToString(c.words);
     }
     // A register from the settings file is the station's, not a practice one.
     char tmpl[] = "/tmp/qrv47-options-XXXXXX";
@@ -58,7 +63,7 @@ TEST(AppOptions, ASimulatedRunRecordsOnlyIntoARegisterItNames) {
     ParsedOptions p = parse_app_options({"--simulate"});
     std::vector<std::string> warnings;
     ASSERT_TRUE(apply_station_settings(p.options, folder, warnings));
-    EXPECT_TRUE(p.options.rehearsal());
+    EXPECT_TRUE(p.options.register_read_only());
     std::filesystem::remove_all(folder);
 }
 
