@@ -21,6 +21,7 @@
 #include "station/output_target.h"
 #include "station/pager_outcome.h"
 #include "station/pager_replacement.h"
+#include "station/rehearsal.h"
 #include "station/settings_file.h"
 #include "station/settings_precedence.h"
 #include "ui/dialogs/replace_pager_dialog.h"
@@ -40,6 +41,8 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
                      editor::program_version()}),
       settings_(station::settings_file_path(program_folder)),
       folder_(program_folder) {
+    // A rehearsal keeps no log or backups (one rule for both programs).
+    if (!options_.simulated_as_real) station::leave_out_production_records(options_.link, false);
     ed_ = std::make_unique<editor::Editor>(
         op_, editor::Editor::Config{options_.link.link, std::move(program_folder),
                                     options_.link.simulate});

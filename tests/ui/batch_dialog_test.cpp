@@ -481,6 +481,7 @@ TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
 // A log that cannot be opened is said at start-up and again before each pager, which is then
 // not written: no pager goes unlogged.
 TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheLogCannotBeOpened) {
+    options.simulated_as_real = true;
     options.link.log = folder + "/no/such/folder/run.csv";
     start();
     ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";

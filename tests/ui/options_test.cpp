@@ -67,6 +67,37 @@ TEST(AppOptions, ASimulatedRunRecordsOnlyIntoARegisterItNames) {
     std::filesystem::remove_all(folder);
 }
 
+// A rehearsal writes no production log and no backups: neither the settings' nor its command
+// line's.  Practice keeps those its command line names, never the settings'.
+TEST(AppOptions, ARehearsalTakesNoLogAndNoBackups) {
+    char tmpl[] = "/tmp/qrv47-options-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const std::string log = folder + "/shop.csv";
+    std::ofstream(folder + "/settings") << "log=" << log << "\nbackup=" << folder << "\n";
+    struct Case {
+        std::vector<std::string> words;
+        std::string log, backup;
+        bool said;
+    };
+    for (const Case& c :
+         {Case{{"--simulate"}, "", "", false},
+          Case{{"--simulate", "--log", "/tmp/a.csv", "--backup", "/tmp"}, "", "", true},
+          Case{{"--simulate", "--register", "/tmp/p.sqlite"}, "", "", false},
+          Case{{"--simulate", "--register", "/tmp/p.sqlite", "--log", "/tmp/a.csv"},
+               "/tmp/a.csv", "", false},
+          Case{{}, log, folder, false}}) {
+        ParsedOptions p = parse_app_options(c.words);
+        ASSERT_EQ(p.error, "");
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(apply_station_settings(p.options, folder, warnings));
+        const std::string words = ::testing::PrintToString(c.words);
+        EXPECT_EQ(p.options.link.log, c.log) << words;
+        EXPECT_EQ(p.options.link.backup_dir, c.backup) << words;
+        EXPECT_EQ(warnings.size(), c.said ? 1u : 0u) << words << ::testing::PrintToString(warnings);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The window takes the station's settings as qrv47ctl does: its command line first.
 TEST(AppOptions, TheSettingsFileFillsWhatTheCommandLineLeavesOut) {
     char tmpl[] = "/tmp/qrv47-options-XXXXXX";
