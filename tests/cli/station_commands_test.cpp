@@ -77,7 +77,8 @@ TEST_P(StationCommandsTest, BackupBeforeTheWriteAndLoggedByName) {
     for (const auto& e : std::filesystem::directory_iterator(backups))
         saved.push_back(e.path().string());
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_TRUE(std::regex_match(saved[0], std::regex(".*/\\d{8}T\\d{6}-1234567\\.tbl")))
+    // Named after the capcode written, the one the pager's record carries.
+    EXPECT_TRUE(std::regex_match(saved[0], std::regex(".*/\\d{8}T\\d{6}-0000777\\.tbl")))
         << saved[0];
     // The copy is the pager as it was, and restores it.
     const auto copy = read_bytes(saved[0]);
