@@ -75,7 +75,7 @@ bool PagerRegister::usable(const std::string& consequence) {
         reg_ = reg::Register::open(":memory:", error);
     }
     absent_ = !reg_;
-    if (released > 0) op_.message(released_note(released), Icon::Information);
+    if (released > 0) op_.status_note(released_note(released), Icon::Information);
     return true;
 }
 
@@ -117,7 +117,8 @@ void PagerRegister::show_next(editor::Editor& ed) {
     }
     if (notes.empty()) return;
     ed.read_capcode();
-    op_.message(notes, Icon::Information);
+    // A note, not a box: the batch's next key is meant for a pager.
+    op_.status_note(notes, Icon::Information);
 }
 
 bool PagerRegister::before(editor::Editor& ed) {
@@ -186,7 +187,7 @@ std::optional<bool> PagerRegister::before_once(editor::Editor& ed, bool last_try
     if (!notes.empty()) {
         std::string text;
         for (const std::string& n : notes) text += (text.empty() ? "" : "\r\n") + n;
-        op_.message(text, Icon::Information);
+        op_.status_note(text, Icon::Information);
     }
     armed_ = true;
     return true;
@@ -250,7 +251,7 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
             return false;
         }
         if (done)
-            op_.message(replaced_note(plan, record), Icon::Information);
+            op_.status_note(replaced_note(plan, record), Icon::Information);
         else
             op_.message(not_replaced_note(plan), Icon::Warning);
     }

@@ -99,6 +99,8 @@ private:
     void apply_resize();
     void open_dialogs();
     void programming_progress();
+    // A note (capcodes passed over, a replacement done) in the window's status line.
+    void show_note(const std::string& text);
     void pager_command(void (editor::Editor::*command)());
     bool handle_space(QObject* watched, QKeyEvent* key);
 

@@ -73,6 +73,7 @@ void QtOperator::message(const std::string& text, Icon icon) {
 
 void QtOperator::status_note(const std::string& text, Icon) {
     recorded.push_back({text, false, false});
+    if (hooks.note) hooks.note(text);
     if (hooks.progress) hooks.progress();
 }
 

@@ -163,7 +163,7 @@ protected:
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
         QTest::keyClick(target, Qt::Key_Space);
     }
-    std::string text(QDialog* dialog, const char* label) {
+    std::string text(QWidget* dialog, const char* label) {
         return widget<QLabel>(dialog, label)->text().toStdString();
     }
     std::uint32_t capcode1_in(const std::string& table) {
@@ -498,8 +498,9 @@ TEST_F(BatchDialogTest, ABatchPassesOverProgrammedCapcodesAndRecordsEveryPager) 
     const std::string table = folder + "/default.tbl";
     batch([&](QDialog* dialog) {
         EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234569") << "before the first";
-        ASSERT_EQ(op.boxes.size(), 1u);
-        EXPECT_EQ(op.boxes[0].text,
+        // Said in the window's status line: a box would take the Space meant for the pager.
+        EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().text;
+        EXPECT_EQ(text(&app->window(), "lblMsg"),
                   "capcodes 1234567\u20131234568 are already programmed; continuing at 1234569");
         widget<QCheckBox>(dialog, "chkConfirm")->click();
         for (int pager = 0; pager < 3; ++pager) {
@@ -507,7 +508,7 @@ TEST_F(BatchDialogTest, ABatchPassesOverProgrammedCapcodesAndRecordsEveryPager) 
             EXPECT_EQ(text(dialog, "lblAuto1"),
                       " 1st capcode : " + std::to_string(1234570 + pager));
         }
-        EXPECT_EQ(op.boxes.size(), 1u) << op.boxes.back().text;
+        EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().text;
     });
     EXPECT_EQ(capcode1_in(table), 1234572u);
     std::set<std::uint32_t> ours;
@@ -615,8 +616,9 @@ TEST_F(BatchDialogTest, ASimulatedBatchOnlyReadsTheRegister) {
         EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234569");
         space(dialog);
     });
-    ASSERT_FALSE(op.boxes.empty());
-    EXPECT_EQ(op.boxes[0].text,
+    for (const RecordingOperator::Box& box : op.boxes)
+        EXPECT_EQ(box.text.find("already programmed"), std::string::npos) << box.text;
+    EXPECT_EQ(text(&app->window(), "lblMsg"),
               "capcodes 1234567\u20131234568 are already programmed; continuing at 1234569");
     EXPECT_EQ(bytes(), kept);
     EXPECT_EQ(records().size(), 2u);
