@@ -6,8 +6,8 @@
 #include "cli/commands.h"
 #include "register/location.h"
 #include "station/program_folder.h"
-#include "station/settings_file.h"
 #include "station/rehearsal.h"
+#include "station/settings_file.h"
 #include "station/settings_precedence.h"
 #include "station/station_settings.h"
 

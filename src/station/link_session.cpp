@@ -128,8 +128,8 @@ bool LinkSession::back_up_pager(PagerImage& pager, const PagerImage& written) {
                     Icon::Error);
         return false;
     }
-    if (Status s = save_pager_backup(options_.backup_dir, pager, written, last_backup_,
-                                     options_.board);
+    if (Status s =
+            save_pager_backup(options_.backup_dir, pager, written, last_backup_, options_.board);
         !s) {
         op_.message("The pager could not be backed up (" + s.message() + "); nothing was written.",
                     Icon::Error);

@@ -59,8 +59,8 @@ Status check_backup_folder(const std::string& dir) {
     return fileio::check_named_folder(dir, "the backup folder");
 }
 
-Status save_pager_backup(const std::string& dir, const PagerImage& pager,
-                         const PagerImage& written, std::string& saved, const std::string& board) {
+Status save_pager_backup(const std::string& dir, const PagerImage& pager, const PagerImage& written,
+                         std::string& saved, const std::string& board) {
     if (Status s = check_backup_folder(dir); !s) return s;
     PagerImage table = pager;
     FromPagerCharset(table);

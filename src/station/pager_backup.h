@@ -29,8 +29,7 @@ Status check_backup_folder(const std::string& dir);
 // its name.  The folder must exist.  The name is
 // created exclusively, so a backup never replaces another, whoever made it and however close
 // in time (several stations sharing one backup folder included).
-Status save_pager_backup(const std::string& dir, const PagerImage& pager,
-                         const PagerImage& written, std::string& saved,
-                         const std::string& board = "");
+Status save_pager_backup(const std::string& dir, const PagerImage& pager, const PagerImage& written,
+                         std::string& saved, const std::string& board = "");
 
 }  // namespace qrv47::station

@@ -13,11 +13,10 @@ bool is_practice(const LinkOptions& options) {
 std::vector<std::string> keys_for_run(std::vector<std::string> used, const LinkOptions& options,
                                       bool dry_run) {
     if (!options.simulate || dry_run) return used;
-    used.erase(std::remove_if(used.begin(), used.end(),
-                              [](const std::string& key) {
-                                  return key == kKeyLog || key == kKeyBackup;
-                              }),
-               used.end());
+    used.erase(
+        std::remove_if(used.begin(), used.end(),
+                       [](const std::string& key) { return key == kKeyLog || key == kKeyBackup; }),
+        used.end());
     return used;
 }
 
@@ -30,8 +29,7 @@ std::string leave_out_production_records(LinkOptions& options, bool dry_run) {
     options.log.clear();
     options.backup_dir.clear();
     if (left.empty()) return "";
-    return "A simulated run is a rehearsal: " + left +
-           " (--register FILE records practice there).";
+    return "A simulated run is a rehearsal: " + left + " (--register FILE records practice there).";
 }
 
 }  // namespace qrv47::station

@@ -19,6 +19,7 @@
 #include "station/capcode_advance.h"
 #include "station/fault_point.h"
 #include "station/output_target.h"
+#include "station/pager_backup.h"
 #include "station/pager_outcome.h"
 #include "station/pager_replacement.h"
 #include "station/rehearsal.h"
@@ -37,10 +38,10 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
     : op_(op),
       options_(std::move(options)),
       register_(op, {options_.link.register_location, program_folder, options_.register_read_only(),
-                     "qrv47",
-                     editor::program_version()}),
+                     "qrv47", editor::program_version()}),
       settings_(station::settings_file_path(program_folder)),
       folder_(program_folder) {
+    given_ = options_;
     // A rehearsal keeps no log or backups (one rule for both programs).
     if (!options_.simulated_as_real) station::leave_out_production_records(options_.link, false);
     ed_ = std::make_unique<editor::Editor>(
@@ -74,6 +75,7 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
                                 [this] { return op_.choose_printer(); }},
         [this](const std::function<Status()>& work) { return off_thread(work); });
     window_->show_jobs = [this] { show_jobs(); };
+    window_->settings_changed = [this] { take_new_settings(); };
     window_->show_register = [this] { show_register(); };
 }
 
@@ -89,9 +91,12 @@ void Application::show_jobs() {
     JobDialog dialog(panel, *ed_, *window_, window_.get());
     // A job's pager shows its progress in the Job dialog, not in a batch dialog over it.
     const auto progress = op_.hooks.progress;
+    const auto note = op_.hooks.note;
     op_.hooks.progress = [&dialog] { dialog.show_progress(); };
+    op_.hooks.note = [&dialog](const std::string& text) { dialog.show_note(text); };
     dialog.exec();
     op_.hooks.progress = progress;
+    op_.hooks.note = note;
     // The window's batches are ordinary ones again.
     jobs_->finish();
     window_->render();
@@ -138,8 +143,7 @@ void Application::start_link() {
             station::describe_verify_failure(session_->operations(), kVerifyDetailsShown));
     };
     window_->connection_tick = [this] { session_->connection_check(); };
-    session_->start();
-    window_->show_link_port(session_->link_name(), session_->port_name());
+    open_link();
 
     ed_->load_default_table();
     window_->render();
@@ -160,16 +164,59 @@ void Application::start_link() {
     register_.waiting = [this](bool on) { ed_->set_waiting(on); };
     register_.open();
     ed_->hold_table_during_batch(!options_.rehearsal());
-    // The register marks a pager's capcodes before the first byte of its write.
-    session_->set_write_claim([this](const PagerImage& image) { return register_.claim(image); });
-    // A pager that comes back is asked about before anything is written over it.
-    session_->set_pager_check(
-        [this](const PagerImage& pager) { return register_.check_returned(pager); });
     window_->replace_pager = [this] { replace_pager(); };
     ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); },
                           [this] { register_.show_next(*ed_); }, [this] { register_.abandon(); }});
     if (options_.boards.size() > 1) ed_->gang_batch = [this] { run_gang(); };
     if (load_finished) load_finished();
+}
+
+void Application::open_link() {
+    session_->start();
+    window_->show_link_port(session_->link_name(), session_->port_name());
+    // The register marks a pager's capcodes before the first byte of its write.
+    session_->set_write_claim([this](const PagerImage& image) { return register_.claim(image); });
+    // A pager that comes back is asked about before anything is written over it.
+    session_->set_pager_check(
+        [this](const PagerImage& pager) { return register_.check_returned(pager); });
+}
+
+void Application::take_new_settings() {
+    AppOptions next = given_;
+    std::vector<std::string> warnings;
+    if (Status s = apply_station_settings(next, folder_, warnings); !s) {
+        op_.message(s.message() + "; the window goes on as it was set up", Icon::Error);
+        return;
+    }
+    options_.link.station_name = next.link.station_name;
+    options_.boards = next.boards;
+    ed_->gang_batch = nullptr;
+    if (options_.boards.size() > 1) ed_->gang_batch = [this] { run_gang(); };
+    if (next.link.log != options_.link.log) {
+        // The next pager's line goes to the new log, opened now so a log that cannot be
+        // written is said before a pager is programmed (and again before each pager).
+        log_ = station::ProductionLog{};
+        options_.link.log = next.link.log;
+        if (!options_.link.log.empty())
+            if (Status s = log_.open(options_.link.log, log_context()); !s)
+                op_.message(s.message(), Icon::Error);
+    }
+    if (next.link.port != options_.link.port || next.link.backup_dir != options_.link.backup_dir) {
+        if (!next.link.backup_dir.empty())
+            if (Status s = station::check_backup_folder(next.link.backup_dir); !s) {
+                op_.message(s.message() + "; pagers are backed up as before", Icon::Error);
+                next.link.backup_dir = options_.link.backup_dir;
+            }
+        options_.link.port = next.link.port;
+        options_.link.backup_dir = next.link.backup_dir;
+        if (link_started_) {
+            // The board on the new port, found as at start-up.
+            session_ = std::make_unique<station::LinkSession>(
+                *ed_, op_, options_.link,
+                [](const std::string& line) { std::cerr << line << '\n'; });
+            open_link();
+        }
+    }
 }
 
 station::LogContext Application::log_context() const {

@@ -166,7 +166,7 @@ void MainWindow::build_menus() {
 
 void MainWindow::show_station_settings() {
     StationSettingsDialog dialog(op_, ed_.state.program_folder, station::discovered_ports(), this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted && settings_changed) settings_changed();
 }
 
 void MainWindow::show_link_port(const std::string& link, const std::string& port) {

@@ -79,6 +79,8 @@ public:
     std::function<void()> connection_tick;
     // Pager > Job… and Pager > Register…, opened by the application, which owns what they use.
     std::function<void()> show_jobs, show_register;
+    // Pager > Station settings… saved its changes: the session applies them.
+    std::function<void()> settings_changed;
 
     BackgroundPanel* background() const { return background_; }
     QTimer* connection_timer() const { return timer_; }

@@ -186,8 +186,8 @@ TEST_P(StationCommandsTest, ABatchStopsWhenItsLogIsFull) {
     Outcome b;
     {
         const qrv47::testing::FileSizeLimit disk_full(kFull);
-        b = pager("batch " + file, "--increase 1 --count 3 --log " + log + " --register " +
-                                       path("practice.sqlite"));
+        b = pager("batch " + file,
+                  "--increase 1 --count 3 --log " + log + " --register " + path("practice.sqlite"));
     }
     EXPECT_EQ(b.status, 1) << b.all();
     EXPECT_NE(b.err.find("cannot write to " + log), std::string::npos) << b.err;

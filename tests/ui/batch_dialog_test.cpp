@@ -639,6 +639,24 @@ TEST_F(BatchDialogTest, PracticeRecordsItsPagersAndLeavesTheTableAlone) {
     EXPECT_TRUE(app->editor().modified()) << "the advance is in the window, unsaved";
 }
 
+// Station settings take effect on OK: the next pager goes into the log the settings now name,
+// under the station name they now give.
+TEST_F(BatchDialogTest, NewStationSettingsTakeEffectAtOnce) {
+    options.simulated_as_real = true;
+    start();
+    const std::string log = folder + "/new.csv";
+    std::ofstream(folder + "/settings") << "log=" << log << "\nstation=bench9\n";
+    app->take_new_settings();
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        space(dialog);
+    });
+    std::ifstream in(log);
+    const std::string logged((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(logged.find(",1,=\"1234567\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("\"bench9\""), std::string::npos) << logged;
+}
+
 // A register that cannot take a pager's record stops the batch with the reason; the pager is
 // logged all the same, and its advance is in the table.
 TEST_F(BatchDialogTest, ARegisterThatCannotBeWrittenStopsTheBatch) {

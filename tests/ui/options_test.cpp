@@ -46,10 +46,10 @@ TEST(AppOptions, ASimulatedRunRecordsOnlyIntoARegisterItNames) {
         bool rehearsal;
         bool register_read_only;
     };
-    for (const Case& c : {Case{{"--simulate"}, true, true},
-                          Case{{"--simulate", "--register", "/srv/practice.sqlite"}, true, false},
-                          Case{{"--register", "/srv/practice.sqlite"}, false, false},
-                          Case{{}, false, false}}) {
+    for (const Case& c :
+         {Case{{"--simulate"}, true, true},
+          Case{{"--simulate", "--register", "/srv/practice.sqlite"}, true, false},
+          Case{{"--register", "/srv/practice.sqlite"}, false, false}, Case{{}, false, false}}) {
         const ParsedOptions p = parse_app_options(c.words);
         ASSERT_EQ(p.error, "");
         EXPECT_EQ(p.options.rehearsal(), c.rehearsal) << ::testing::PrintToString(c.words);
@@ -84,7 +84,9 @@ TEST(AppOptions, ARehearsalTakesNoLogAndNoBackups) {
           Case{{"--simulate", "--log", "/tmp/a.csv", "--backup", "/tmp"}, "", "", true},
           Case{{"--simulate", "--register", "/tmp/p.sqlite"}, "", "", false},
           Case{{"--simulate", "--register", "/tmp/p.sqlite", "--log", "/tmp/a.csv"},
-               "/tmp/a.csv", "", false},
+               "/tmp/a.csv",
+               "",
+               false},
           Case{{}, log, folder, false}}) {
         ParsedOptions p = parse_app_options(c.words);
         ASSERT_EQ(p.error, "");
