@@ -190,6 +190,7 @@ std::string BoardRunner::set_up() {
     }
     if (p.reg) {
         p.book.emplace(*p.reg, this_holder(), setup_.rehearsal, setup_.increased);
+        if (setup_.job) p.book->set_job(*setup_.job);
         gang_.set_register(&*p.book);
         // Before each pager's first byte its capcodes are marked writing, committed.
         p.session->set_write_claim(
@@ -243,6 +244,14 @@ void BoardRunner::one_pager() {
         }
     }
     op_->forget();
+    if (setup_.label && parts_->book) {
+        const std::optional<std::string> label = setup_.label();
+        if (!label) {
+            declined_ = true;
+            return;
+        }
+        parts_->book->set_label(*label);
+    }
     std::vector<std::string> notes;
     Status error;
     switch (gang_.begin(ed, notes, error)) {

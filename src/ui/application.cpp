@@ -334,12 +334,15 @@ void Application::run_gang() {
             Icon::Error);
         return;
     }
-    const std::string table = ed_->state.current_file;
+    // The Job dialog's Write: every board programs the job's pagers.
+    const std::optional<reg::Job>& job = jobs_->running_job();
+    const std::string table = job ? job->table_file : ed_->state.current_file;
     const std::array<bool, 2> increased{ed_->state.AutoIncrease1, ed_->state.AutoIncrease2};
     // The advance goes into the table after every good pager, under the lock the batch holds
-    // (the boards' saves take turns in the ledger); a rehearsal leaves the table alone.
+    // (the boards' saves take turns in the ledger); a rehearsal leaves the table alone, and a
+    // job's capcodes are its block's in the register, not a table's.
     station::GangLedger::KeepAdvance keep;
-    if (!options_.rehearsal() && !table.empty())
+    if (!options_.rehearsal() && !job && !table.empty())
         keep = [this, table](const PagerImage& advance) {
             fileio::FileLock lock = ed_->take_table_lock();
             Status s = station::keep_capcode_advance(table, advance, &lock);
@@ -366,6 +369,7 @@ void Application::run_gang() {
         b.table = table;
         b.image = ed_->image;
         b.increased = increased;
+        b.job = job;
         // Asked by the window before the dialog opened, and answered Yes.
         if (const auto clash = duplicate_enabled_capcodes(ed_->image))
             b.accepted.push_back(duplicate_capcode_question(*clash));
@@ -386,7 +390,8 @@ void Application::run_gang() {
         done = dialog.panel().done();
     }
     window_->connection_tick = std::move(tick);
-    // The window goes on where the gang stopped.
+    // The window goes on where the gang stopped (a job's next pager is the register's).
+    if (job) return;
     const PagerImage advance = ledger.advance();
     for (int slot = 0; slot < 2; ++slot)
         if (increased[static_cast<std::size_t>(slot)])
