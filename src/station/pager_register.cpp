@@ -231,6 +231,8 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
         last_label_ = record.label;
         return true;
     }
+    // A replacement stands in the lost pager's place: its job, row and label.
+    if (!batch_pager_ && replacement_) carry_over(*replacement_, record);
     Status s = call([&] {
         return batch_pager_ && batch_ ? batch_->settle(record)
                                       : reg_->record(record, this_holder(), accepted_);

@@ -299,11 +299,11 @@ void Application::replace_pager() {
     window_->render();
     window_->pager_write();
     register_.end_replacement();
-    // The lost pager's capcodes were for that write: the table keeps its own.
-    for (int slot = 0; slot < kCapcodeSlots; ++slot)
-        for (int b = 0; b < addr::kCapcodeSlotSize; ++b)
-            ed_->image[capcode_address(slot) + b] = table[capcode_address(slot) + b];
-    ed_->read_capcode();
+    // The lost pager's configuration and capcodes were for that write: the window keeps its
+    // own table.
+    ed_->image = table;
+    ed_->apply_loaded_band();
+    ed_->init_ctl();
     window_->render();
 }
 

@@ -244,6 +244,23 @@ TEST_P(PagerCommandsTest, BatchAtTheCapcodeLimitAndDeclinedPagers) {
     EXPECT_NE(b.err.find("[y/N] yes (--force)"), std::string::npos) << b.err;
 }
 
+// A configuration text that `job new` takes as a job's configuration is written as its pagers
+// are: over a fresh table.
+TEST_P(PagerCommandsTest, WriteTakesAConfigurationTextAsAJobDoes) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode1=4321").status, 0);
+    const std::string text = path("site.txt");
+    ASSERT_EQ(run("export " + file + " -o " + text).status, 0);
+    const Outcome w = pager("write " + text);
+    ASSERT_EQ(w.status, 0) << w.all();
+    const auto memory = read_bytes(mem);
+    EXPECT_EQ((memory[kCapcode1] & 0x7F) << 16 | memory[kCapcode1 + 1] << 8 | memory[kCapcode1 + 2],
+              4321);
+    // Anything else is still refused as a table.
+    std::ofstream(path("notes.txt")) << "not a configuration\n";
+    EXPECT_EQ(pager("write " + path("notes.txt")).status, 1);
+}
+
 TEST_P(PagerCommandsTest, TraceShowsTheTraffic) {
     const Outcome v = pager("verify " + new_table("t.tbl"), "--trace");
     ASSERT_EQ(v.status, 0) << v.all();
