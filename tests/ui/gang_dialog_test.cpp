@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -353,11 +354,13 @@ TYPED_TEST(GangWindow, SimulateModeSimulatesOneBoardPerPort) {
 }
 
 // The Job dialog's Write on a station with several boards gives every board the job: capcode 1
-// from the job's block, and the job and its table in each record.
+// from the job's block, and the job, its table and each pager's label (asked as each board
+// starts its pager) in each record.
 TYPED_TEST(GangWindow, AJobsWriteGivesEveryBoardTheJob) {
     this->start({}, true);
     reg::Job job;
     job.name = "ward-5";
+    job.labels_ask = true;
     job.table_file = this->table;
     const PagerImage image = read_table_file(this->table).image;
     job.table_data.assign(image.begin(), image.end());
@@ -371,7 +374,19 @@ TYPED_TEST(GangWindow, AJobsWriteGivesEveryBoardTheJob) {
     ASSERT_TRUE(this->app->jobs().load(*made));
     this->gang(
         [&](GangDialog& d) {
+            // Each label box runs its own event loop: the typist is a timer.
+            int typed = 0;
+            QTimer typist;
+            typist.setInterval(10);
+            QObject::connect(&typist, &QTimer::timeout, [&] {
+                auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                if (!ask) return;
+                ask->setTextValue(QStringLiteral("Bed %1").arg(++typed));
+                ask->accept();
+            });
+            typist.start();
             this->key(d, Qt::Key_Space);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return typed == 3; }, 60000));
             ASSERT_TRUE(this->idle(d));
             EXPECT_EQ(d.panel().tally_text(), "Done: 3   Failed: 0   In all: 3");
         },
@@ -381,13 +396,16 @@ TYPED_TEST(GangWindow, AJobsWriteGivesEveryBoardTheJob) {
         });
     this->app->jobs().finish();
     std::set<std::uint32_t> capcodes;
+    std::set<std::string> labels;
     for (const reg::PagerRecord& p : this->records()) {
         EXPECT_EQ(p.outcome, reg::kVerified) << p.message;
         EXPECT_EQ(p.job, made->id);
         EXPECT_EQ(p.table, this->table);
         capcodes.insert(p.capcodes[0].value);
+        labels.insert(p.label);
     }
     EXPECT_EQ(capcodes, (std::set<std::uint32_t>{1500000, 1500001, 1500002}));
+    EXPECT_EQ(labels, (std::set<std::string>{"Bed 1", "Bed 2", "Bed 3"}));
 }
 
 }  // namespace
