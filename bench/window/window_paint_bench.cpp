@@ -79,10 +79,11 @@ public:
         const double longest = frames.empty() ? 0 : frames.back();
         const double p99 =
             frames.empty() ? 0 : frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-        std::printf("%-12s %3d pagers in %6.2f s  frames %6zu  p99 %6.1f ms  longest gap %6.1f ms"
-                    "  %s\n",
-                    run, pagers, seconds, frames.size(), p99, longest,
-                    longest <= 50.0 ? "(target met)" : "(over the 50 ms target)");
+        std::printf(
+            "%-12s %3d pagers in %6.2f s  frames %6zu  p99 %6.1f ms  longest gap %6.1f ms"
+            "  %s\n",
+            run, pagers, seconds, frames.size(), p99, longest,
+            longest <= 50.0 ? "(target met)" : "(over the 50 ms target)");
     }
 
 protected:
@@ -222,7 +223,8 @@ int main(int argc, char** argv) {
     if (postgres && *postgres && pg_dir && *pg_dir)
         run_window({"frozen", {}, postgres, true}, pagers, clock);
     else
-        std::printf("frozen       skipped: start scripts/postgres-test-server.sh (QRV47_PG_DIR "
-                    "and QRV47_TEST_POSTGRES)\n");
+        std::printf(
+            "frozen       skipped: start scripts/postgres-test-server.sh (QRV47_PG_DIR "
+            "and QRV47_TEST_POSTGRES)\n");
     return 0;
 }
