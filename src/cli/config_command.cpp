@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "register/location.h"
 #include "station/program_folder.h"
+#include "station/rehearsal.h"
 #include "station/settings_file.h"
 #include "station/settings_precedence.h"
 #include "station/station_settings.h"
@@ -60,7 +61,11 @@ bool take_boards(Args& a, const std::string& folder, CliOperator& op) {
 }  // namespace
 
 bool take_station_settings(Args& a, CliOperator& op) {
-    const std::vector<std::string> used = keys_used(a);
+    // A rehearsal keeps no production records, whoever named them (one rule for both programs).
+    if (const std::string note = station::leave_out_production_records(a.station, a.dry_run);
+        !note.empty())
+        op.info(note);
+    const std::vector<std::string> used = station::keys_for_run(keys_used(a), a.station, a.dry_run);
     if (used.empty()) return true;
     std::string folder;
     // Without a program folder there is no settings file: the command line and the defaults.

@@ -9,6 +9,7 @@
 #include "cli/replace_question.h"
 #include "image/capcode.h"
 #include "station/pager_backup.h"
+#include "station/production_job.h"
 #include "station/verify_report.h"
 #include "tablefile/table_file.h"
 
@@ -107,11 +108,24 @@ bool register_rehearsal(const Args& a) {
 }
 
 namespace {
+// A configuration text that `job new --table` takes is written as that job's pagers are; any
+// other file is opened as a table, with the table's messages.
+bool open_configuration(editor::Editor& ed, const std::string& path) {
+    PagerImage image{};
+    if (read_table_file(path).outcome == TableRead::WrongModel &&
+        station::read_job_configuration(path, image)) {
+        ed.take_image(image);
+        ed.state.current_file = path;  // named in the pager's record
+        return true;
+    }
+    return open_table(ed, path);
+}
+
 // Write and Verify differ only in the Pager command they run on the opened table, and in that
 // a write is checked against the register and recorded in it.
 int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)(), bool writes) {
     auto ed = start_editor(op, link_of(a));
-    if (!open_table(*ed, a.operands[0])) return kFailed;
+    if (!open_configuration(*ed, a.operands[0])) return kFailed;
     const bool rehearsal = register_rehearsal(a);
     if (writes && !backup_folder_ready(a, op)) return kFailed;
     std::unique_ptr<reg::Register> reg;
@@ -143,7 +157,8 @@ int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)
     // A pager the operator chose not to write over was sent nothing: there is nothing to record.
     if (writes && reg && !rehearsal && !session.stopped_by_check()) {
         reg::PagerRecord record;
-        done = record_single_write(*reg, *ed, session, op, before, mismatch, accepted, &record) &&
+        done = record_single_write(*reg, *ed, session, op, before, mismatch, accepted, &record,
+                                   replacement ? &*replacement : nullptr) &&
                done;
         if (replacement) done = finish_cli_replacement(*reg, *replacement, record, op) && done;
     }

@@ -158,13 +158,14 @@ station::PagerOutcome pager_outcome(const editor::Editor& ed, const station::Lin
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
                          const std::string& mismatch, const std::vector<std::uint32_t>& accepted,
-                         reg::PagerRecord* stored) {
+                         reg::PagerRecord* stored, const station::Replacement* replacing) {
     const station::PagerOutcome result = pager_outcome(ed, session, op, shown_before, mismatch);
     const station::PagerFacts facts = station::facts_of(ed, session, result);
     const station::LogContext log{ed.state.current_file, session.link_name(), session.port_name(),
                                   station::station_name(session.options()),
                                   station::station_user()};
     reg::PagerRecord record = station::make_record(facts, cli_record_context(log));
+    if (replacing) station::carry_over(*replacing, record);
     if (Status s = reg.record(record, station::this_holder(), accepted); !s) {
         op.message(s.message(), Icon::Error);
         return false;

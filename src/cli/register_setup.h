@@ -56,14 +56,17 @@ station::PagerOutcome pager_outcome(const editor::Editor& ed, const station::Lin
 
 // Records a single write (no capcode reserved) once it has ended.  False, after telling the
 // operator, when the register cannot take it.
-// `stored`: the record as stored (its id set), when given.
+// `stored`: the record as stored (its id set), when given.  `replacing`: the replacement this
+// write is, whose record takes the lost pager's job, row and label.
 bool record_single_write(reg::Register& reg, const editor::Editor& ed,
                          station::LinkSession& session, CliOperator& op, std::size_t shown_before,
                          const std::string& mismatch, const std::vector<std::uint32_t>& accepted,
-                         reg::PagerRecord* stored = nullptr);
+                         reg::PagerRecord* stored = nullptr,
+                         const station::Replacement* replacing = nullptr);
 
 // write --replace CAPCODE: the replacement planned (the register's rules), the editor's
-// capcodes set to the lost pager's.  False, after telling the operator why, when refused.
+// image made the lost pager's configuration with its capcodes.  False, after telling the
+// operator why, when refused.
 bool plan_cli_replacement(const Args& a, reg::Register* reg, CliOperator& op, editor::Editor& ed,
                           std::optional<station::Replacement>& out);
 // After the new pager's write: the old record marked replaced once the new pager verified,

@@ -91,10 +91,19 @@ private:
 // goes to the listener.
 class BoardRunner::BoardFrontEnd : public pipeline::FrontEnd {
 public:
-    BoardFrontEnd(const Listener& listener, BoardOperator& op) : listener_(listener), op_(op) {}
+    BoardFrontEnd(const Listener& listener, BoardOperator& op, const BoardSetup& setup)
+        : listener_(listener), op_(op), setup_(setup) {}
     bool ask(const pipeline::Question& q) override {
         return listener_.ask && listener_.ask(q.text());
     }
+    // Asked before each pager of a job that asks labels.
+    std::optional<std::string> label() override {
+        label_refused_ = false;
+        std::optional<std::string> label = setup_.label ? setup_.label() : std::nullopt;
+        label_refused_ = !label;
+        return label;
+    }
+    bool label_refused() const { return label_refused_; }
     void pager_starting() override { op_.forget(); }
     std::vector<ShownText> shown() const override { return op_.shown(); }
     void tell_error(const std::string& text) override { op_.message(text, Icon::Error); }
@@ -102,6 +111,8 @@ public:
 private:
     const Listener& listener_;
     BoardOperator& op_;
+    const BoardSetup& setup_;
+    bool label_refused_ = false;
 };
 
 struct BoardRunner::Parts {
@@ -118,7 +129,7 @@ BoardRunner::BoardRunner(GangLedger& ledger, BoardSetup setup, Listener listener
       setup_(std::move(setup)),
       listener_(std::move(listener)),
       op_(std::make_unique<BoardOperator>(listener_, setup_.accepted)),
-      front_(std::make_unique<BoardFrontEnd>(listener_, *op_)),
+      front_(std::make_unique<BoardFrontEnd>(listener_, *op_, setup_)),
       thread_([this] { run(); }) {}
 
 BoardRunner::~BoardRunner() {
@@ -206,12 +217,15 @@ std::string BoardRunner::set_up() {
     }
     // The window's boards are one process: each holds its capcodes as its own run.
     if (p.reg) p.book.emplace(*p.reg, board_holder(), setup_.rehearsal, setup_.increased);
+    // A job's pagers: capcode 1 from its block, or its list's next row with the row's image.
+    if (p.book && setup_.job) p.book->set_job(*setup_.job);
     const RecordContext context{setup_.program, setup_.version,
                                 LogContext{setup_.table, p.session->link_name(), setup_.board,
                                            station_name(link), station_user()}};
     pipeline::PagerRun::Options options;
     options.board = setup_.board;
     options.increased = setup_.increased;
+    options.ask_labels = static_cast<bool>(setup_.label) && p.book;
     p.run.emplace(ledger_, ed, *p.session, p.reg.get(), p.book ? &*p.book : nullptr, *front_,
                   options, context);
     return {};
@@ -245,6 +259,11 @@ void BoardRunner::one_pager() {
     }
     op_->forget();
     const pipeline::PagerResult r = parts_->run->run_pager();
+    // The operator gave no label for this board's pager: nothing written, no failure.
+    if (front_->label_refused()) {
+        declined_ = true;
+        return;
+    }
     switch (r.outcome) {
         case pipeline::Outcome::CountReached:
             count_reached_ = true;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,12 @@ struct BoardSetup {
     // Questions the operator already said Yes to before the boards started (two enabled
     // capcodes with one value): a board asks them again as its batch opens.
     std::vector<std::string> accepted;
+    // A job's pagers: capcode 1 from the job's block, or a list's next row with its whole
+    // image; the job and the label in each record.
+    std::optional<reg::Job> job;
+    // Asked before each pager of a job that asks labels (from the board's thread: the front
+    // end asks on its own); nullopt writes nothing.
+    std::function<std::optional<std::string>()> label;
 };
 
 class BoardRunner {

@@ -231,6 +231,7 @@ bool JobDesk::write(const reg::Job& job, const std::string& label, Pager& pager)
     ed_.optAuto2.checked = ed_.state.AutoIncrease2 = false;
     pagers_.set_job(job, label);
     table_ = job.table_file;
+    job_ = job;
     ed_.pager_write();  // opens the batch: the next pager's capcodes shown
     if (!ed_.form2.open || !ed_.form2.batch) return false;
     ed_.programming_write();
@@ -248,6 +249,7 @@ bool JobDesk::write(const reg::Job& job, const std::string& label, Pager& pager)
 void JobDesk::finish() {
     pagers_.set_job(std::nullopt, {});
     table_.clear();
+    job_.reset();
 }
 
 }  // namespace qrv47::station

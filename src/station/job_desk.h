@@ -44,6 +44,8 @@ public:
     void finish();
     // The table file of the job whose pagers the window programs; empty when none.
     const std::string& running_table() const { return table_; }
+    // The job whose pagers the window programs (a Write of the Job dialog); none otherwise.
+    const std::optional<reg::Job>& running_job() const { return job_; }
     // The register the dialogs read, opened on first use (null when a rehearsal finds none).
     Status lookup(reg::Register*& out);
 
@@ -60,6 +62,7 @@ private:
     Runner run_;
     std::unique_ptr<reg::Register> reg_;
     std::string table_;
+    std::optional<reg::Job> job_;
     std::int64_t retry_job_ = 0;  // the job whose last pager failed after its write began
     std::uint32_t retry_ = 0;     // and its capcode 1
 };

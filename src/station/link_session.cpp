@@ -90,7 +90,7 @@ bool LinkSession::at_gate(TransferGate gate, const PagerImage& image) {
     if (gate != TransferGate::Write) return true;
     PagerImage pager{};
     const bool backed_up = !options_.backup_dir.empty();
-    if (backed_up && !back_up_pager(pager)) return false;
+    if (backed_up && !back_up_pager(pager, image)) return false;
     if (!check_pager(backed_up ? &pager : nullptr)) return false;
     const PagerImage bytes = pager_bytes(image);
     // The pager's capcodes are taken, durably, before a byte can reach it.
@@ -127,14 +127,15 @@ bool LinkSession::check_pager(const PagerImage* backed_up) {
     return false;
 }
 
-bool LinkSession::back_up_pager(PagerImage& pager) {
+bool LinkSession::back_up_pager(PagerImage& pager, const PagerImage& written) {
     if (verbose_) verbose_("reading the pager for its backup");
     if (!operations_->read_raw(pager, 0, static_cast<int>(kImageSize) - 1)) {
         op_.message("The pager could not be read for its backup; nothing was written.",
                     Icon::Error);
         return false;
     }
-    if (Status s = save_pager_backup(options_.backup_dir, pager, last_backup_, options_.board);
+    if (Status s =
+            save_pager_backup(options_.backup_dir, pager, written, last_backup_, options_.board);
         !s) {
         op_.message("The pager could not be backed up (" + s.message() + "); nothing was written.",
                     Icon::Error);

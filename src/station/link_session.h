@@ -88,7 +88,7 @@ public:
 
 private:
     bool at_gate(TransferGate gate, const PagerImage& image);
-    bool back_up_pager(PagerImage& pager);
+    bool back_up_pager(PagerImage& pager, const PagerImage& written);
     bool check_pager(const PagerImage* backed_up);
 
     editor::Editor& ed_;

@@ -23,7 +23,7 @@ namespace {
 constexpr int kMaxAttempts = 10000;
 }  // namespace
 
-std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& pager,
+std::string backup_file_name(const std::string& dir, std::time_t time, const PagerImage& written,
                              int attempt, const std::string& board) {
     std::tm local{};
     localtime_r(&time, &local);
@@ -31,7 +31,7 @@ std::string backup_file_name(const std::string& dir, std::time_t time, const Pag
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &local);
     char capcode[16];
     std::snprintf(capcode, sizeof capcode, "%07u",
-                  static_cast<unsigned>(read_capcode_value(pager, 0)));
+                  static_cast<unsigned>(read_capcode_value(written, 0)));
     std::string stem = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + stamp + "-" + capcode;
     if (!board.empty()) {
         // The device's own name, and only characters every file system takes.
@@ -59,8 +59,8 @@ Status check_backup_folder(const std::string& dir) {
     return fileio::check_named_folder(dir, "the backup folder");
 }
 
-Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::string& saved,
-                         const std::string& board) {
+Status save_pager_backup(const std::string& dir, const PagerImage& pager, const PagerImage& written,
+                         std::string& saved, const std::string& board) {
     if (Status s = check_backup_folder(dir); !s) return s;
     PagerImage table = pager;
     FromPagerCharset(table);
@@ -68,7 +68,7 @@ Status save_pager_backup(const std::string& dir, const PagerImage& pager, std::s
     // Looking whether a name is free and then writing it would let two stations pick the same
     // one: the name is taken by creating it, and a taken name moves on to the next suffix.
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        const std::string name = backup_file_name(dir, now, pager, attempt, board);
+        const std::string name = backup_file_name(dir, now, written, attempt, board);
         // A backup holds the pager's customer texts: the user's alone.
         fileio::Fd fd = fileio::open_private(name, O_WRONLY | O_CREAT | O_EXCL);
         if (!fd.valid()) {

@@ -75,7 +75,7 @@ bool PagerRegister::usable(const std::string& consequence) {
         reg_ = reg::Register::open(":memory:", error);
     }
     absent_ = !reg_;
-    if (released > 0) op_.message(released_note(released), Icon::Information);
+    if (released > 0) op_.status_note(released_note(released), Icon::Information);
     return true;
 }
 
@@ -119,7 +119,8 @@ void PagerRegister::show_next(editor::Editor& ed) {
     }
     if (notes.empty()) return;
     ed.read_capcode();
-    op_.message(notes, Icon::Information);
+    // A note, not a box: the batch's next key is meant for a pager.
+    op_.status_note(notes, Icon::Information);
 }
 
 bool PagerRegister::before(editor::Editor& ed) {
@@ -188,7 +189,7 @@ std::optional<bool> PagerRegister::before_once(editor::Editor& ed, bool last_try
     if (!notes.empty()) {
         std::string text;
         for (const std::string& n : notes) text += (text.empty() ? "" : "\r\n") + n;
-        op_.message(text, Icon::Information);
+        op_.status_note(text, Icon::Information);
     }
     armed_ = true;
     return true;
@@ -232,6 +233,8 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
         last_label_ = record.label;
         return true;
     }
+    // A replacement stands in the lost pager's place: its job, row and label.
+    if (!batch_pager_ && replacement_) carry_over(*replacement_, record);
     Status s = call([&] {
         return batch_pager_ && batch_ ? batch_->settle(record)
                                       : reg_->record(record, this_holder(), accepted_);
@@ -252,7 +255,7 @@ bool PagerRegister::after(const editor::Editor& ed, LinkSession& session,
             return false;
         }
         if (done)
-            op_.message(replaced_note(plan, record), Icon::Information);
+            op_.status_note(replaced_note(plan, record), Icon::Information);
         else
             op_.message(not_replaced_note(plan), Icon::Warning);
     }

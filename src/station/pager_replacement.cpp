@@ -1,10 +1,45 @@
 #include "station/pager_replacement.h"
 
+#include <algorithm>
+
 #include "common/text_check.h"
 #include "image/capcode.h"
+#include "station/production_job.h"
 #include "station/register_batch.h"
 
 namespace qrv47::station {
+
+namespace {
+
+// The configuration the lost pager of a job was written with: the job's stored table, with
+// its list row's edits.
+Status job_configuration(reg::Register& reg, Replacement& plan) {
+    std::vector<reg::Job> jobs;
+    if (Status s = reg.jobs(jobs); !s) return s;
+    const auto job = std::find_if(jobs.begin(), jobs.end(),
+                                  [&](const reg::Job& j) { return j.id == plan.old.job; });
+    if (job == jobs.end() || job->table_data.size() != kImageSize)
+        return Status::error("The job of register record " + std::to_string(plan.old.id) +
+                             " holds no table to write the replacement with");
+    PagerImage image{};
+    std::copy(job->table_data.begin(), job->table_data.end(), image.begin());
+    if (plan.old.job_row) {
+        std::vector<reg::JobRow> rows;
+        if (Status s = reg.job_rows(job->id, rows); !s) return s;
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const reg::JobRow& r) {
+            return r.row == plan.old.job_row;
+        });
+        if (row == rows.end())
+            return Status::error("Row " + std::to_string(plan.old.job_row) + " of job " +
+                                 job->name + " is not in the register");
+        if (Status s = row_image(*job, *row, image); !s) return s;
+    }
+    plan.configuration = image;
+    plan.table_file = job->table_file;
+    return Status::ok();
+}
+
+}  // namespace
 
 Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::string& reason,
                         Replacement& out) {
@@ -53,16 +88,25 @@ Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::st
     out.old = *old;
     out.reason = reason;
     out.capcodes = individual;
+    if (old->job) return job_configuration(reg, out);
     return Status::ok();
 }
 
 void apply_replacement(const Replacement& plan, PagerImage& image) {
+    if (plan.configuration) image = *plan.configuration;
     for (int slot = 0; slot < kCapcodeSlots; ++slot) {
         const reg::CapcodeSlot& c = plan.old.capcodes[slot];
         const int a = capcode_address(slot);
         image[a] = static_cast<std::uint8_t>(c.enabled ? image[a] | 0x80u : image[a] & 0x7Fu);
         store_capcode(image, slot, c.value);
     }
+}
+
+void carry_over(const Replacement& plan, reg::PagerRecord& record) {
+    record.job = plan.old.job;
+    record.job_row = plan.old.job_row;
+    record.label = plan.old.label;
+    if (!plan.table_file.empty()) record.table = plan.table_file;
 }
 
 Status finish_replacement(reg::Register& reg, const Replacement& plan,

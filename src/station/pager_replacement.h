@@ -5,12 +5,15 @@
 // `write --replace` and the window's Pager > Replace pager… both follow them.
 //
 //   plan_replacement(reg, capcode, reason, plan)   -> refused: say why, write nothing
-//   apply_replacement(plan, image)                 -> the table's capcodes for this write
+//   apply_replacement(plan, image)                 -> the lost pager's configuration and
+//                                                     capcodes for this write
 //   ... the write (plan.capcodes are the operator's accepted capcodes: the old record's) ...
+//   carry_over(plan, new_record)                   -> the job, row and label, before it is stored
 //   finish_replacement(reg, plan, new_record)      -> the old record marked replaced, only
 //                                                     once the new pager verified
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,11 @@ struct Replacement {
     reg::PagerRecord old;                 // the verified record of the lost pager
     std::string reason;                   // why it is replaced ("lost on site")
     std::vector<std::uint32_t> capcodes;  // its individual capcodes, which the new pager takes
+    // A job's pager: its own configuration, the job's stored table with its list row's edits
+    // (the table the operator opened may be another job's or changed since); and the job's
+    // table file, for the new record.  None for a pager of no job: the table opened is used.
+    std::optional<PagerImage> configuration;
+    std::string table_file;
 };
 
 // The replacement of the pager whose verified record holds `capcode` as its individual
@@ -33,8 +41,13 @@ struct Replacement {
 Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::string& reason,
                         Replacement& out);
 
-// The image's six capcode slots become the old record's (values and enable bits).
+// The image becomes the lost pager's configuration (a job's pager), and its six capcode slots
+// the old record's (values and enable bits).
 void apply_replacement(const Replacement& plan, PagerImage& image);
+
+// The new pager's record, before it is stored, takes the lost pager's job, list row and label,
+// so it stands in the old one's place on the job's sheet and labels.
+void carry_over(const Replacement& plan, reg::PagerRecord& record);
 
 // The new pager's write has ended and `written` is its record (stored): when it verified,
 // the old record is marked replaced by it; otherwise nothing changes (the old pager stays

@@ -126,6 +126,13 @@ std::string capcode_cell(const std::string& value) {
 
 }  // namespace
 
+Status read_job_configuration(const std::string& file, PagerImage& image) {
+    TableRead table;
+    if (Status s = read_job_table(file, table); !s) return s;
+    image = table.image;
+    return Status::ok();
+}
+
 std::string row_label(const reg::JobRow& row) {
     const std::string key = std::string(kLabelTarget) + "=";
     std::size_t at = 0;

@@ -67,6 +67,10 @@ std::string row_label(const reg::JobRow& row);
 // column): each pager's own, so individual, never a capcode every pager shares.
 std::array<bool, 6> row_own_slots(const reg::JobRow& row);
 
+// A job's configuration as `job new --table FILE` takes it: a table file, or a configuration
+// text (`qrv47ctl export`) taken over a fresh table.  The error says why FILE is neither.
+Status read_job_configuration(const std::string& file, PagerImage& image);
+
 // What one row's pager receives: the job's table with the row's edits made over it.
 Status row_image(const reg::Job& job, const reg::JobRow& row, PagerImage& out);
 

@@ -1,5 +1,6 @@
 #include "ui/app_options.h"
 
+#include "station/rehearsal.h"
 #include "station/settings_precedence.h"
 
 namespace qrv47::ui {
@@ -57,9 +58,18 @@ ParsedOptions parse_app_options(const std::vector<std::string>& words) {
 
 Status apply_station_settings(AppOptions& options, const std::string& folder,
                               std::vector<std::string>& warnings) {
-    // The window uses every key: its batch dialog logs, backs up and records.
-    Status s = station::apply_station_settings(folder, station::StationSettings::keys(),
-                                               options.link, warnings);
+    // The window uses every key: its batch dialog logs, backs up and records; a rehearsal
+    // takes no log or backups (one rule for both programs).
+    if (!options.simulated_as_real)
+        if (std::string note = station::leave_out_production_records(options.link, false);
+            !note.empty())
+            warnings.push_back(std::move(note));
+    Status s = station::apply_station_settings(
+        folder,
+        options.simulated_as_real
+            ? station::StationSettings::keys()
+            : station::keys_for_run(station::StationSettings::keys(), options.link, false),
+        options.link, warnings);
     if (!s) return s;
     // The boards of a gang; a value the settings refuse was said among the warnings.
     station::StationSettings settings;

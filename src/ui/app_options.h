@@ -17,11 +17,17 @@ struct AppOptions {
     std::vector<std::string> boards;
     bool help = false;
     bool version = false;
-    // Not from the command line: tests that drive the window in-process have only the
-    // simulated pager, and keep its pagers as a real run would (in the register and the
-    // table's advance; --simulate is a rehearsal that writes neither).
+    // --simulate --register FILE: practice, the simulated pagers are recorded in the register
+    // named on the command line (never in the station's own).
     bool record_simulated = false;
-    bool rehearsal() const { return link.simulate && !record_simulated; }
+    // Not from the command line: tests that drive the window in-process have only the
+    // simulated pager, and keep its pagers as a real run would (the register, the table's
+    // advance, the log and backups).
+    bool simulated_as_real = false;
+    // A rehearsal (--simulate) never changes the table file, practice included.
+    bool rehearsal() const { return link.simulate && !simulated_as_real; }
+    // The register is only read in a rehearsal that is not practice.
+    bool register_read_only() const { return rehearsal() && !record_simulated; }
 };
 
 struct ParsedOptions {

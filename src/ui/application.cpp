@@ -19,8 +19,10 @@
 #include "station/capcode_advance.h"
 #include "station/fault_point.h"
 #include "station/output_target.h"
+#include "station/pager_backup.h"
 #include "station/pager_outcome.h"
 #include "station/pager_replacement.h"
+#include "station/rehearsal.h"
 #include "station/settings_file.h"
 #include "station/settings_precedence.h"
 #include "ui/dialogs/replace_pager_dialog.h"
@@ -35,10 +37,13 @@ constexpr std::size_t kVerifyDetailsShown = 5;
 Application::Application(QtOperator& op, AppOptions options, std::string program_folder)
     : op_(op),
       options_(std::move(options)),
-      register_(op, {options_.link.register_location, program_folder, options_.rehearsal(), "qrv47",
-                     editor::program_version()}),
+      register_(op, {options_.link.register_location, program_folder, options_.register_read_only(),
+                     "qrv47", editor::program_version()}),
       settings_(station::settings_file_path(program_folder)),
       folder_(program_folder) {
+    given_ = options_;
+    // A rehearsal keeps no log or backups (one rule for both programs).
+    if (!options_.simulated_as_real) station::leave_out_production_records(options_.link, false);
     ed_ = std::make_unique<editor::Editor>(
         op_, editor::Editor::Config{options_.link.link, std::move(program_folder),
                                     options_.link.simulate});
@@ -66,9 +71,11 @@ Application::Application(QtOperator& op, AppOptions options, std::string program
     jobs_ = std::make_unique<station::JobDesk>(
         *ed_, register_, op_,
         station::JobDesk::Setup{options_.link.register_location, ed_->state.program_folder,
-                                options_.rehearsal(), [this] { return op_.choose_printer(); }},
+                                options_.register_read_only(),
+                                [this] { return op_.choose_printer(); }},
         [this](const std::function<Status()>& work) { return off_thread(work); });
     window_->show_jobs = [this] { show_jobs(); };
+    window_->settings_changed = [this] { take_new_settings(); };
     window_->show_register = [this] { show_register(); };
 }
 
@@ -84,9 +91,12 @@ void Application::show_jobs() {
     JobDialog dialog(panel, *ed_, *window_, window_.get());
     // A job's pager shows its progress in the Job dialog, not in a batch dialog over it.
     const auto progress = op_.hooks.progress;
+    const auto note = op_.hooks.note;
     op_.hooks.progress = [&dialog] { dialog.show_progress(); };
+    op_.hooks.note = [&dialog](const std::string& text) { dialog.show_note(text); };
     dialog.exec();
     op_.hooks.progress = progress;
+    op_.hooks.note = note;
     // The window's batches are ordinary ones again.
     jobs_->finish();
     window_->render();
@@ -133,8 +143,7 @@ void Application::start_link() {
             station::describe_verify_failure(session_->operations(), kVerifyDetailsShown));
     };
     window_->connection_tick = [this] { session_->connection_check(); };
-    session_->start();
-    window_->show_link_port(session_->link_name(), session_->port_name());
+    open_link();
 
     ed_->load_default_table();
     window_->render();
@@ -155,16 +164,59 @@ void Application::start_link() {
     register_.waiting = [this](bool on) { ed_->set_waiting(on); };
     register_.open();
     ed_->hold_table_during_batch(!options_.rehearsal());
-    // The register marks a pager's capcodes before the first byte of its write.
-    session_->set_write_claim([this](const PagerImage& image) { return register_.claim(image); });
-    // A pager that comes back is asked about before anything is written over it.
-    session_->set_pager_check(
-        [this](const PagerImage& pager) { return register_.check_returned(pager); });
     window_->replace_pager = [this] { replace_pager(); };
     ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); },
                           [this] { register_.show_next(*ed_); }, [this] { register_.abandon(); }});
     if (options_.boards.size() > 1) ed_->gang_batch = [this] { run_gang(); };
     if (load_finished) load_finished();
+}
+
+void Application::open_link() {
+    session_->start();
+    window_->show_link_port(session_->link_name(), session_->port_name());
+    // The register marks a pager's capcodes before the first byte of its write.
+    session_->set_write_claim([this](const PagerImage& image) { return register_.claim(image); });
+    // A pager that comes back is asked about before anything is written over it.
+    session_->set_pager_check(
+        [this](const PagerImage& pager) { return register_.check_returned(pager); });
+}
+
+void Application::take_new_settings() {
+    AppOptions next = given_;
+    std::vector<std::string> warnings;
+    if (Status s = apply_station_settings(next, folder_, warnings); !s) {
+        op_.message(s.message() + "; the window goes on as it was set up", Icon::Error);
+        return;
+    }
+    options_.link.station_name = next.link.station_name;
+    options_.boards = next.boards;
+    ed_->gang_batch = nullptr;
+    if (options_.boards.size() > 1) ed_->gang_batch = [this] { run_gang(); };
+    if (next.link.log != options_.link.log) {
+        // The next pager's line goes to the new log, opened now so a log that cannot be
+        // written is said before a pager is programmed (and again before each pager).
+        log_ = station::ProductionLog{};
+        options_.link.log = next.link.log;
+        if (!options_.link.log.empty())
+            if (Status s = log_.open(options_.link.log, log_context()); !s)
+                op_.message(s.message(), Icon::Error);
+    }
+    if (next.link.port != options_.link.port || next.link.backup_dir != options_.link.backup_dir) {
+        if (!next.link.backup_dir.empty())
+            if (Status s = station::check_backup_folder(next.link.backup_dir); !s) {
+                op_.message(s.message() + "; pagers are backed up as before", Icon::Error);
+                next.link.backup_dir = options_.link.backup_dir;
+            }
+        options_.link.port = next.link.port;
+        options_.link.backup_dir = next.link.backup_dir;
+        if (link_started_) {
+            // The board on the new port, found as at start-up.
+            session_ = std::make_unique<station::LinkSession>(
+                *ed_, op_, options_.link,
+                [](const std::string& line) { std::cerr << line << '\n'; });
+            open_link();
+        }
+    }
 }
 
 station::LogContext Application::log_context() const {
@@ -248,11 +300,11 @@ void Application::replace_pager() {
     window_->render();
     window_->pager_write();
     register_.end_replacement();
-    // The lost pager's capcodes were for that write: the table keeps its own.
-    for (int slot = 0; slot < kCapcodeSlots; ++slot)
-        for (int b = 0; b < addr::kCapcodeSlotSize; ++b)
-            ed_->image[capcode_address(slot) + b] = table[capcode_address(slot) + b];
-    ed_->read_capcode();
+    // The lost pager's configuration and capcodes were for that write: the window keeps its
+    // own table.
+    ed_->image = table;
+    ed_->apply_loaded_band();
+    ed_->init_ctl();
     window_->render();
 }
 
@@ -283,12 +335,15 @@ void Application::run_gang() {
             Icon::Error);
         return;
     }
-    const std::string table = ed_->state.current_file;
+    // The Job dialog's Write: every board programs the job's pagers.
+    const std::optional<reg::Job>& job = jobs_->running_job();
+    const std::string table = job ? job->table_file : ed_->state.current_file;
     const std::array<bool, 2> increased{ed_->state.AutoIncrease1, ed_->state.AutoIncrease2};
     // The advance goes into the table after every good pager, under the lock the batch holds
-    // (the boards' saves take turns in the ledger); a rehearsal leaves the table alone.
+    // (the boards' saves take turns in the ledger); a rehearsal leaves the table alone, and a
+    // job's capcodes are its block's in the register, not a table's.
     station::GangLedger::KeepAdvance keep;
-    if (!options_.rehearsal() && !table.empty())
+    if (!options_.rehearsal() && !job && !table.empty())
         keep = [this, table](const PagerImage& advance) {
             fileio::FileLock lock = ed_->take_table_lock();
             Status s = station::keep_capcode_advance(table, advance, &lock);
@@ -309,12 +364,13 @@ void Application::run_gang() {
         b.board = options_.boards[k];
         b.index = static_cast<int>(k);
         b.folder = folder_;
-        b.rehearsal = options_.rehearsal();
+        b.rehearsal = options_.register_read_only();
         b.program = "qrv47";
         b.version = editor::program_version();
         b.table = table;
         b.image = ed_->image;
         b.increased = increased;
+        b.job = job;
         // Asked by the window before the dialog opened, and answered Yes.
         if (const auto clash = duplicate_enabled_capcodes(ed_->image))
             b.accepted.push_back(duplicate_capcode_question(*clash));
@@ -335,7 +391,8 @@ void Application::run_gang() {
         done = dialog.panel().done();
     }
     window_->connection_tick = std::move(tick);
-    // The window goes on where the gang stopped.
+    // The window goes on where the gang stopped (a job's next pager is the register's).
+    if (job) return;
     const PagerImage advance = ledger.advance();
     for (int slot = 0; slot < 2; ++slot)
         if (increased[static_cast<std::size_t>(slot)])

@@ -45,6 +45,12 @@ public:
     // Pager > Job… and Pager > Register… (what their menu items run).
     void show_jobs();
     void show_register();
+    // The options the command line gave, before the station's settings filled the rest: a
+    // change of the settings is applied under them (the command line still wins).
+    void set_command_line(AppOptions given) { given_ = std::move(given); }
+    // Pager > Station settings… saved: the log, backups, port, station name and boards take
+    // effect now; the link and the register when the window next starts (the dialog says so).
+    void take_new_settings();
 
 private:
     // The editor's bookkeeping around every pager a Write programs.
@@ -57,9 +63,12 @@ private:
     // A batch on the station's several boards: the gang dialog, one thread per board.
     void run_gang();
     station::LogContext log_context() const;
+    // The link session over options_.link, wired to the register and the window, and probed.
+    void open_link();
 
     QtOperator& op_;
     AppOptions options_;
+    AppOptions given_;
     std::unique_ptr<editor::Editor> ed_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<station::LinkSession> session_;

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
 
     qrv47::ui::QtOperator op;
     qrv47::ui::Application session(op, options, folder);
+    session.set_command_line(parsed.options);
     // The splash first; half a second later the main window, whose load step starts the
     // splash's closing timer.  The editor's half of the load step runs before the window is
     // first painted, the rest (the probe, default.tbl) with the window on the screen, so its

@@ -56,6 +56,7 @@ MainWindow::MainWindow(editor::Editor& ed, QtOperator& op, QWidget* parent, bool
     op_.hooks.parent = [this] { return static_cast<QWidget*>(this); };
     op_.hooks.progress = [this] { programming_progress(); };
     op_.hooks.pager_menu_enabled = [this](bool on) { pager_menu_->setEnabled(on); };
+    op_.hooks.note = [this](const std::string& text) { show_note(text); };
     op_.hooks.connection_status = [this](const std::string& text, Rgb colour) {
         // The station's texts are UTF-8 (a port's "—").
         status_->setText(QString::fromStdString(text));
@@ -165,7 +166,7 @@ void MainWindow::build_menus() {
 
 void MainWindow::show_station_settings() {
     StationSettingsDialog dialog(op_, ed_.state.program_folder, station::discovered_ports(), this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted && settings_changed) settings_changed();
 }
 
 void MainWindow::show_link_port(const std::string& link, const std::string& port) {
@@ -432,6 +433,17 @@ void MainWindow::pager_command(void (editor::Editor::*command)()) {
     // The window takes the keyboard back from the dialog, so the space bar reaches it again.
     activateWindow();
     if (after_pager_command) after_pager_command();
+}
+
+void MainWindow::show_note(const std::string& text) {
+    // The station's texts are UTF-8 (a capcode range's "–"); several notes share one line.
+    QString line = QString::fromStdString(text);
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("; "));
+    status_->setText(line);
+    status_->setToolTip(line);
+    status_->setPalette(palette());
+    status_->show();
+    status_line_changed(status_);
 }
 
 void MainWindow::programming_progress() {

@@ -79,6 +79,8 @@ public:
     std::function<void()> connection_tick;
     // Pager > Job… and Pager > Register…, opened by the application, which owns what they use.
     std::function<void()> show_jobs, show_register;
+    // Pager > Station settings… saved its changes: the session applies them.
+    std::function<void()> settings_changed;
 
     BackgroundPanel* background() const { return background_; }
     QTimer* connection_timer() const { return timer_; }
@@ -99,6 +101,8 @@ private:
     void apply_resize();
     void open_dialogs();
     void programming_progress();
+    // A note (capcodes passed over, a replacement done) in the window's status line.
+    void show_note(const std::string& text);
     void pager_command(void (editor::Editor::*command)());
     bool handle_space(QObject* watched, QKeyEvent* key);
 

@@ -73,6 +73,8 @@ void QtOperator::message(const std::string& text, Icon icon) {
 
 void QtOperator::status_note(const std::string& text, Icon) {
     recorded.push_back({text, false, false});
+    // The dialog's line first, so the note is what stays in view.
+    if (hooks.note) hooks.note(text);
     if (hooks.progress) hooks.progress();
 }
 

@@ -26,6 +26,8 @@ public:
         std::function<void()> before_box;  // a box is about to show (the splash gives way)
         // What a "Verify Error!" box adds as its details: the differing fields.
         std::function<std::string()> verify_details;
+        // A note for a status line: never a box, which would take a key meant for a pager.
+        std::function<void(const std::string&)> note;
     };
     Hooks hooks;
 

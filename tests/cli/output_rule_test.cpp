@@ -115,7 +115,8 @@ TEST_F(OutputRuleTest, EveryOutputAgainstWhatItsPathHolds) {
          "# QRV47 pager configuration, written by an earlier export\n", "configuration text"},
         {"production log",
          [&](const std::string& f) {
-             return "batch " + source + " --increase 1 --count 1 --link usb --simulate --log " + f;
+             return "batch " + source + " --increase 1 --count 1 --link usb --simulate --log " + f +
+                    " --register " + path("practice.sqlite");
          },
          kLogText, "log"},
         {"simulated memory",

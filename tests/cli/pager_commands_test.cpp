@@ -166,7 +166,11 @@ TEST_P(PagerCommandsTest, BatchWritesCountedPagersAndLogsEach) {
     const std::string file = new_table("t.tbl");
     const auto before = read_bytes(file);
     const std::string log = path("run.csv");
-    Outcome b = pager("batch " + file, "--increase 1,2 --count 2 --log " + log);
+    // Practice keeps the log its command line names; each run's own register, so that each
+    // starts from the table's capcodes.
+    auto practice = [&](const std::string& name) { return " --register " + path(name); };
+    Outcome b =
+        pager("batch " + file, "--increase 1,2 --count 2 --log " + log + practice("p1.sqlite"));
     ASSERT_EQ(b.status, 0) << b.all();
     // A simulated pager is a rehearsal: FILE stays as it was, and the run says where a real
     // one would go on.
@@ -175,7 +179,7 @@ TEST_P(PagerCommandsTest, BatchWritesCountedPagersAndLogsEach) {
                                 "capcode 2 1234562"),
               std::string::npos)
         << b.err;
-    b = pager("batch " + file, "--increase 1 --count 1 --log " + log);
+    b = pager("batch " + file, "--increase 1 --count 1 --log " + log + practice("p2.sqlite"));
     ASSERT_EQ(b.status, 0) << b.all();
 
     const auto lines = lines_of(slurp(log));
@@ -207,7 +211,9 @@ TEST_P(PagerCommandsTest, BatchAtTheCapcodeLimitAndDeclinedPagers) {
     const std::string file = new_table("t.tbl");
     ASSERT_EQ(run("set " + file + " capcode1=2097151").status, 0);
     const std::string log = path("run.csv");
-    Outcome b = pager("batch " + file, "--increase 1,2 --log " + log);  // one pager
+    // Practice, into a register of its own, keeps the log its command line names.
+    const std::string practice = " --register " + path("practice.sqlite");
+    Outcome b = pager("batch " + file, "--increase 1,2 --log " + log + practice);  // one pager
     EXPECT_EQ(b.status, 0) << b.all();
     EXPECT_NE(b.err.find("would continue with capcode 1 2097151, capcode 2 1234561"),
               std::string::npos)
@@ -216,8 +222,9 @@ TEST_P(PagerCommandsTest, BatchAtTheCapcodeLimitAndDeclinedPagers) {
     // --yes answers questions about files only: an erased pager takes --force.  Capcode 1,
     // not increased now, goes into every pager: the shop declares it a group capcode.
     ASSERT_EQ(run("register group add 2097151").status, 0);
+    ASSERT_EQ(run("register group add 2097151" + practice).status, 0);
     write_bytes(mem, std::vector<std::uint8_t>(kMemorySize, 0xFF));
-    b = pager("batch " + file, "--increase 2 --count 1 --yes --log " + log);
+    b = pager("batch " + file, "--increase 2 --count 1 --yes --log " + log + practice);
     EXPECT_EQ(b.status, 1);
     EXPECT_NE(b.err.find("[y/N] no (--force answers Yes)"), std::string::npos) << b.err;
     EXPECT_EQ(read_bytes(mem), std::vector<std::uint8_t>(kMemorySize, 0xFF));
@@ -235,6 +242,23 @@ TEST_P(PagerCommandsTest, BatchAtTheCapcodeLimitAndDeclinedPagers) {
     b = pager("batch " + file, "--increase 2 --count 1 --yes --force");
     EXPECT_EQ(b.status, 0) << b.all();
     EXPECT_NE(b.err.find("[y/N] yes (--force)"), std::string::npos) << b.err;
+}
+
+// A configuration text that `job new` takes as a job's configuration is written as its pagers
+// are: over a fresh table.
+TEST_P(PagerCommandsTest, WriteTakesAConfigurationTextAsAJobDoes) {
+    const std::string file = new_table("t.tbl");
+    ASSERT_EQ(run("set " + file + " capcode1=4321").status, 0);
+    const std::string text = path("site.txt");
+    ASSERT_EQ(run("export " + file + " -o " + text).status, 0);
+    const Outcome w = pager("write " + text);
+    ASSERT_EQ(w.status, 0) << w.all();
+    const auto memory = read_bytes(mem);
+    EXPECT_EQ((memory[kCapcode1] & 0x7F) << 16 | memory[kCapcode1 + 1] << 8 | memory[kCapcode1 + 2],
+              4321);
+    // Anything else is still refused as a table.
+    std::ofstream(path("notes.txt")) << "not a configuration\n";
+    EXPECT_EQ(pager("write " + path("notes.txt")).status, 1);
 }
 
 TEST_P(PagerCommandsTest, TraceShowsTheTraffic) {

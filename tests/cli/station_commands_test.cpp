@@ -70,13 +70,15 @@ TEST_P(StationCommandsTest, BackupBeforeTheWriteAndLoggedByName) {
 
     const std::string log = path("run.csv");
     const Outcome b =
-        pager("batch " + file, "--increase 1 --count 1 --backup " + backups + " --log " + log);
+        pager("batch " + file, "--increase 1 --count 1 --backup " + backups + " --log " + log +
+                                   " --register " + path("practice.sqlite"));
     ASSERT_EQ(b.status, 0) << b.all();
     std::vector<std::string> saved;
     for (const auto& e : std::filesystem::directory_iterator(backups))
         saved.push_back(e.path().string());
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_TRUE(std::regex_match(saved[0], std::regex(".*/\\d{8}T\\d{6}-1234567\\.tbl")))
+    // Named after the capcode written, the one the pager's record carries.
+    EXPECT_TRUE(std::regex_match(saved[0], std::regex(".*/\\d{8}T\\d{6}-0000777\\.tbl")))
         << saved[0];
     // The copy is the pager as it was, and restores it.
     const auto copy = read_bytes(saved[0]);
@@ -89,10 +91,12 @@ TEST_P(StationCommandsTest, BackupBeforeTheWriteAndLoggedByName) {
     const auto now = read_bytes(mem);
     const std::string table_before = slurp(file);
     const std::string log_before = slurp(log);
-    const std::string register_before = run("register --csv").out;
+    const std::string practice = " --register " + path("practice.sqlite");
+    const std::string register_before = run("register --csv" + practice).out;
     for (const std::string& command :
          std::vector<std::string>{"write", "batch --increase 1 --count 1 --log " + log}) {
-        const Outcome w = pager(command + " " + file, "--backup " + path("missing"));
+        const Outcome w = pager(command + " " + file, "--backup " + path("missing") +
+                                                          " --register " + path("practice.sqlite"));
         EXPECT_EQ(w.status, 1) << command << w.all();
         EXPECT_NE(w.err.find("The backup folder " + path("missing") +
                              " does not exist; create it, or name another folder; nothing was "
@@ -104,10 +108,37 @@ TEST_P(StationCommandsTest, BackupBeforeTheWriteAndLoggedByName) {
     }
     EXPECT_EQ(slurp(file), table_before);
     EXPECT_EQ(slurp(log), log_before);
-    EXPECT_EQ(run("register --csv").out, register_before);
+    EXPECT_EQ(run("register --csv" + practice).out, register_before);
 }
 
 // The question about an existing file comes before the transfer, and --yes answers it.
+// A simulated run is a rehearsal: it writes no production log and no backup, whether the
+// command line or the station's settings name them, and says so once.
+TEST_P(StationCommandsTest, ARehearsalWritesNoLogAndNoBackup) {
+    const std::string file = new_table("t.tbl");
+    const std::string backups = path("backups");
+    std::filesystem::create_directory(backups);
+    const std::string settings_log = path("settings-run.csv");
+    ASSERT_EQ(run("config set log " + settings_log).status, 0);
+    ASSERT_EQ(run("config set backup " + backups).status, 0);
+    const std::string log = path("run.csv");
+    for (const std::string& more : {"--backup " + backups + " --log " + log, std::string()}) {
+        const Outcome b = pager("batch " + file, "--increase 1 --count 2 " + more);
+        EXPECT_EQ(b.status, 0) << b.all();
+        EXPECT_NE(b.err.find("Pager 2:"), std::string::npos) << b.err;
+        if (!more.empty())
+            EXPECT_NE(b.err.find("A simulated run is a rehearsal: no line goes into the log " +
+                                 log + ", no backup into " + backups),
+                      std::string::npos)
+                << b.err;
+    }
+    const Outcome w = pager("write " + file);
+    EXPECT_EQ(w.status, 0) << w.all();
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_FALSE(std::filesystem::exists(settings_log));
+    EXPECT_TRUE(std::filesystem::is_empty(backups));
+}
+
 TEST_P(StationCommandsTest, ReadOntoAnExistingFileAsksFirst) {
     const std::string file = new_table("t.tbl");
     const auto table = read_bytes(file);
@@ -146,7 +177,8 @@ TEST_P(StationCommandsTest, QuietPrintsOnlyProblemsAndVerboseWhatIsTried) {
 TEST_P(StationCommandsTest, ABatchStopsWhenItsLogIsFull) {
     const std::string file = new_table("t.tbl");
     const std::string log = path("run.csv");
-    constexpr std::size_t kFull = 16 * 1024;
+    // Large enough for the practice register kept beside it (SQLite and its journal).
+    constexpr std::size_t kFull = 8 * 1024 * 1024;
     // A log of earlier runs, by its header row (a file without one is refused up front).
     qrv47::testing::fill_log(
         log, "time,pager,capcode1,capcode2,outcome,table,link,port,host,user,backup,message",
@@ -154,7 +186,8 @@ TEST_P(StationCommandsTest, ABatchStopsWhenItsLogIsFull) {
     Outcome b;
     {
         const qrv47::testing::FileSizeLimit disk_full(kFull);
-        b = pager("batch " + file, "--increase 1 --count 3 --log " + log);
+        b = pager("batch " + file,
+                  "--increase 1 --count 3 --log " + log + " --register " + path("practice.sqlite"));
     }
     EXPECT_EQ(b.status, 1) << b.all();
     EXPECT_NE(b.err.find("cannot write to " + log), std::string::npos) << b.err;
@@ -178,7 +211,8 @@ TEST_P(StationCommandsTest, ALogThatIsNoOrdinaryFileIsRefusedUpFront) {
                                      {dir, "is a folder"},
                                      {table, "is a table file"}};
     for (const Case& c : cases) {
-        const Outcome b = pager("batch " + file, "--increase 1 --count 1 --log " + c.log);
+        const Outcome b = pager("batch " + file, "--increase 1 --count 1 --log " + c.log +
+                                                     " --register " + path("practice.sqlite"));
         EXPECT_EQ(b.status, 1) << b.all();
         EXPECT_NE(b.err.find(c.log + " " + c.says), std::string::npos) << b.err;
         EXPECT_EQ(b.err.find("Pager 1:"), std::string::npos) << "nothing programmed: " << b.err;

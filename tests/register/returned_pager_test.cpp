@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
+#include <fstream>
+
 #include "image/capcode.h"
+#include "image/field_table.h"
 #include "register/register.h"
 #include "register_engines.h"
 #include "station/pager_replacement.h"
@@ -226,6 +229,37 @@ TYPED_TEST(ReturnedPager, ANewPagerReplacesALostOne) {
         << said;
     EXPECT_NE(said.find("verified, replaces #" + std::to_string(old.id)), std::string::npos)
         << said;
+}
+
+// A list job's lost pager is replaced with its own configuration (the job's table with its
+// row's logo, whatever table the operator opened), and the new record carries the job, the row
+// and the label, so it stands in the old one's place on the sheet and labels.
+TYPED_TEST(ReturnedPager, AListPagerIsReplacedWithItsRowsConfiguration) {
+    const std::string csv = this->dir + "/ward.csv";
+    std::ofstream(csv) << "Capcode,prompt.0,Label\n1600100,WARD 7,Bed 4\n";
+    std::string said;
+    ASSERT_EQ(this->run({"job", "new", "Ward", "--table", this->job_table, "--rows", csv}, said), 0)
+        << said;
+    Board lost;
+    ASSERT_TRUE(lost.opened.is_ok());
+    ASSERT_EQ(this->run({"batch", "--job", "Ward", "--count", "1"}, said, &lost), 0) << said;
+    Board spare;
+    ASSERT_TRUE(spare.opened.is_ok());
+    ASSERT_EQ(this->run({"write", this->other, "--replace", "1600100", "--reason", "dropped"},
+                        said, &spare),
+              0)
+        << said;
+    const FieldDef& logo = *find_field("prompt.0");
+    EXPECT_EQ(decode_field(spare.memory.image(), logo), decode_field(lost.memory.image(), logo));
+    EXPECT_EQ(read_capcode_value(spare.memory.image(), 0), 1600100u);
+    const std::vector<PagerRecord> all = this->records();
+    ASSERT_EQ(all.size(), 2u) << said;
+    EXPECT_EQ(all[1].replaces, all[0].id);
+    EXPECT_EQ(all[1].job, all[0].job);
+    EXPECT_NE(all[1].job, 0);
+    EXPECT_EQ(all[1].job_row, 1);
+    EXPECT_EQ(all[1].label, "Bed 4");
+    EXPECT_EQ(all[1].table, this->job_table);
 }
 
 // What a replacement refuses, each before a byte is written and with nothing recorded.

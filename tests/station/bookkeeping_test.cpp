@@ -100,7 +100,7 @@ TEST_F(Bookkeeping, BackupsMadeAtOnceNeverReplaceOneAnother) {
         stations.emplace_back([&, i] {
             PagerImage own = pager;
             own[0x100] = static_cast<std::uint8_t>('A' + i);  // tells the copies apart
-            results[i] = save_pager_backup(dir, own, names[i]);
+            results[i] = save_pager_backup(dir, own, own, names[i]);
         });
     }
     for (std::thread& t : stations) t.join();

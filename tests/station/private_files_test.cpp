@@ -86,7 +86,7 @@ TEST_F(PrivateFiles, EachFileIsCreatedForTheUserAlone) {
     ASSERT_TRUE(log.open(named + "/production.csv", {}));
     EXPECT_EQ(mode_of(named + "/production.csv"), 0600u);
     std::string saved;
-    ASSERT_TRUE(save_pager_backup(named, a_pager(), saved));
+    ASSERT_TRUE(save_pager_backup(named, a_pager(), a_pager(), saved));
     EXPECT_EQ(mode_of(saved), 0600u);
     EXPECT_EQ(mode_of(named), 0755u);
 }
@@ -102,7 +102,7 @@ TEST_F(PrivateFiles, AFolderEveryoneMayWriteIsRefused) {
         EXPECT_NE(logged.message().find("can be written by every user"), std::string::npos)
             << logged.message();
         std::string saved;
-        EXPECT_FALSE(save_pager_backup(open, a_pager(), saved)) << std::oct << mode;
+        EXPECT_FALSE(save_pager_backup(open, a_pager(), a_pager(), saved)) << std::oct << mode;
         Status error;
         EXPECT_FALSE(reg::Register::open(open + "/register.sqlite", error)) << std::oct << mode;
         EXPECT_TRUE(std::filesystem::is_empty(open)) << "nothing was created there";

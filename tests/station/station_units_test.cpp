@@ -22,6 +22,7 @@
 #include "station/port_diagnosis.h"
 #include "station/process_life.h"
 #include "station/trace_printer.h"
+#include "tablefile/table_file.h"
 
 namespace qrv47::station {
 namespace {
@@ -246,14 +247,19 @@ TEST_F(StationFiles, BackupsAreNamedByTimeAndCapcodeAndNeverOverwrite) {
     EXPECT_EQ(backup_file_name(dir, 86400 + 61, pager, 1, "COM3:x"),
               dir + "/19700102T000101-0000042-COM3_x.tbl");
 
+    // Named after the capcode going into the pager; the pager's own is inside.
+    PagerImage written = pager;
+    store_capcode(written, 0, 777);
     std::string first, second;
-    ASSERT_TRUE(save_pager_backup(dir, pager, first));
-    ASSERT_TRUE(save_pager_backup(dir, pager, second));
+    ASSERT_TRUE(save_pager_backup(dir, pager, written, first));
+    ASSERT_TRUE(save_pager_backup(dir, pager, written, second));
     EXPECT_NE(first, second);
+    EXPECT_NE(first.find("-0000777"), std::string::npos) << first;
+    EXPECT_EQ(read_capcode_value(read_table_file(first).image, 0), 42u);
     EXPECT_EQ(slurp(first).size(), 1024u);
 
     std::string none;
-    const Status s = save_pager_backup(dir + "/missing", pager, none);
+    const Status s = save_pager_backup(dir + "/missing", pager, written, none);
     EXPECT_FALSE(s);
     EXPECT_NE(s.message().find(dir + "/missing"), std::string::npos) << s.message();
     EXPECT_TRUE(none.empty());

@@ -26,6 +26,7 @@
 #include "qt_app.h"
 #include "register/register.h"
 #include "station/batch_log.h"
+#include "station/register_batch.h"
 #include "station/settings_file.h"
 #include "tablefile/table_file.h"
 #include "ui/application.h"
@@ -163,7 +164,7 @@ protected:
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
         QTest::keyClick(target, Qt::Key_Space);
     }
-    std::string text(QDialog* dialog, const char* label) {
+    std::string text(QWidget* dialog, const char* label) {
         return widget<QLabel>(dialog, label)->text().toStdString();
     }
     std::uint32_t capcode1_in(const std::string& table) {
@@ -180,6 +181,14 @@ protected:
         EXPECT_NE(op.boxes[1].text.find("; no pager is written"), std::string::npos)
             << op.boxes[1].text;
         EXPECT_EQ(pager->image(), before);
+    }
+
+    // The note a batch says for the capcodes it passed over, as the register has them now.
+    std::string skip_note(const reg::Taken& taken) {
+        std::string note;
+        auto r = open_register();
+        if (r) EXPECT_TRUE(station::skip_note(*r, taken, note).is_ok());
+        return note;
     }
 
     std::unique_ptr<reg::Register> open_register() {
@@ -228,7 +237,7 @@ protected:
 // the next capcode follow, the choice is kept for the next session, and the table keeps the
 // advance after every pager (the window started without a table: default.tbl holds it).
 TEST_F(BatchDialogTest, QuietGoodPagersTakeOneKeyEachAndTheTableKeepsTheAdvance) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     start();
     const std::string table = folder + "/default.tbl";
     batch([&](QDialog* dialog) {
@@ -261,7 +270,7 @@ TEST_F(BatchDialogTest, QuietGoodPagersTakeOneKeyEachAndTheTableKeepsTheAdvance)
 // waits for a technician who walked away (or a window killed, a session logged out under it),
 // the register holds the pager, the table its advance and the log its line, in that order.
 TEST_F(BatchDialogTest, AVerifiedPagerIsKeptBeforeItsBoxShows) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     options.link.log = folder + "/run.csv";
     start();
     const std::string table = folder + "/default.tbl";
@@ -293,7 +302,7 @@ TEST_F(BatchDialogTest, AVerifiedPagerIsKeptBeforeItsBoxShows) {
 // holds it for its run: another program cannot change the table under it (its advance would
 // undo that edit), and a table another program holds keeps the batch from starting.
 TEST_F(BatchDialogTest, TheBatchHoldsItsTableWhileItsDialogIsOpen) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     start();
     const std::string table = folder + "/default.tbl";
     ASSERT_TRUE(write_table_file(table, app->editor().image));
@@ -455,7 +464,7 @@ TEST_F(BatchDialogTest, PagerChecksAskWithTheDialogOnScreen) {
 TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
     // Large enough for the register kept beside it (SQLite and its journal).
     constexpr std::size_t kFull = 8 * 1024 * 1024;
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     options.link.log = folder + "/run.csv";
     qrv47::testing::fill_log(options.link.log, station::batch_log_header(), kFull);
     start();
@@ -481,6 +490,7 @@ TEST_F(BatchDialogTest, ALogThatCannotBeWrittenStopsTheBatch) {
 // A log that cannot be opened is said at start-up and again before each pager, which is then
 // not written: no pager goes unlogged.
 TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheLogCannotBeOpened) {
+    options.simulated_as_real = true;
     options.link.log = folder + "/no/such/folder/run.csv";
     start();
     ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
@@ -491,22 +501,22 @@ TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheLogCannotBeOpened) {
 // over, said once when the dialog opens (its lines show what the next pager gets before Write
 // is pressed), and every pager is recorded with the capcodes it received.
 TEST_F(BatchDialogTest, ABatchPassesOverProgrammedCapcodesAndRecordsEveryPager) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     programmed_elsewhere({1234567, 1234568});
     start();
     const std::string table = folder + "/default.tbl";
     batch([&](QDialog* dialog) {
         EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234569") << "before the first";
-        ASSERT_EQ(op.boxes.size(), 1u);
-        EXPECT_EQ(op.boxes[0].text,
-                  "capcodes 1234567\u20131234568 are already programmed; continuing at 1234569");
+        // Said in the window's status line: a box would take the Space meant for the pager.
+        EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().text;
+        EXPECT_EQ(text(&app->window(), "lblMsg"), skip_note({1234569, 1234567}));
         widget<QCheckBox>(dialog, "chkConfirm")->click();
         for (int pager = 0; pager < 3; ++pager) {
             space(dialog);
             EXPECT_EQ(text(dialog, "lblAuto1"),
                       " 1st capcode : " + std::to_string(1234570 + pager));
         }
-        EXPECT_EQ(op.boxes.size(), 1u) << op.boxes.back().text;
+        EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().text;
     });
     EXPECT_EQ(capcode1_in(table), 1234572u);
     std::set<std::uint32_t> ours;
@@ -529,7 +539,7 @@ TEST_F(BatchDialogTest, ABatchOnASharedRegisterPassesOverWhatAnotherStationProgr
     location = engine.create(why);
     if (location.empty()) QRV47_NEED_SERVER(why);
     setenv("QRV47_REGISTER", location.c_str(), 1);
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     programmed_elsewhere({1234567});
     start();
     batch([&](QDialog* dialog) {
@@ -550,7 +560,7 @@ TEST_F(BatchDialogTest, ABatchOnASharedRegisterPassesOverWhatAnotherStationProgr
 TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
     location = folder + "/no/such/folder/register.sqlite";
     setenv("QRV47_REGISTER", location.c_str(), 1);
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     start();
     ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
     EXPECT_EQ(op.boxes[0].icon, Icon::Error);
@@ -560,7 +570,7 @@ TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
 // A single write of a capcode another pager has asks first, naming where and when: No writes
 // nothing, Yes writes and records the pager.
 TEST_F(BatchDialogTest, ASingleWriteOfAProgrammedCapcodeAsksFirst) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     programmed_elsewhere({1234567});
     start();
     const sim::PagerMemory* pager = app->session().simulated_memory();
@@ -614,17 +624,50 @@ TEST_F(BatchDialogTest, ASimulatedBatchOnlyReadsTheRegister) {
         EXPECT_EQ(text(dialog, "lblAuto1"), " 1st capcode : 1234569");
         space(dialog);
     });
-    ASSERT_FALSE(op.boxes.empty());
-    EXPECT_EQ(op.boxes[0].text,
-              "capcodes 1234567\u20131234568 are already programmed; continuing at 1234569");
+    const std::string note = skip_note({1234569, 1234567});
+    for (const RecordingOperator::Box& box : op.boxes) EXPECT_NE(box.text, note);
+    EXPECT_EQ(text(&app->window(), "lblMsg"), note);
     EXPECT_EQ(bytes(), kept);
     EXPECT_EQ(records().size(), 2u);
+}
+
+// Practice (--simulate --register FILE) records the simulated pagers in that register and, as
+// every rehearsal, leaves the table file as it is for the real run.
+TEST_F(BatchDialogTest, PracticeRecordsItsPagersAndLeavesTheTableAlone) {
+    options.link.register_location = location;
+    options.record_simulated = true;
+    start();
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        space(dialog);
+    });
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/default.tbl"));
+    EXPECT_TRUE(app->editor().modified()) << "the advance is in the window, unsaved";
+}
+
+// Station settings take effect on OK: the next pager goes into the log the settings now name,
+// under the station name they now give.
+TEST_F(BatchDialogTest, NewStationSettingsTakeEffectAtOnce) {
+    options.simulated_as_real = true;
+    start();
+    const std::string log = folder + "/new.csv";
+    std::ofstream(folder + "/settings") << "log=" << log << "\nstation=bench9\n";
+    app->take_new_settings();
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        space(dialog);
+    });
+    std::ifstream in(log);
+    const std::string logged((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(logged.find(",1,=\"1234567\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("\"bench9\""), std::string::npos) << logged;
 }
 
 // A register that cannot take a pager's record stops the batch with the reason; the pager is
 // logged all the same, and its advance is in the table.
 TEST_F(BatchDialogTest, ARegisterThatCannotBeWrittenStopsTheBatch) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     options.link.log = folder + "/run.csv";
     programmed_elsewhere({1});  // creates the register
     {
@@ -662,7 +705,7 @@ TEST_F(BatchDialogTest, ARegisterThatCannotBeWrittenStopsTheBatch) {
 // A batch stopped before a pager (capcode 1 would run into capcode 2) gives back the capcode it
 // took for it.
 TEST_F(BatchDialogTest, ABatchStoppedBeforeAPagerReleasesItsCapcode) {
-    options.record_simulated = true;
+    options.simulated_as_real = true;
     // Capcode 2 goes into every pager of the batch: the shop's group capcode.
     ASSERT_TRUE(open_register()->group_add({1234568, 1234568}).is_ok());
     start();

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -24,6 +25,7 @@
 #include "register/register.h"
 #include "tablefile/table_file.h"
 #include "ui/application.h"
+#include "station/job_desk.h"
 #include "ui/dialogs/gang_dialog.h"
 
 namespace qrv47::ui {
@@ -93,7 +95,7 @@ protected:
         options.file = table;
         if (simulated) {
             options.link.simulate = true;
-            options.record_simulated = true;
+            options.simulated_as_real = true;
             options.boards = {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"};
             named = options.boards;
         }
@@ -112,14 +114,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
     }
 
-    // Opens the gang dialog (capcode 1 increased, the space bar in Write Mode) and runs `drive`
-    // with it; then closes it with Esc.
-    void gang(const std::function<void(GangDialog&)>& drive) {
+    // Opens the gang dialog (capcode 1 increased, the space bar in Write Mode; or `open`) and
+    // runs `drive` with it; then closes it with Esc.
+    void gang(const std::function<void(GangDialog&)>& drive,
+              const std::function<void()>& open = {}) {
         MainWindow& win = app->window();
-        win.findChild<QCheckBox*>("optAuto1")->click();
         auto* write_mode = win.findChild<QRadioButton*>("WriteOpt");
-        write_mode->click();
-        write_mode->setFocus(Qt::TabFocusReason);
+        if (!open) {
+            win.findChild<QCheckBox*>("optAuto1")->click();
+            write_mode->click();
+            write_mode->setFocus(Qt::TabFocusReason);
+        }
         bool driven = false;
         QTimer poll;
         poll.setInterval(10);
@@ -134,7 +139,10 @@ protected:
             if (dialog->isVisible()) dialog->done(0);
         });
         poll.start();
-        QTest::keyClick(write_mode, Qt::Key_Space);
+        if (open)
+            open();
+        else
+            QTest::keyClick(write_mode, Qt::Key_Space);
         EXPECT_TRUE(driven) << "the gang dialog did not open";
     }
 
@@ -343,6 +351,61 @@ TYPED_TEST(GangWindow, SimulateModeSimulatesOneBoardPerPort) {
     }
     EXPECT_EQ(ports, (std::set<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"}));
     EXPECT_EQ(capcodes, (std::set<std::uint32_t>{kStart, kStart + 1, kStart + 2}));
+}
+
+// The Job dialog's Write on a station with several boards gives every board the job: capcode 1
+// from the job's block, and the job, its table and each pager's label (asked as each board
+// starts its pager) in each record.
+TYPED_TEST(GangWindow, AJobsWriteGivesEveryBoardTheJob) {
+    this->start({}, true);
+    reg::Job job;
+    job.name = "ward-5";
+    job.labels_ask = true;
+    job.table_file = this->table;
+    const PagerImage image = read_table_file(this->table).image;
+    job.table_data.assign(image.begin(), image.end());
+    job.block_first = 1500000;
+    job.block_count = 5;
+    std::uint32_t skipped = 0;
+    ASSERT_TRUE(this->reg->job_new(job, skipped));
+    std::optional<reg::Job> made;
+    ASSERT_TRUE(this->reg->job_find("ward-5", made));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(this->app->jobs().load(*made));
+    this->gang(
+        [&](GangDialog& d) {
+            // Each label box runs its own event loop: the typist is a timer.
+            int typed = 0;
+            QTimer typist;
+            typist.setInterval(10);
+            QObject::connect(&typist, &QTimer::timeout, [&] {
+                auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                if (!ask) return;
+                ask->setTextValue(QStringLiteral("Bed %1").arg(++typed));
+                ask->accept();
+            });
+            typist.start();
+            this->key(d, Qt::Key_Space);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return typed == 3; }, 60000));
+            ASSERT_TRUE(this->idle(d));
+            EXPECT_EQ(d.panel().tally_text(), "Done: 3   Failed: 0   In all: 3");
+        },
+        [&] {
+            editor::JobDesk::Pager pager{};
+            this->app->jobs().write(*made, "", pager);
+        });
+    this->app->jobs().finish();
+    std::set<std::uint32_t> capcodes;
+    std::set<std::string> labels;
+    for (const reg::PagerRecord& p : this->records()) {
+        EXPECT_EQ(p.outcome, reg::kVerified) << p.message;
+        EXPECT_EQ(p.job, made->id);
+        EXPECT_EQ(p.table, this->table);
+        capcodes.insert(p.capcodes[0].value);
+        labels.insert(p.label);
+    }
+    EXPECT_EQ(capcodes, (std::set<std::uint32_t>{1500000, 1500001, 1500002}));
+    EXPECT_EQ(labels, (std::set<std::string>{"Bed 1", "Bed 2", "Bed 3"}));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ protected:
         location = folder + "/register.sqlite";
         setenv("QRV47_REGISTER", location.c_str(), 1);
         options.link.simulate = true;
-        options.record_simulated = true;  // practice: the simulated pagers are recorded
+        options.simulated_as_real = true;  // the simulated pagers are kept as a real run keeps them
         start();
     }
     void start() {
@@ -586,7 +586,7 @@ TEST_F(JobDialogTest, ASimulatedRunReadsTheRegisterOnly) {
         std::uint32_t skipped = 0;
         ASSERT_TRUE(r->job_new(job, skipped));
     }
-    options.record_simulated = false;
+    options.simulated_as_real = false;
     start();
     with_dialog(
         "jobDialog", [&] { app->show_jobs(); },

@@ -38,18 +38,23 @@ TEST(AppOptions, Refusals) {
     EXPECT_TRUE(parse_app_options({"--help"}).options.help);
 }
 
-// A simulated run records only into a register named on its command line: practice.
+// A simulated run records only into a register named on its command line (practice), and
+// never changes the table file, practice included.
 TEST(AppOptions, ASimulatedRunRecordsOnlyIntoARegisterItNames) {
     struct Case {
         std::vector<std::string> words;
         bool rehearsal;
+        bool register_read_only;
     };
-    for (const Case& c : {Case{{"--simulate"}, true},
-                          Case{{"--simulate", "--register", "/srv/practice.sqlite"}, false},
-                          Case{{"--register", "/srv/practice.sqlite"}, false}, Case{{}, false}}) {
+    for (const Case& c :
+         {Case{{"--simulate"}, true, true},
+          Case{{"--simulate", "--register", "/srv/practice.sqlite"}, true, false},
+          Case{{"--register", "/srv/practice.sqlite"}, false, false}, Case{{}, false, false}}) {
         const ParsedOptions p = parse_app_options(c.words);
         ASSERT_EQ(p.error, "");
         EXPECT_EQ(p.options.rehearsal(), c.rehearsal) << ::testing::PrintToString(c.words);
+        EXPECT_EQ(p.options.register_read_only(), c.register_read_only)
+            << ::testing::PrintToString(c.words);
     }
     // A register from the settings file is the station's, not a practice one.
     char tmpl[] = "/tmp/qrv47-options-XXXXXX";
@@ -58,7 +63,40 @@ TEST(AppOptions, ASimulatedRunRecordsOnlyIntoARegisterItNames) {
     ParsedOptions p = parse_app_options({"--simulate"});
     std::vector<std::string> warnings;
     ASSERT_TRUE(apply_station_settings(p.options, folder, warnings));
-    EXPECT_TRUE(p.options.rehearsal());
+    EXPECT_TRUE(p.options.register_read_only());
+    std::filesystem::remove_all(folder);
+}
+
+// A rehearsal writes no production log and no backups: neither the settings' nor its command
+// line's.  Practice keeps those its command line names, never the settings'.
+TEST(AppOptions, ARehearsalTakesNoLogAndNoBackups) {
+    char tmpl[] = "/tmp/qrv47-options-XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    const std::string log = folder + "/shop.csv";
+    std::ofstream(folder + "/settings") << "log=" << log << "\nbackup=" << folder << "\n";
+    struct Case {
+        std::vector<std::string> words;
+        std::string log, backup;
+        bool said;
+    };
+    for (const Case& c :
+         {Case{{"--simulate"}, "", "", false},
+          Case{{"--simulate", "--log", "/tmp/a.csv", "--backup", "/tmp"}, "", "", true},
+          Case{{"--simulate", "--register", "/tmp/p.sqlite"}, "", "", false},
+          Case{{"--simulate", "--register", "/tmp/p.sqlite", "--log", "/tmp/a.csv"},
+               "/tmp/a.csv",
+               "",
+               false},
+          Case{{}, log, folder, false}}) {
+        ParsedOptions p = parse_app_options(c.words);
+        ASSERT_EQ(p.error, "");
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(apply_station_settings(p.options, folder, warnings));
+        const std::string words = ::testing::PrintToString(c.words);
+        EXPECT_EQ(p.options.link.log, c.log) << words;
+        EXPECT_EQ(p.options.link.backup_dir, c.backup) << words;
+        EXPECT_EQ(warnings.size(), c.said ? 1u : 0u) << words << ::testing::PrintToString(warnings);
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -141,7 +141,7 @@ protected:
         char tmpl[] = "/tmp/qrv47-register-wait-XXXXXX";
         folder = mkdtemp(tmpl);
         options.link.simulate = true;
-        options.record_simulated = true;
+        options.simulated_as_real = true;
         application = "qrv47-wait-test-" + std::to_string(::getpid());
         if (GetParam() == Engine::Sqlite) {
             location = folder + "/register.sqlite";

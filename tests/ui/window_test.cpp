@@ -345,6 +345,9 @@ TEST_P(LptWindowTest, UnwritableLogIsSaidOnceAtStartUp) {
     op.messages.clear();
     AppOptions options;
     options.link.simulate = true;
+    // Practice keeps the log its command line names.
+    options.link.register_location = folder + "/practice.sqlite";
+    options.record_simulated = true;
     options.link.log = folder;  // a folder, not a file
     app = std::make_unique<Application>(op, options, folder);
     app->start_up();
@@ -359,6 +362,8 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     app.reset();
     AppOptions options;
     options.link.simulate = true;
+    options.link.register_location = folder + "/practice.sqlite";
+    options.record_simulated = true;
     options.link.log = folder + "/run.csv";
     app = std::make_unique<Application>(op, options, folder);
     app->start_up();

@@ -5,13 +5,18 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include "common/text_check.h"
 
 namespace qrv47::ui {
 
@@ -157,6 +162,8 @@ GangDialog::GangDialog(station::GangLedger& ledger, std::vector<station::BoardSe
                 render(slot);
             });
         };
+        if (boards[i].job && boards[i].job->labels_ask)
+            boards[i].label = [this, slot] { return label_for_board(slot); };
         runners_.push_back(
             std::make_unique<station::BoardRunner>(ledger_, std::move(boards[i]), listener));
     }
@@ -171,6 +178,8 @@ GangDialog::~GangDialog() {
         closing_ = true;
         if (answer_) answer_->set_value(false);
         answer_.reset();
+        if (label_) label_->set_value(std::nullopt);
+        label_.reset();
     }
     // Each board finishes its pager and ends its thread before the ledger forgets the dialog.
     runners_.clear();
@@ -195,6 +204,42 @@ bool GangDialog::ask_for_board(int slot, const std::string& question) {
         std::lock_guard<std::mutex> lock(answer_mutex_);
         if (answer_) answer_->set_value(yes);
         answer_.reset();
+    });
+    return reply.get();
+}
+
+std::optional<std::string> GangDialog::label_for_board(int slot) {
+    std::lock_guard<std::mutex> turn(asking_);
+    std::future<std::optional<std::string>> reply;
+    {
+        std::lock_guard<std::mutex> lock(answer_mutex_);
+        if (closing_) return std::nullopt;
+        label_ = std::make_shared<std::promise<std::optional<std::string>>>();
+        reply = label_->get_future();
+    }
+    const QString board = QStringLiteral("Board %1 (%2)").arg(slot + 1).arg(
+        QString::fromStdString(panel_.boards().at(static_cast<std::size_t>(slot)).port));
+    later([this, board] {
+        std::optional<std::string> label;
+        for (;;) {
+            bool ok = false;
+            const QString text = QInputDialog::getText(
+                this, QStringLiteral("Pager label"), board + QStringLiteral(": the pager's label"),
+                QLineEdit::Normal, QString(), &ok);
+            if (!ok) break;
+            const std::string typed = text.trimmed().toStdString();
+            // The label is refused as the Job dialog refuses it.
+            const auto why = typed.empty() ? std::optional<std::string>("the label is empty")
+                                           : text_refusal("the label", typed);
+            if (!why) {
+                label = typed;
+                break;
+            }
+            QMessageBox::warning(this, QStringLiteral("QRV47"), QString::fromStdString(*why));
+        }
+        std::lock_guard<std::mutex> lock(answer_mutex_);
+        if (label_) label_->set_value(label);
+        label_.reset();
     });
     return reply.get();
 }

@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ private:
     void later(F&& f);
     // A board's question, from its thread: asked on the window's, the board waiting.
     bool ask_for_board(int slot, const std::string& question);
+    // A job's pager label, from the board's thread: typed on the window's (a scanner types it
+    // and presses Enter), the board waiting; nullopt when cancelled.
+    std::optional<std::string> label_for_board(int slot);
 
     station::GangLedger& ledger_;
     editor::GangPanel panel_;
@@ -77,6 +81,7 @@ private:
     std::mutex asking_;  // one board's question at a time
     std::mutex answer_mutex_;
     std::shared_ptr<std::promise<bool>> answer_;  // the question on screen, or none
+    std::shared_ptr<std::promise<std::optional<std::string>>> label_;  // the label asked
     bool closing_ = false;
     std::vector<std::unique_ptr<station::BoardRunner>> runners_;
 };

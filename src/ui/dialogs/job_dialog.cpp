@@ -322,6 +322,13 @@ void JobDialog::show_progress() {
     status_->repaint();
 }
 
+void JobDialog::show_note(const std::string& text) {
+    status_->setText(
+        QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("; ")));
+    status_->setPalette(palette());
+    status_line_changed(status_);
+}
+
 void JobDialog::render() {
     bar_->setValue(0);
     {

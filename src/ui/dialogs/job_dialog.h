@@ -28,6 +28,8 @@ public:
     // A pager's transfer moved on: its bar and line, painted at once (a parallel-port write
     // does not pump events between its pages).  The batch dialog does not show meanwhile.
     void show_progress();
+    // A note (capcodes passed over) in the dialog's status line, which is on top.
+    void show_note(const std::string& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -49,9 +49,10 @@ StationSettingsDialog::StationSettingsDialog(QtOperator& op, std::string folder,
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
         QStringLiteral("What this station works with; the command line still wins. Changes "
-                       "take effect when the window next starts. An empty field removes the "
-                       "setting."),
+                       "take effect on OK, except the link and the register: those when the "
+                       "window next starts. An empty field removes the setting."),
         this);
+    intro->setObjectName(QStringLiteral("settingsIntro"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* form = new QFormLayout;

@@ -3,7 +3,8 @@
 // register, and the boards of a station with several: ticked in a list of the USB serial ports
 // found) edited from the keyboard, each field named for screen readers.  A value the
 // station would refuse is refused here with the same message, and the field keeps the focus;
-// an emptied field removes the setting.  The settings take effect when the window next starts.
+// an emptied field removes the setting.  The settings take effect on OK (the window applies
+// them), except the link and the register, which take effect when the window next starts.
 
 #include <QDialog>
 #include <map>
