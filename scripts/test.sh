@@ -8,6 +8,7 @@
 #               TSAN_BUILD_DIR) and runs those tests; any report, in a test or in a qrv47ctl it
 #               starts, fails.
 set -euo pipefail
+ctest_options=()
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--sanitize" ]; then
@@ -23,6 +24,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
+  # The fault campaign plays minutes of a shop in the plain run; here it would only add its
+  # minutes again.
+  ctest_options=(-LE campaign)
 elif [ "${1:-}" = "--tsan" ]; then
   build=${TSAN_BUILD_DIR:-$here/build-tsan}
   flags="-fsanitize=thread -fno-omit-frame-pointer"
@@ -67,4 +71,4 @@ else
 fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$(nproc)" "${ctest_options[@]}"
