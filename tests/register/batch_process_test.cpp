@@ -31,7 +31,11 @@ protected:
         table = dir + "/site.tbl";
         output = dir + "/out.txt";
         location = dir + "/register.sqlite";
-        ASSERT_TRUE(write_table_file(table, assemble_default_image(default_tables())).is_ok());
+        // The shop's capcodes start elsewhere than a factory-fresh pager's: a fresh pager on a
+        // board is then never taken for one this table programmed (a returned pager).
+        PagerImage image = assemble_default_image(default_tables());
+        store_capcode(image, 0, 1500000);
+        ASSERT_TRUE(write_table_file(table, image).is_ok());
         Status error;
         reg = Register::open(location, error);
         ASSERT_TRUE(reg) << error.message();
@@ -50,8 +54,11 @@ protected:
         while (std::chrono::steady_clock::now() < until) {
             std::vector<Reservation> now;
             EXPECT_TRUE(reg->reservations(now).is_ok());
+            // Marked writing, committed before the pager's first byte: its transfer is under
+            // way.  A capcode only reserved is not enough: a Ctrl+C there stops the batch
+            // before the pager, and the run ends before a second signal lands.
             for (const Reservation& r : now)
-                if (r.pid == pid) return true;
+                if (r.pid == pid && r.state == kWriting) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
