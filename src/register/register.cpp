@@ -227,6 +227,7 @@ std::unique_ptr<Register> Register::open(const std::string& location, Status& er
                                        : open_sqlite(location, error);
     if (!db) return nullptr;
     auto reg = std::make_unique<Register>(std::move(db));
+    reg->place_ = redacted(location);
     reg->deadline_ = deadline;
     reg->db_->set_deadline(deadline);
     Status s = reg->set_up();
@@ -621,7 +622,7 @@ Status Register::record(PagerRecord& p, const Holder& holder,
     }
     // A record stored with a complaint (a capcode another pager holds too) needs no keeping.
     if (p.outcome != kVerified || p.id) return s;
-    if (Status kept = journal_->keep({p, holder, accepted}); !kept)
+    if (Status kept = journal_->keep({p, holder, accepted, place_}); !kept)
         return Status::error(s.message() + "; " + kept.message());
     return Status::error(s.message() +
                          "; the verified pager is kept in this station's journal and recorded "

@@ -281,6 +281,9 @@ public:
     Status record_kept(PagerRecord& record, const Holder& holder,
                        const std::vector<std::uint32_t>& accepted);
     void set_journal(std::shared_ptr<StationJournal> journal);
+    // Which register this is, as a journal names it: its location without a password.  A
+    // pager kept for one register is only ever recorded into that one.
+    const std::string& place() const { return place_; }
 
     // The pager `by` (already recorded) took the capcodes of pager `old`, lost or broken: the
     // old record is marked replaced, with the reason, the new one points to it, and the old
@@ -441,6 +444,7 @@ private:
     std::function<bool()> cancel_;
     std::function<void(const RegisterIdentity&)> watch_;
     std::shared_ptr<StationJournal> journal_;
+    std::string place_;
     RegisterIdentity seen_;  // read with the last record's commit
 };
 

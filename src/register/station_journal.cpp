@@ -51,10 +51,10 @@ long long number(const std::string& text) {
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-// The journal's format, "v1" first: a line another version wrote is kept, never misread.
+// The journal's format, "v2" first: a line another version wrote is kept, never misread.
 std::string line_of(const JournalEntry& e) {
     const PagerRecord& p = e.record;
-    std::vector<std::string> f{"v1",
+    std::vector<std::string> f{"v2",
                                p.time,
                                p.station,
                                p.user,
@@ -85,6 +85,7 @@ std::string line_of(const JournalEntry& e) {
     for (std::uint32_t c : e.accepted)
         accepted += (accepted.empty() ? "" : ",") + std::to_string(c);
     f.push_back(accepted);
+    f.push_back(e.place);
     std::string line;
     for (std::size_t i = 0; i < f.size(); ++i) line += (i ? "\t" : "") + escaped(f[i]);
     return line + "\n";
@@ -100,7 +101,7 @@ bool entry_of(const std::string& line, JournalEntry& e) {
         at = tab + 1;
     }
     std::string field;
-    if (f.size() != 31 || f[0] != "v1") return false;
+    if (f.size() != 32 || f[0] != "v2") return false;
     PagerRecord& p = e.record;
     p.time = f[1];
     p.station = f[2];
@@ -132,6 +133,7 @@ bool entry_of(const std::string& line, JournalEntry& e) {
     std::istringstream list(f[30]);
     while (std::getline(list, field, ','))
         if (!field.empty()) e.accepted.push_back(static_cast<std::uint32_t>(number(field)));
+    e.place = f[31];
     return true;
 }
 
@@ -204,6 +206,11 @@ Status StationJournal::sync(Register& reg, int& recorded) {
     if (kept.empty()) return Status::ok();
     Status first;
     for (JournalEntry& e : kept) {
+        // Another register's pager waits for that register.
+        if (e.place != reg.place()) {
+            left.push_back(e);
+            continue;
+        }
         if (Status s = reg.record_kept(e.record, e.holder, e.accepted); s) {
             ++recorded;
         } else {

@@ -24,6 +24,7 @@ struct JournalEntry {
     PagerRecord record;
     Holder holder;
     std::vector<std::uint32_t> accepted;
+    std::string place;  // the register it is for (Register::place())
 };
 
 class StationJournal {
@@ -35,8 +36,9 @@ public:
     Status keep(const JournalEntry& entry);
     // The pagers kept, oldest first.
     Status entries(std::vector<JournalEntry>& out) const;
-    // Records each kept pager into `reg` (a pager recorded already, whose answer was lost, is
-    // found, not recorded twice) and keeps only those that could not be recorded.  `recorded`:
+    // Records each pager kept for `reg` (a pager recorded already, whose answer was lost, is
+    // found, not recorded twice) and keeps the others: those kept for another register, and
+    // those that could not be recorded.  `recorded`:
     // how many went in; the first failure, if any, is returned after the others were tried.
     Status sync(Register& reg, int& recorded);
 

@@ -263,7 +263,13 @@ TEST_F(RegisterCommandsTest, TheJournalsPagersAreListedAndSynced) {
     p.capcodes[0] = {4321, true, true};
     p.outcome = reg::kVerified;
     reg::StationJournal kept(path("data") + "/qrv47/" + reg::kJournalFile);
-    ASSERT_TRUE(kept.keep({p, {"s", 1, "bench7"}, {}}).is_ok());
+    ASSERT_TRUE(kept.keep({p, {"s", 1, "bench7"}, {}, reg::redacted(path("register.sqlite"))})
+                    .is_ok());
+    // A pager kept for another register waits for that one.
+    reg::PagerRecord elsewhere = p;
+    elsewhere.capcodes[0] = {4322, true, true};
+    ASSERT_TRUE(kept.keep({elsewhere, {"s", 1, "bench7"}, {}, "/srv/other/register.sqlite"})
+                    .is_ok());
     const Outcome listed = run("register journal");
     EXPECT_EQ(listed.status, 0) << listed.all();
     EXPECT_NE(listed.out.find("2026-05-01T14:03:07Z  0004321"), std::string::npos) << listed.out;
@@ -273,7 +279,10 @@ TEST_F(RegisterCommandsTest, TheJournalsPagersAreListedAndSynced) {
               std::string::npos)
         << synced.err;
     EXPECT_NE(run("register --capcode 4321").out.find("bench7"), std::string::npos);
-    EXPECT_NE(run("register journal").err.find("keeps no pager"), std::string::npos);
+    EXPECT_EQ(run("register --capcode 4322").out.find("bench7"), std::string::npos);
+    const Outcome left = run("register journal");
+    EXPECT_EQ(left.out.find("0004321"), std::string::npos) << left.out;
+    EXPECT_NE(left.out.find("0004322"), std::string::npos) << left.out;
 }
 
 TEST_F(RegisterCommandsTest, GroupCapcodesAreDeclaredListedAndRemoved) {

@@ -133,7 +133,8 @@ TYPED_TEST(Journal, AKeptPagerTheRegisterHasIsNotRecordedTwice) {
     ASSERT_TRUE(this->reg->begin_writing({7100}, kBench).is_ok());
     PagerRecord p = this->pager(7100);
     ASSERT_TRUE(this->reg->record(p, kBench).is_ok());
-    ASSERT_TRUE(this->journal->keep({this->pager(7100), kBench, {}}).is_ok());
+    ASSERT_TRUE(
+        this->journal->keep({this->pager(7100), kBench, {}, this->reg->place()}).is_ok());
     int recorded = 0;
     ASSERT_TRUE(this->journal->sync(*this->reg, recorded).is_ok());
     EXPECT_EQ(recorded, 1);
@@ -141,6 +142,42 @@ TYPED_TEST(Journal, AKeptPagerTheRegisterHasIsNotRecordedTwice) {
     std::vector<JournalEntry> kept;
     ASSERT_TRUE(this->journal->entries(kept).is_ok());
     EXPECT_TRUE(kept.empty());
+}
+
+// A station's journal is one file for every register the station uses: a pager kept for one
+// register is recorded into that one only, never into the next register the station opens.
+TYPED_TEST(Journal, APagerKeptForOneRegisterWaitsForThatRegister) {
+    char tmpl[] = "/tmp/qrv47-journal-other-XXXXXX";
+    const std::string other_dir = ::mkdtemp(tmpl);
+    Status error;
+    auto other = Register::open(other_dir + "/other.sqlite", error);
+    ASSERT_TRUE(other) << error.message();
+    other->set_journal(this->journal);
+    ASSERT_TRUE(this->journal->keep({this->pager(7200), kBench, {}, this->reg->place()}).is_ok());
+
+    // The other register's own record, and a sync into it, leave the kept pager alone.
+    ASSERT_TRUE(other->begin_writing({7300}, kBench).is_ok());
+    PagerRecord mine = this->pager(7300);
+    ASSERT_TRUE(other->record(mine, kBench).is_ok());
+    int recorded = 0;
+    ASSERT_TRUE(this->journal->sync(*other, recorded).is_ok());
+    EXPECT_EQ(recorded, 0);
+    std::vector<PagerRecord> there;
+    ASSERT_TRUE(other->find(Filter{}, there).is_ok());
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there[0].capcodes[0].value, 7300u);
+    std::vector<JournalEntry> kept;
+    ASSERT_TRUE(this->journal->entries(kept).is_ok());
+    ASSERT_EQ(kept.size(), 1u);
+
+    // Its own register takes it.
+    ASSERT_TRUE(this->journal->sync(*this->reg, recorded).is_ok());
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(this->records(), 1u);
+    ASSERT_TRUE(this->journal->entries(kept).is_ok());
+    EXPECT_TRUE(kept.empty());
+    other.reset();
+    std::filesystem::remove_all(other_dir);
 }
 
 }  // namespace
