@@ -32,6 +32,7 @@ case ${1:-} in
 # options [file], the document on standard input when no file is named.
 [ $# -eq 0 ] && { echo 'direct qrv47-keep "Unknown" "qrv47 test: keeps each job"'; exit 0; }
 out=${DEVICE_URI#qrv47-keep:}
+printf 'copies=%s\n%s\n' "$4" "$5" >"$out/job-$1.options"
 if [ -n "${6:-}" ]; then cat "$6"; else cat; fi >"$out/job-$1.part" && mv "$out/job-$1.part" "$out/job-$1.pdf"
 BACKEND
       chmod 0755 "$dir/bin/backend/qrv47-keep" "$dir/bin/backend" "$dir/bin"

@@ -27,7 +27,7 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
   targets=(fuzz_table_file fuzz_registry_import fuzz_usb_receiver fuzz_usb_read_oracle
     fuzz_field_values fuzz_prompt_text fuzz_settings_file fuzz_register_location fuzz_config_text
-    fuzz_text_values fuzz_log_resume fuzz_output_text fuzz_customer_list)
+    fuzz_text_values fuzz_log_resume fuzz_output_text fuzz_customer_list fuzz_labels_input)
 fi
 
 # clang and its fuzzer runtime, installed when missing (as scripts/setup.sh does for the rest).

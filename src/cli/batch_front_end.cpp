@@ -20,7 +20,7 @@ std::optional<std::string> CliFrontEnd::label() {
     std::string label;
     for (;;) {
         op_.line("Label of the next pager (scan or type it, then Enter)");
-        if (!std::getline(std::cin, label)) return std::nullopt;
+        if (!std::getline(labels_, label)) return std::nullopt;
         if (!label.empty() && label.back() == '\r') label.pop_back();
         if (auto why = text_refusal("the label", label)) {
             op_.message(*why + "; scan or type it again", Icon::Warning);

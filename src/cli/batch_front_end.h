@@ -4,6 +4,7 @@
 // about a pager taken from the operator's lines.
 
 #include <cstddef>
+#include <iostream>
 
 #include "cli/cli_operator.h"
 #include "pipeline/front_end.h"
@@ -12,7 +13,9 @@ namespace qrv47::cli {
 
 class CliFrontEnd : public pipeline::FrontEnd {
 public:
-    explicit CliFrontEnd(CliOperator& op) : op_(op) {}
+    // Labels are read from `labels`: standard input, where a scanner types them.
+    explicit CliFrontEnd(CliOperator& op, std::istream& labels = std::cin)
+        : op_(op), labels_(labels) {}
 
     bool ask(const pipeline::Question& question) override;
     // An empty line is asked again, and so is a label the register could not keep (not UTF-8,
@@ -25,6 +28,7 @@ public:
 
 private:
     CliOperator& op_;
+    std::istream& labels_;
     std::size_t first_shown_ = 0;
 };
 

@@ -8,11 +8,12 @@
 #include "cli/commands.h"
 #include "cli/help_text.h"
 #include "language/language_setup.h"
+#include "station/station_settings.h"
 
 int main(int argc, char** argv) {
     using namespace qrv47::cli;
-    // The locale's language first: even a usage error is said in it.
-    qrv47::set_up_language({});
+    // The station's language (else the locale's) first: even a usage error is said in it.
+    qrv47::set_up_language(qrv47::station::station_language());
     const ParsedArgs parsed = parse_args(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.version) {
         std::cout << version_text();

@@ -34,6 +34,10 @@ struct FileDialogRequest {
     std::string initial_folder;
     std::string filter_name = "Table files (*.tbl)";
     std::string pattern = "*.tbl";
+    // What the dialog is for ("Save the labels of job ward-7"); empty: Open or Save As.
+    std::string title = {};
+    // A save's name to start from ("ward-7-labels.pdf"), in the initial folder.
+    std::string suggested_name = {};
 };
 
 class Operator {

@@ -114,6 +114,17 @@ inline std::string shown_text(std::string_view text) {
     return out;
 }
 
+// A text as a database keeps it: unchanged when it is UTF-8 without NUL (line breaks and
+// all), else as shown_text() shows it.  For what the program names itself (a path, a
+// message), never for what a person typed, which is refused instead (text_refusal()).
+inline std::string storable_text(std::string_view text) {
+    bool fine = true;
+    walk_text(
+        text, [](std::string_view) {}, [&](char32_t cp) { fine = fine && cp != 0; },
+        [&](unsigned char) { fine = false; });
+    return fine ? std::string(text) : shown_text(text);
+}
+
 // What is wrong with a text that must be one line of UTF-8: the first byte that is not part
 // of valid UTF-8, or the first control character.
 struct TextFault {

@@ -647,6 +647,12 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
                                  {"the station's name", p.station},
                                  {"the replacement's reason", p.replace_reason}}))
         return Status::error(*why);
+    // What the program itself names (a table's or a port's path, the user, what the pager
+    // said) is kept whatever bytes it holds: a file name need not be UTF-8, and a verified
+    // pager must not lose its record over one.  Such a text is stored as a person reads it.
+    for (std::string* t : {&p.user, &p.program, &p.version, &p.link, &p.port, &p.table,
+                           &p.identity, &p.detail, &p.message, &p.backup})
+        *t = storable_text(*t);
     if (Result r = db_->begin_write(); !r.ok()) return fail("record the pager", r);
     int enabled = 0, increased = 0;
     std::vector<Value> values{p.time, p.station, p.user,  p.program,     p.version,

@@ -135,9 +135,15 @@ Result switch_to_wal(SqliteDatabase& d) {
 }  // namespace
 
 std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error) {
+    // SQLite's name for a database that lives in memory only (a rehearsal with no register
+    // yet): there is no file to make, and one made by that name would be left in the folder
+    // the program was started from.
+    const bool in_memory = path == ":memory:";
     // The register holds customers' pagers: its file, and the journal SQLite makes beside it
     // with the file's mode, are the user's alone.
-    if (Status s = fileio::check_named_folder(fileio::folder_of(path), "the register's folder");
+    if (Status s = in_memory ? Status::ok()
+                             : fileio::check_named_folder(fileio::folder_of(path),
+                                                          "the register's folder");
         !s) {
         error = Status::error("cannot open the register " + path + ": " + s.message());
         return nullptr;
@@ -154,7 +160,8 @@ std::unique_ptr<Database> open_sqlite(const std::string& path, Status& error) {
     int rc = SQLITE_OK;
     {
         std::lock_guard<std::mutex> one_at_a_time(opening);
-        (void)fileio::open_private(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK);
+        if (!in_memory)
+            (void)fileio::open_private(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK);
         rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);

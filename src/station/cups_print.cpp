@@ -21,6 +21,14 @@ std::string cups_error() {
 
 Status print_pdf(const std::string& printer, const std::string& title, const std::string& pdf,
                  std::string& used, int& job) {
+    PrintChoice choice;
+    choice.printer = printer;
+    return print_pdf(choice, title, pdf, used, job);
+}
+
+Status print_pdf(const PrintChoice& choice, const std::string& title, const std::string& pdf,
+                 std::string& used, int& job) {
+    const std::string& printer = choice.printer;
     used.clear();
     job = 0;
     // Whether the scheduler answers at all, said apart from a printer it does not have.
@@ -40,7 +48,15 @@ Status print_pdf(const std::string& printer, const std::string& title, const std
         return Status::error("CUPS has no printer named " + printer + " (lpstat -p lists them)");
     }
     used = dest->name;
-    job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, title.c_str(), 0, nullptr);
+    // The dialog's copies and pages go with the job; CUPS's filters apply them.
+    int count = 0;
+    cups_option_t* options = nullptr;
+    if (choice.copies > 1)
+        count = cupsAddOption("copies", std::to_string(choice.copies).c_str(), count, &options);
+    if (!choice.pages.empty())
+        count = cupsAddOption("page-ranges", choice.pages.c_str(), count, &options);
+    job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, title.c_str(), count, options);
+    cupsFreeOptions(count, options);
     if (job <= 0)
         return Status::error("printer " + used + " did not take the job: " + cups_error());
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, title.c_str(), CUPS_FORMAT_PDF, 1) !=

@@ -9,6 +9,18 @@
 
 namespace qrv47::station {
 
+// What a print dialog chose beside the printer.
+struct PrintChoice {
+    std::string printer;  // empty: CUPS's default destination
+    int copies = 1;
+    std::string pages;  // CUPS's page-ranges ("1-3,5"); empty: every page
+};
+
+// Prints `pdf` as `choice` says, as a job titled `title`.  `used`: the queue it went to; `job`:
+// CUPS's id of the print job.  Errors as below.
+Status print_pdf(const PrintChoice& choice, const std::string& title, const std::string& pdf,
+                 std::string& used, int& job);
+
 // Prints `pdf` on the queue `printer`, or on CUPS's default destination when it is empty, as a
 // job titled `title`.  `used`: the queue it went to; `job`: CUPS's id of the print job.  An error,
 // saying so, when CUPS knows no such printer (or has no default), cannot be reached, or refuses the

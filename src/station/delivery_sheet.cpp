@@ -370,6 +370,11 @@ private:
 
 }  // namespace
 
+std::vector<const reg::PagerRecord*> delivered_pagers(const reg::Job& job,
+                                                      const std::vector<reg::PagerRecord>& pagers) {
+    return sort_pagers(pagers, job.block_count == 0).delivered;
+}
+
 bool delivered(const reg::PagerRecord& record) {
     return record.outcome == reg::kVerified && record.replaced_by == 0;
 }

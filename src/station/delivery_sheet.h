@@ -33,6 +33,11 @@ struct SheetContext {
 // since (the replacement is delivered in its place).
 bool delivered(const reg::PagerRecord& record);
 
+// The pagers a job delivered as its sheet lists them, and its labels come: in the list's order
+// (a block's in capcode order), a capcode programmed again once (its latest pager).
+std::vector<const reg::PagerRecord*> delivered_pagers(const reg::Job& job,
+                                                      const std::vector<reg::PagerRecord>& pagers);
+
 // What became of a pager not delivered, in words for the shop ("The write failed").
 std::string undelivered_text(const reg::PagerRecord& record);
 

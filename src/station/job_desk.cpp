@@ -17,6 +17,17 @@
 
 namespace qrv47::station {
 
+namespace {
+
+// "ward-7-sheet.pdf": the job's name as a file name (a '/' in it would name a folder).
+std::string papers_file_name(const reg::Job& job, bool sheet) {
+    std::string name = job.name;
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name + (sheet ? "-sheet.pdf" : "-labels.pdf");
+}
+
+}  // namespace
+
 JobDesk::JobDesk(editor::Editor& ed, PagerRegister& pagers, Operator& op, Setup setup, Runner run)
     : ed_(ed), pagers_(pagers), op_(op), setup_(std::move(setup)), run_(std::move(run)) {}
 
@@ -154,7 +165,9 @@ std::optional<std::string> JobDesk::choose_list() {
 
 Status JobDesk::print(const reg::Job& job, Printout what, Destination to, std::string& said) {
     said.clear();
-    std::string file, printer;
+    std::string file;
+    PrintChoice printer;
+    const bool sheet = what == Printout::Sheet;
     if (to == Destination::Printer) {
         const auto chosen = setup_.choose_printer ? setup_.choose_printer() : std::nullopt;
         if (!chosen) return Status::ok();
@@ -163,6 +176,9 @@ Status JobDesk::print(const reg::Job& job, Printout what, Destination to, std::s
         FileDialogRequest request;
         request.filter_name = "PDF files (*.pdf)";
         request.pattern = "*.pdf";
+        request.title = sheet ? "Save the delivery sheet of job " + job.name
+                              : "Save the labels of job " + job.name;
+        request.suggested_name = papers_file_name(job, sheet);
         const auto chosen = op_.choose_save_file(request);
         if (!chosen) return Status::ok();
         file = *chosen;
@@ -177,7 +193,6 @@ Status JobDesk::print(const reg::Job& job, Printout what, Destination to, std::s
     if (!reg) return Status::error("There is no register holding job " + job.name + ".");
     PapersSetup setup;
     if (Status s = papers_setup(std::time(nullptr), setup); !s) return s;
-    const bool sheet = what == Printout::Sheet;
     if (to == Destination::File) {
         int labels = 0;
         if (Status s = run_([&] {

@@ -11,6 +11,7 @@
 #include "common/operator.h"
 #include "editor/editor.h"
 #include "editor/job_panel.h"
+#include "station/cups_print.h"
 #include "station/pager_register.h"
 
 namespace qrv47::station {
@@ -23,7 +24,7 @@ public:
         std::string folder;  // the program folder
         bool rehearsal = false;
         // The desktop's print dialog: the CUPS queue chosen, nullopt when cancelled.
-        std::function<std::optional<std::string>()> choose_printer{};
+        std::function<std::optional<PrintChoice>()> choose_printer{};
     };
     JobDesk(editor::Editor& ed, PagerRegister& pagers, Operator& op, Setup setup, Runner run);
     ~JobDesk() override;

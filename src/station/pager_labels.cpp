@@ -77,8 +77,9 @@ Status pager_labels_pdf(const reg::Job& job, const std::vector<reg::PagerRecord>
     const int per_page = sheet ? s.columns * s.rows : 1;
     PdfCanvas canvas(page_width, page_height, "Pager labels: job " + job.name);
     int count = 0;
-    for (const reg::PagerRecord& r : pagers) {
-        if (!gets_label(r)) continue;
+    // The sheet's pagers in the sheet's order, so a ward's labels come as its list runs.
+    for (const reg::PagerRecord* p : delivered_pagers(job, pagers)) {
+        const reg::PagerRecord& r = *p;
         const int at = count % per_page;
         if (count++ && at == 0) canvas.next_page();
         const double x =

@@ -1,5 +1,7 @@
 #include "station/production_job.h"
 
+#include "common/text_check.h"
+
 #include <stdlib.h>
 #include <strings.h>
 #include <unistd.h>
@@ -199,6 +201,12 @@ Status read_list_rows(const std::string& csv_path, const std::string& map, const
                 return Status::error(where + column(c) + value_of(c) +
                                      (c.field ? "a pager's setting" : "a label") +
                                      " holds no line break");
+            // A label's control character (a tab, NUL, ESC) would reach the register's record
+            // and be refused there only after the pager verified.  A setting's cell is
+            // checked by the setting's own door below.
+            if (const std::optional<TextFault> fault = text_fault(value); fault && !c.field)
+                return Status::error(where + column(c) + value_of(c) +
+                                     "a label holds no control character: " + fault->what());
             if (!c.field) {
                 row.edits += c.target() + "=" + value + "\n";
                 continue;

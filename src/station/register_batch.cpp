@@ -281,6 +281,13 @@ Status BatchRegister::read_rows() {
     // wrote or a hand edit may not have kept them: every row not yet verified for the job is
     // looked at before the first pager, and again after a refusal.
     for (const reg::JobRow& r : rows_) {
+        // A label the register would refuse in the record (a job an older program made) would
+        // cost a verified pager its record: said before any pager of the list.
+        if (auto why = text_refusal("the label", row_label(r)))
+            return Status::error("row " + std::to_string(r.row) + " of job " + job_->name + ": " +
+                                 *why +
+                                 "; the batch programs no pager of the list until that row is "
+                                 "mended");
         for (const reg::GroupRange& g : groups)
             if (r.capcode >= g.first && r.capcode <= g.last)
                 return refuse(r, "is a group capcode (qrv47ctl register group list)");

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "common/link_type.h"
+#include "language/language_setup.h"
 #include "register/location.h"
-#include "station/same_board.h"
 #include "station/label_sizes.h"
+#include "station/program_folder.h"
+#include "station/same_board.h"
 #include "station/settings_file.h"
 
 namespace qrv47::station {
@@ -55,6 +57,13 @@ std::string path_problem(const std::string& key, const std::string& value, const
     return {};
 }
 
+std::string language_codes() {
+    std::string codes;
+    for (const OfferedLanguage& l : offered_languages())
+        codes += (codes.empty() ? "" : ", ") + std::string(l.code);
+    return codes;
+}
+
 const std::map<std::string, std::string>& help_texts() {
     static const std::map<std::string, std::string> texts{
         {kKeyLink, "programmer link: lpt or usb"},
@@ -72,6 +81,7 @@ const std::map<std::string, std::string>& help_texts() {
         {kKeyShopPhone, "the shop's phone number on its delivery sheets"},
         {kKeyLabelSize, "pager labels' size: " + label_size_names() + " (default " +
                             label_sizes().front().name + ")"},
+        {kKeyLanguage, "the programs' language: " + language_codes() + " (unset: the desktop's)"},
         {kKeyBoards,
          "the programmer boards, USB serial devices between spaces (/dev/ttyUSB0 "
          "/dev/ttyUSB1): more than one makes a batch a gang, the window's and qrv47ctl's "
@@ -114,6 +124,16 @@ std::string join_boards(const std::vector<std::string>& boards) {
     return value;
 }
 
+std::string station_language() {
+    std::string folder;
+    if (!program_folder(folder)) return {};
+    StationSettings settings;
+    std::vector<SettingsProblem> problems;
+    if (!settings.load(folder, problems)) return {};
+    const std::string value = settings.get(kKeyLanguage).value_or("");
+    return is_offered_language(value) ? value : std::string();
+}
+
 std::string describe(const SettingsProblem& problem) {
     return problem.line > 0 ? "line " + std::to_string(problem.line) + ": " + problem.message
                             : problem.message;
@@ -121,8 +141,8 @@ std::string describe(const SettingsProblem& problem) {
 
 const std::vector<std::string>& StationSettings::keys() {
     static const std::vector<std::string> k{
-        kKeyLink,     kKeyPort,     kKeyLog,         kKeyBackup,    kKeyStation,
-        kKeyRegister, kKeyShopName, kKeyShopAddress, kKeyShopPhone, kKeyLabelSize};
+        kKeyLink,     kKeyPort,        kKeyLog,       kKeyBackup,    kKeyStation, kKeyRegister,
+        kKeyShopName, kKeyShopAddress, kKeyShopPhone, kKeyLabelSize, kKeyLanguage};
     return k;
 }
 
@@ -180,6 +200,11 @@ std::string StationSettings::check(const std::string& key, const std::string& va
     if (key == kKeyLabelSize) {
         if (!find_label_size(value))
             return "label-size must be one of " + label_size_names() + ", not \"" + value + "\"";
+        return {};
+    }
+    if (key == kKeyLanguage) {
+        if (!is_offered_language(value))
+            return "language must be one of " + language_codes() + ", not \"" + value + "\"";
         return {};
     }
     if (key == kKeyShopName || key == kKeyShopAddress || key == kKeyShopPhone) {

@@ -42,10 +42,16 @@ inline constexpr const char* kKeyShopName = "shop-name";
 inline constexpr const char* kKeyShopAddress = "shop-address";
 inline constexpr const char* kKeyShopPhone = "shop-phone";
 inline constexpr const char* kKeyLabelSize = "label-size";
+// The programs' language: en, es, fr, de or ru; unset, the desktop's (the locale's).
+inline constexpr const char* kKeyLanguage = "language";
 
 // The device paths of a boards value, in order.
 std::vector<std::string> split_boards(const std::string& value);
 std::string join_boards(const std::vector<std::string>& boards);
+
+// The language the station's settings name ("" when none, or none the programs speak): read
+// before anything else is said, so that even a usage error follows it.  Creates nothing.
+std::string station_language();
 
 class StationSettings {
 public:

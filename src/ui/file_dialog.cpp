@@ -41,11 +41,16 @@ std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, FileDialogKind ki
     const QString folder = r.initial_folder.empty()
                                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                : QFile::decodeName(r.initial_folder.c_str());
-    auto dialog = std::make_unique<QFileDialog>(
-        parent, open ? QStringLiteral("Open") : QStringLiteral("Save As"), folder,
-        QString::fromStdString(r.filter_name));
-    // A name typed without an extension is a table's name.
-    if (!open) dialog->setDefaultSuffix(QStringLiteral("tbl"));
+    const QString title = !r.title.empty() ? QString::fromStdString(r.title)
+                          : open           ? QStringLiteral("Open")
+                                           : QStringLiteral("Save As");
+    auto dialog =
+        std::make_unique<QFileDialog>(parent, title, folder, QString::fromStdString(r.filter_name));
+    // A name typed without an extension takes the kind's ("*.pdf": a PDF, "*.tbl": a table).
+    if (!open && r.pattern.rfind("*.", 0) == 0)
+        dialog->setDefaultSuffix(QString::fromStdString(r.pattern.substr(2)));
+    if (!open && !r.suggested_name.empty())
+        dialog->selectFile(QFile::decodeName(r.suggested_name.c_str()));
     dialog->setObjectName(open ? QStringLiteral("openDialog") : QStringLiteral("saveDialog"));
     // The editor asks before it replaces a file; the dialog must not ask a second time.
     dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons |

@@ -10,10 +10,12 @@
 #include "station/output_text.h"
 #include "station/pager_backup.h"
 #include "station/program_folder.h"
+#include "station/station_settings.h"
 #include "ui/app_options.h"
 #include "ui/application.h"
 #include "ui/desktop_identity.h"
 #include "ui/focus_style.h"
+#include "ui/signal_close.h"
 #include "ui/splash_window.h"
 
 int main(int argc, char** argv) {
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
     // Qt set every locale category from the environment: the language is the locale's, but the
     // numbers the program writes and reads go back to "C" (a German desktop would otherwise
     // save "12,50" in an exported text and read a typed "146.52" as 146).
-    qrv47::set_up_language({});
+    qrv47::set_up_language(qrv47::station::station_language());
     std::vector<std::string> words(argv + 1, argv + argc);
     const qrv47::ui::ParsedOptions parsed = qrv47::ui::parse_app_options(words);
     if (!parsed.error.empty()) {
@@ -98,5 +100,8 @@ int main(int argc, char** argv) {
     session.load_started = [&splash] { splash.load_started(); };
     session.load_finished = [&splash] { splash.load_finished(); };
     splash.start();
+    // A signal closes the window as its close button does, once no pager is being written.
+    qrv47::ui::SignalClose signal_close(session.window(),
+                                        [&session] { return session.editor().busy(); });
     return app.exec();
 }

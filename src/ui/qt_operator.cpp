@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 
 #include "programming/operations.h"
 #include "ui/bindings.h"
@@ -139,7 +140,7 @@ std::optional<std::string> QtOperator::choose_save_file(const FileDialogRequest&
     return run_file_dialog(parent_window(), FileDialogKind::Save, r);
 }
 
-std::optional<std::string> QtOperator::choose_printer() {
+std::optional<station::PrintChoice> QtOperator::choose_printer() {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         message("There is no printer: add one in the desktop's printer settings (CUPS).",
                 Icon::Warning);
@@ -151,7 +152,14 @@ std::optional<std::string> QtOperator::choose_printer() {
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setWindowTitle(QStringLiteral("Print"));
     if (dialog.exec() != QDialog::Accepted || printer.printerName().isEmpty()) return std::nullopt;
-    return printer.printerName().toStdString();
+    // What the dialog offers beside the printer goes with the job, not only the printer.
+    station::PrintChoice choice;
+    choice.printer = printer.printerName().toStdString();
+    choice.copies = std::max(1, printer.copyCount());
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+        choice.pages = std::to_string(printer.fromPage()) + "-" +
+                       std::to_string(std::max(printer.fromPage(), printer.toPage()));
+    return choice;
 }
 
 void QtOperator::pump_events() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/operator.h"
+#include "station/cups_print.h"
 
 class QWidget;
 
@@ -50,8 +51,9 @@ public:
     std::optional<std::string> choose_open_file(const FileDialogRequest& request) override;
     std::optional<std::string> choose_save_file(const FileDialogRequest& request) override;
     // The desktop's print dialog (Qt Print Support, which lists CUPS's queues): the queue
-    // chosen; nullopt when cancelled or when there is no printer (said).
-    virtual std::optional<std::string> choose_printer();
+    // chosen, with the copies and pages; nullopt when cancelled or when there is no printer
+    // (said).
+    virtual std::optional<station::PrintChoice> choose_printer();
     void pump_events() override;
     void progress_setup(int maximum, Rgb bar_colour) override;
     void progress_value(int value) override;

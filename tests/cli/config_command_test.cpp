@@ -182,6 +182,21 @@ TEST_F(ConfigCommandTest, ListAndGetShowTheFileInertly) {
     }
 }
 
+// The station's language wins over the locale's (LANGUAGE=en here) from the first word on,
+// a usage error included; one the programs do not speak is refused when it is set.
+TEST_F(ConfigCommandTest, TheStationsLanguageIsSpokenFromTheFirstWord) {
+    ASSERT_EQ(run("config set language de").status, 0);
+    Outcome o = run("new");
+    EXPECT_NE(o.err.find("siehe 'qrv47ctl help new'"), std::string::npos) << o.all();
+    o = run("config set language pt");
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.all().find("en, es, fr, de, ru"), std::string::npos) << o.all();
+    EXPECT_EQ(run("config get language").out, "de\n");
+    ASSERT_EQ(run("config unset language").status, 0);
+    o = run("new");
+    EXPECT_NE(o.err.find("try 'qrv47ctl help new'"), std::string::npos) << o.all();
+}
+
 // A line meant for a setting the run uses stops it; the command line still overrides it.
 TEST_F(ConfigCommandTest, AMistypedKeyTheRunUsesStopsIt) {
     const std::string file = new_table("t.tbl");

@@ -342,6 +342,18 @@ TEST(DeliverySheet, ListJobsInRowOrderAndEmptyJobs) {
                                                         {"2", "16", "B-16", "3000001"},
                                                         {"3", "17", "B-17", "3000005"}};
     EXPECT_EQ(sheet_rows(back.text, true), rows) << back.text;
+    // The labels come as the list runs, one a page on a roll.
+    std::string labels;
+    int count = 0;
+    ASSERT_TRUE(pager_labels_pdf(list, some.pagers, labels, &count).is_ok());
+    EXPECT_EQ(count, 3);
+    const std::string file = scratch.dir + "/labels.pdf";
+    std::ofstream(file, std::ios::binary) << labels;
+    const std::vector<std::string> label_pages = read_back(file, scratch.dir).pages;
+    ASSERT_EQ(label_pages.size(), 3u);
+    const char* in_order[] = {"B-2", "B-16", "B-17"};
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_TRUE(has(label_pages[k], in_order[k])) << label_pages[k];
 
     JobProgress none;
     none.left = 10;
@@ -373,6 +385,11 @@ TEST(DeliverySheet, EachCapcodeIsDeliveredOnce) {
     EXPECT_TRUE(
         std::regex_search(back.pages[1], std::regex("0001000 +first .*Programmed again later")))
         << back.pages[1];
+    // One label for the capcode, the pager that has it now.
+    std::string labels;
+    int count = 0;
+    ASSERT_TRUE(pager_labels_pdf(block_job(1000, 2), progress.pagers, labels, &count).is_ok());
+    EXPECT_EQ(count, 2);
 }
 
 // The header a customer reads: the shop from the station's settings, the job's configuration
@@ -522,6 +539,8 @@ bool barcode_tools_present() {
 // hold ends in an ellipsis.
 TEST(PagerLabels, EverySizeScansBackAndKeepsItsTextInside) {
     QRV47_NEED_PDF_TOOLS();
+    if (!barcode_tools_present() && testing::in_ci())
+        FAIL() << "zbarimg or dmtxread is missing in CI (zbar-tools, dmtx-utils)";
     if (!barcode_tools_present())
         GTEST_SKIP() << "zbarimg or dmtxread is missing: install zbar-tools and dmtx-utils "
                         "(scripts/setup.sh does) to read the labels' barcodes back";

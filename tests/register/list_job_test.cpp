@@ -271,6 +271,12 @@ TYPED_TEST(ListJobs, TheRowsLeftAreCheckedAgainBeforeTheFirstPager) {
          "UPDATE capcodes SET state = 'programmed', job = NULL WHERE capcode "
          "= 1500002",
          "row 2 of job ward-7: capcode 1500002 is already in a pager: register record"},
+        // A label with a tab would be refused in the verified pager's record.
+        {"a label with a control character",
+         std::string("UPDATE job_rows SET edits = 'label=Ward' || ") +
+             (is_postgres_location(this->location) ? "chr(9)" : "char(9)") +
+             " || '3' WHERE row_no = 1",
+         "row 1 of job ward-7: U+0009 is a control character (TAB, character 5) in the label"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -188,6 +188,32 @@ TYPED_TEST(RegisterRules, TextThatIsNotOneLineOfUtf8IsRefusedBeforeAnyStatement)
     EXPECT_EQ(row->state, kProgrammed);
 }
 
+// What the program names itself (the table's path, the port, what the pager said) may hold
+// any bytes a file name can: the verified pager is recorded all the same, on both engines,
+// with such a text kept as a person reads it.
+TYPED_TEST(RegisterRules, APathThatIsNotUtf8StillRecordsTheVerifiedPager) {
+    const Holder who{"bench1", 1};
+    Taken t;
+    ASSERT_TRUE(this->reg->reserve(1000, who, t).is_ok());
+    ASSERT_TRUE(this->reg->begin_writing({t.capcode}, who).is_ok());
+    PagerRecord p = this->pager(t.capcode);
+    p.table = "/srv/tables/st\xE9 ward.tbl";
+    p.port = std::string("/dev/ttyUSB") + '\0' + "0";
+    p.message = "ok\nverified \xC3\xA4";
+    const Status recorded = this->reg->record(p, who);
+    ASSERT_TRUE(recorded.is_ok()) << recorded.message();
+    std::vector<PagerRecord> records;
+    ASSERT_TRUE(this->reg->find({}, records).is_ok());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].table, "/srv/tables/st\\xE9 ward.tbl");
+    EXPECT_EQ(records[0].port, "/dev/ttyUSB\\x000");
+    EXPECT_EQ(records[0].message, "ok\nverified \xC3\xA4") << "UTF-8 text is kept as it is";
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(t.capcode, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kProgrammed);
+}
+
 TYPED_TEST(RegisterRules, ProgrammedAndReservedCapcodesArePassedOver) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(this->program(1000), 1000u + i);
     // Another station holds 1006 while its pager is being programmed.

@@ -65,5 +65,22 @@ TEST(SqliteRegisterFile, OpeningItAgainKeepsTheProcesssLocks) {
     std::filesystem::remove_all(dir);
 }
 
+// A register in memory only (a rehearsal before any register exists) leaves no file named
+// after it in the folder the program runs in.
+TEST(SqliteRegisterFile, AnInMemoryRegisterMakesNoFile) {
+    char tmpl[] = "/tmp/qrv47-memreg-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    Status error;
+    std::unique_ptr<Database> db = open_sqlite(":memory:", error);
+    ASSERT_TRUE(db) << error.message();
+    EXPECT_TRUE(db->run("CREATE TABLE t (x INTEGER)", {}).ok());
+    db.reset();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace qrv47::reg

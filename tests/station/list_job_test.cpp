@@ -201,6 +201,11 @@ TEST_F(ListRows, EveryRowIsCheckedAsSetChecksIt) {
          "list.csv line 3 (row 2), column 1 (Pager): \"15OOOO2\": "},
         {"a line break in a label", "capcode1,label\n1500001,\"Ward\n3\"\n",
          "column 2 (label): \"Ward\\n3\": a label holds no line break"},
+        {"a tab in a label", "capcode1,label\n1500001,Ward\t3\n",
+         "column 2 (label): \"Ward\\t3\": a label holds no control character: U+0009 is a "
+         "control character (TAB, character 5)"},
+        {"an escape in a label", "capcode1;label\n1500001;\x1b[2JWard\n",
+         "a label holds no control character: U+001B is a control character (ESC, character 1)"},
         {"a logo text too long", "capcode1,prompt.0\n1500001,THIS IS FAR TOO LONG A NAME\n",
          "line 2 (row 1), column 2 (prompt.0): "},
         {"a line break in a cell", "capcode1,prompt.0\n1500001,\"DR\nSMITH\"\n",

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -45,6 +46,15 @@ inline std::string cups_kept_document(int job) {
     for (int i = 0; i < 600 && !std::filesystem::exists(path); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return std::filesystem::exists(path) ? path : std::string();
+}
+
+// What CUPS gave the queue's backend with job `job` (its copies and options: "copies=2",
+// "page-ranges=1 ..."), written before the document is kept; call after cups_kept_document().
+inline std::string cups_kept_options(int job) {
+    std::ifstream in(cups_test_folder() + "/out/job-" + std::to_string(job) + ".options");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace qrv47::testing

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "in_ci.h"
+
 namespace qrv47::testing {
 
 inline bool pdf_tools_present() {
@@ -17,11 +19,15 @@ inline bool pdf_tools_present() {
                "2>&1 && command -v pdftoppm >/dev/null 2>&1") == 0;
 }
 
-#define QRV47_NEED_PDF_TOOLS()                                                              \
-    do {                                                                                    \
-        if (!::qrv47::testing::pdf_tools_present())                                         \
-            GTEST_SKIP() << "pdftotext, pdfinfo or pdftoppm is missing: install "           \
-                            "poppler-utils (scripts/setup.sh does) to check the PDFs made"; \
+// In CI the tools are installed by the set-up: missing there, the case fails.
+#define QRV47_NEED_PDF_TOOLS()                                                               \
+    do {                                                                                     \
+        if (!::qrv47::testing::pdf_tools_present()) {                                        \
+            if (::qrv47::testing::in_ci())                                                   \
+                FAIL() << "pdftotext, pdfinfo or pdftoppm is missing in CI (poppler-utils)"; \
+            GTEST_SKIP() << "pdftotext, pdfinfo or pdftoppm is missing: install "            \
+                            "poppler-utils (scripts/setup.sh does) to check the PDFs made";  \
+        }                                                                                    \
     } while (0)
 
 inline std::string shell_quoted(const std::string& s) {

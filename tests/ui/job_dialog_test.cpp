@@ -43,12 +43,14 @@ public:
     std::optional<std::string> choose_open_file(const FileDialogRequest&) override {
         return open_file;
     }
-    std::optional<std::string> choose_save_file(const FileDialogRequest&) override {
+    FileDialogRequest last_save;  // what the last save dialog was asked for
+    std::optional<std::string> choose_save_file(const FileDialogRequest& request) override {
+        last_save = request;
         return save_file;
     }
     // What the print dialog returns (nullopt: cancelled).
-    std::optional<std::string> printer;
-    std::optional<std::string> choose_printer() override { return printer; }
+    std::optional<station::PrintChoice> printer;
+    std::optional<station::PrintChoice> choose_printer() override { return printer; }
 
 protected:
     void show_message(const std::string& text, Icon, const std::string&) override {
@@ -489,14 +491,19 @@ TEST_F(JobDialogTest, TheDeliverySheetAndLabelsOfTheSelectedJobAreSavedAsPdf) {
             key(Qt::Key_Space);
             const struct {
                 const char* button;
-                std::string file, said;
+                std::string file, said, title, suggested;
             } prints[] = {
-                {"cmdJobSheet", folder + "/sheet.pdf", "Delivery sheet of job ward-20 saved to "},
-                {"cmdJobLabels", folder + "/labels.pdf", "2 label(s) of job ward-20 saved to "},
+                {"cmdJobSheet", folder + "/sheet.pdf", "Delivery sheet of job ward-20 saved to ",
+                 "Save the delivery sheet of job ward-20", "ward-20-sheet.pdf"},
+                {"cmdJobLabels", folder + "/labels.pdf", "2 label(s) of job ward-20 saved to ",
+                 "Save the labels of job ward-20", "ward-20-labels.pdf"},
             };
             for (const auto& p : prints) {
                 op.save_file = p.file;
                 widget<QPushButton>(d, p.button)->click();
+                // The dialog says what it saves and offers a name for it.
+                EXPECT_EQ(op.last_save.title, p.title);
+                EXPECT_EQ(op.last_save.suggested_name, p.suggested);
                 EXPECT_EQ(text(d, "lblJobStatus"), p.said + p.file);
                 const std::string pdf = qrv47::testing::pdf_text(p.file);
                 for (const char* capcode : {"1500000", "1500001"})
@@ -542,18 +549,20 @@ TEST_F(JobDialogTest, TheSheetAndLabelsGoToTheChosenPrinter) {
             op.printer.reset();
             widget<QPushButton>(d, "cmdPrintSheet")->click();
             EXPECT_EQ(qrv47::testing::cups_kept_jobs(), before);
-            op.printer = "qrv47-test";
             const struct {
                 const char* button;
                 const char* said;
                 const char* text;
+                station::PrintChoice choice;
+                const char* options;  // what reached the queue beside the document
             } prints[] = {
                 {"cmdPrintSheet", "Delivery sheet of job ward-21 sent to printer qrv47-test",
-                 "Received 2 pager(s)"},
+                 "Received 2 pager(s)", {"qrv47-test", 1, ""}, "copies=1"},
                 {"cmdPrintLabels", "2 label(s) of job ward-21 sent to printer qrv47-test",
-                 "1500001"},
+                 "1500001", {"qrv47-test", 3, "1-2"}, "copies=3"},
             };
             for (const auto& p : prints) {
+                op.printer = p.choice;
                 widget<QPushButton>(d, p.button)->click();
                 const std::string said = text(d, "lblJobStatus");
                 EXPECT_EQ(said.rfind(p.said, 0), 0u) << said;
@@ -564,6 +573,12 @@ TEST_F(JobDialogTest, TheSheetAndLabelsGoToTheChosenPrinter) {
                 ASSERT_FALSE(kept.empty()) << said;
                 EXPECT_NE(qrv47::testing::pdf_text(kept).find(p.text), std::string::npos)
                     << p.button;
+                const std::string options =
+                    qrv47::testing::cups_kept_options(std::stoi(said.substr(at + 11)));
+                EXPECT_EQ(options.rfind(p.options, 0), 0u) << options;
+                EXPECT_EQ(options.find("page-ranges=1-2") != std::string::npos,
+                          !p.choice.pages.empty())
+                    << options;
             }
             EXPECT_TRUE(op.boxes.empty());
         });

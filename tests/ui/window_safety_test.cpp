@@ -449,6 +449,15 @@ TEST_F(WindowSafetyTest, FileDialogsStartBesideTheTableAndSaveAddsTheExtension) 
     EXPECT_EQ(save->selectedFiles().front().toStdString(), tables + "/north.tbl");
     save->selectFile(QString::fromStdString(tables + "/south.bak"));
     EXPECT_EQ(save->selectedFiles().front().toStdString(), tables + "/south.bak");
+    // A PDF's dialog says what it saves, offers a name, and a name typed bare is a PDF's.
+    FileDialogRequest pdf{tables, "PDF files (*.pdf)", "*.pdf", "Save the labels of job ward-7",
+                          "ward-7-labels.pdf"};
+    const auto sheet = make_file_dialog(&win(), FileDialogKind::Save, pdf);
+    EXPECT_EQ(sheet->windowTitle().toStdString(), pdf.title);
+    ASSERT_EQ(sheet->selectedFiles().size(), 1);
+    EXPECT_EQ(sheet->selectedFiles().front().toStdString(), tables + "/ward-7-labels.pdf");
+    sheet->selectFile(QString::fromStdString(tables + "/east"));
+    EXPECT_EQ(sheet->selectedFiles().front().toStdString(), tables + "/east.pdf");
     if (config.isNull())
         qunsetenv("XDG_CONFIG_HOME");
     else
@@ -624,6 +633,33 @@ TEST_F(WindowSafetyTest, StationBoardsAreTickedFromTheSerialPortsFound) {
     EXPECT_TRUE(again.apply());
     ASSERT_TRUE(saved.load(settings_folder, problems));
     EXPECT_EQ(saved.get(station::kKeyBoards).value_or(""), "/dev/ttyUSB2");
+}
+
+// The language is chosen from the ones the programs speak, each named in its own words; the
+// file keeps its code, and the first choice takes the setting out (the desktop's language).
+TEST_F(WindowSafetyTest, StationLanguageIsChosenByItsOwnName) {
+    const std::string settings_folder = folder;
+    StationSettingsDialog dialog(op, settings_folder, {}, &win());
+    auto* language = qobject_cast<QComboBox*>(dialog.field(station::kKeyLanguage));
+    ASSERT_NE(language, nullptr);
+    EXPECT_FALSE(language->isEditable());
+    EXPECT_EQ(language->accessibleName(), "Language");
+    ASSERT_EQ(language->count(), 6);
+    language->setCurrentIndex(language->findText(QString::fromUtf8("Deutsch")));
+    EXPECT_TRUE(dialog.apply());
+    station::StationSettings saved;
+    std::vector<station::SettingsProblem> problems;
+    ASSERT_TRUE(saved.load(settings_folder, problems));
+    EXPECT_EQ(saved.get(station::kKeyLanguage).value_or(""), "de");
+
+    StationSettingsDialog again(op, settings_folder, {}, &win());
+    auto* chosen = qobject_cast<QComboBox*>(again.field(station::kKeyLanguage));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->currentText(), QString::fromUtf8("Deutsch"));
+    chosen->setCurrentIndex(0);
+    EXPECT_TRUE(again.apply());
+    ASSERT_TRUE(saved.load(settings_folder, problems));
+    EXPECT_FALSE(saved.get(station::kKeyLanguage));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "language/language_setup.h"
 #include "station/label_sizes.h"
 #include "ui/qt_operator.h"
 
@@ -28,6 +29,7 @@ QString caption(const std::string& key) {
         {station::kKeyShopAddress, "Shop &address"},
         {station::kKeyShopPhone, "Shop p&hone"},
         {station::kKeyLabelSize, "Label si&ze"},
+        {station::kKeyLanguage, "Lang&uage"},
     };
     const auto it = kCaptions.find(key);
     return it == kCaptions.end() ? QString::fromStdString(key) : QString::fromLatin1(it->second);
@@ -49,8 +51,8 @@ StationSettingsDialog::StationSettingsDialog(QtOperator& op, std::string folder,
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
         QStringLiteral("What this station works with; the command line still wins. Changes "
-                       "take effect on OK, except the link and the register: those when the "
-                       "window next starts. An empty field removes the setting."),
+                       "take effect on OK, except the link, the register and the language: those "
+                       "when the window next starts. An empty field removes the setting."),
         this);
     intro->setObjectName(QStringLiteral("settingsIntro"));
     intro->setWordWrap(true);
@@ -62,7 +64,17 @@ StationSettingsDialog::StationSettingsDialog(QtOperator& op, std::string folder,
         // without it, and is saved only when it is changed.
         const QString value = QString::fromStdString(shown_before(key));
         QWidget* w = nullptr;
-        if (key == station::kKeyLink || key == station::kKeyPort || key == station::kKeyLabelSize) {
+        if (key == station::kKeyLanguage) {
+            // Each language in its own words; the setting holds its code.
+            auto* list = new QComboBox(this);
+            list->addItem(QStringLiteral("The desktop's language"), QString());
+            for (const OfferedLanguage& l : offered_languages())
+                list->addItem(QString::fromUtf8(l.name), QString::fromLatin1(l.code));
+            const int at = list->findData(value);
+            list->setCurrentIndex(at < 0 ? 0 : at);
+            w = list;
+        } else if (key == station::kKeyLink || key == station::kKeyPort ||
+                   key == station::kKeyLabelSize) {
             auto* list = new QComboBox(this);
             list->setEditable(true);
             list->addItem(QString());
@@ -144,7 +156,8 @@ QWidget* StationSettingsDialog::field(const std::string& key) const {
 
 QString StationSettingsDialog::text_of(const std::string& key) const {
     QWidget* w = field(key);
-    if (auto* list = qobject_cast<QComboBox*>(w)) return list->currentText().trimmed();
+    if (auto* list = qobject_cast<QComboBox*>(w))
+        return list->isEditable() ? list->currentText().trimmed() : list->currentData().toString();
     if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text().trimmed();
     return {};
 }
