@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 
@@ -633,6 +634,24 @@ TEST_F(WindowSafetyTest, StationBoardsAreTickedFromTheSerialPortsFound) {
     EXPECT_TRUE(again.apply());
     ASSERT_TRUE(saved.load(settings_folder, problems));
     EXPECT_EQ(saved.get(station::kKeyBoards).value_or(""), "/dev/ttyUSB2");
+}
+
+// Every field of Station settings has an access letter of its own (Alt+B once).
+TEST_F(WindowSafetyTest, StationSettingsAccessLettersAreUnique) {
+    StationSettingsDialog dialog(op, folder, {}, &win());
+    std::map<QChar, QString> seen;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->buddy()) continue;
+        const QString text = label->text();
+        const int at = text.indexOf('&');
+        ASSERT_GE(at, 0) << text.toStdString() << " has no access letter";
+        const QChar letter = text.at(at + 1).toLower();
+        EXPECT_FALSE(seen.count(letter))
+            << "Alt+" << QString(letter).toStdString() << ": " << seen[letter].toStdString()
+            << " and " << text.toStdString();
+        seen[letter] = text;
+    }
+    EXPECT_GE(seen.size(), station::StationSettings::keys().size() + 1);
 }
 
 // The language is chosen from the ones the programs speak, each named in its own words; the

@@ -124,7 +124,7 @@ StationSettingsDialog::StationSettingsDialog(QtOperator& op, std::string folder,
     if (boards_->count() > 0) boards_->setCurrentRow(0);
     boards_->setMaximumHeight(110);
     auto* boards_label =
-        new QLabel(QStringLiteral("Programmer &boards (tick two or more for a gang batch)"), this);
+        new QLabel(QStringLiteral("Programmer boar&ds (tick two or more for a gang batch)"), this);
     boards_label->setBuddy(boards_);
     form->addRow(boards_label, boards_);
 
