@@ -406,7 +406,10 @@ Status BatchRegister::begin_writing(const PagerImage& image) {
     if (rehearsal_) return Status::ok();
     std::vector<std::uint32_t> individual;
     if (Status s = reg_.individual(capcode_slots(image, increased_), individual); !s) return s;
-    Status s = reg_.begin_writing(individual, holder_, accepted_);
+    // A replacement claims the lost pager's record and its capcodes at once, one replacement
+    // at a time; a killed one leaves them in doubt, naming both.
+    Status s = replacement_ ? reg_.begin_replacing(replacement_->old.id, individual, holder_)
+                            : reg_.begin_writing(individual, holder_, accepted_);
     if (s) fault_point("after-gate");
     return s;
 }
@@ -437,15 +440,17 @@ Status BatchRegister::settle(reg::PagerRecord& record) {
         return Status::ok();
     }
     fault_point("after-verify");
-    if (replacement_) carry_over(*replacement_, record);
+    if (replacement_) {
+        carry_over(*replacement_, record);
+        // The record ends the replacement in its own transaction.
+        record.replaces = replacement_->old.id;
+        record.replace_reason = replacement_->reason;
+    }
     Status s = reg_.record(record, holder_, accepted_);
     fault_point("after-record");
     const bool stored = record.id != 0;
-    if (replacement_ && s) {
-        bool done = false;
-        s = finish_replacement(reg_, *replacement_, record, done);
-        if (s) replaced_ = done;
-    }
+    if (replacement_ && stored) replaced_ = s && verified;
+    if (replacement_ && !verified) record.replaces = 0;
     held_.clear();
     // A pager whose record was lost: only a reservation never sent a byte goes back; any
     // other stays taken (its lease ends in doubt).
