@@ -404,6 +404,7 @@ Status BatchRegister::take_for_job(std::uint32_t& capcode, int& row) {
 
 Status BatchRegister::begin_writing(const PagerImage& image) {
     if (rehearsal_) return Status::ok();
+    fault_point("before-gate");
     std::vector<std::uint32_t> individual;
     if (Status s = reg_.individual(capcode_slots(image, increased_), individual); !s) return s;
     // A replacement claims the lost pager's record and its capcodes at once, one replacement

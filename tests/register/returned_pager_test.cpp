@@ -333,6 +333,60 @@ TYPED_TEST(ReturnedPager, ReplacementsRefused) {
     EXPECT_EQ(read_capcode_value(second.memory.image(), 0), kJobFrom);
 }
 
+// Two stations replace one lost pager at once, both past their checks: the first to reach its
+// gate claims the pager, and the other is refused there before any byte, told who replaces it
+// and since when; the first then writes, verifies and replaces it.
+TYPED_TEST(ReturnedPager, TwoReplacementsOfOnePagerAtOnceWriteOnePager) {
+    Board lost;
+    ASSERT_TRUE(lost.opened.is_ok());
+    const PagerRecord old = this->harbour_pager(lost);
+    Board first_board, second_board;
+    ASSERT_TRUE(first_board.opened.is_ok());
+    ASSERT_TRUE(second_board.opened.is_ok());
+    const PagerImage factory = second_board.memory.image();
+    // Each station stops itself at a fault point (SIGSTOP) until the test lets it go on.
+    const auto start = [&](Board& board, const char* point, const std::string& out) {
+        std::vector<std::string> args = {
+            QRV47CTL, "write",  this->other, "--replace", std::to_string(kJobFrom), "--reason",
+            "lost",   "--link", "usb",       "--port",    board.sim->device_path(), "--register",
+            this->location};
+        ::setenv("QRV47_FAULT_POINT", point, 1);
+        const pid_t pid = spawn(args, out);
+        ::unsetenv("QRV47_FAULT_POINT");
+        return pid;
+    };
+    const auto stopped = [](pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+    };
+    const std::string first_out = this->dir + "/first.txt", second_out = this->dir + "/second.txt";
+    const pid_t second = start(second_board, "before-gate:stop", second_out);
+    ASSERT_TRUE(stopped(second)) << slurp(second_out);
+    const pid_t first = start(first_board, "after-gate:stop", first_out);
+    ASSERT_TRUE(stopped(first)) << slurp(first_out);
+
+    ::kill(second, SIGCONT);
+    EXPECT_EQ(wait_exit(second), 1) << slurp(second_out);
+    EXPECT_NE(slurp(second_out).find("is being replaced already, by process " +
+                                     std::to_string(first) + " at station "),
+              std::string::npos)
+        << slurp(second_out);
+    EXPECT_EQ(second_board.memory.image(), factory) << "refused before any byte";
+
+    ::kill(first, SIGCONT);
+    ASSERT_EQ(wait_exit(first), 0) << slurp(first_out);
+    EXPECT_EQ(read_capcode_value(first_board.memory.image(), 0), kJobFrom);
+    std::vector<PagerRecord> verified;
+    for (const PagerRecord& r : this->records())
+        if (r.outcome == kVerified) verified.push_back(r);
+    ASSERT_EQ(verified.size(), 2u);
+    EXPECT_EQ(verified[0].id, old.id);
+    EXPECT_EQ(verified[0].replaced_by, verified[1].id);
+    EXPECT_EQ(verified[1].replaces, old.id);
+    EXPECT_EQ(this->row(kJobFrom)->state, kProgrammed);
+    EXPECT_EQ(this->row(kJobFrom)->pager, verified[1].id);
+}
+
 // A replacement killed once its gate has claimed the lost pager (no byte sent yet): while its
 // claim lives, another station's replacement is refused before a byte, told who replaces the
 // pager and since when; once its lease ran out the capcode is in doubt, naming the lost
