@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "cli/batch_interrupt.h"
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "cli/image_diff.h"
@@ -74,12 +75,17 @@ int cmd_read(const Args& a, CliOperator& op) {
     if (!may_write(file, station::OutputKind::Table, op, "nothing was read")) return kFailed;
     if (exists) op.answer_next(editor::kQuestionOverwriteFile, true);
     auto ed = start_editor(op, link_of(a));
+    BatchInterrupt interrupt;
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
     if (!session.start()) return kFailed;
     // "Read success!" is said once the table is saved: a read whose file fails is no success.
     op.hold_success();
-    ed->pager_read();
+    if (!run_stoppable(session, op, [&] { ed->pager_read(); })) {
+        op.release_success(false);
+        (void)session.finish();
+        return BatchInterrupt::kExitStatus;
+    }
     if (a.dry_run) {
         op.release_success(true);
         const bool reached = session.dry_run_stop().has_value();
@@ -122,11 +128,15 @@ bool open_configuration(editor::Editor& ed, const std::string& path) {
 int cmd_verify(const Args& a, CliOperator& op) {
     auto ed = start_editor(op, link_of(a));
     if (!open_configuration(*ed, a.operands[0])) return kFailed;
+    BatchInterrupt interrupt;
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
     if (!session.start()) return kFailed;
     session.forget_last_transfer();
-    ed->pager_verify();
+    if (!run_stoppable(session, op, [&] { ed->pager_verify(); })) {
+        (void)session.finish();
+        return BatchInterrupt::kExitStatus;
+    }
     if (a.dry_run) {
         const bool reached = session.dry_run_stop().has_value();
         if (reached) op.info(dry_run_write_text(session, a.operands[0]));
@@ -143,10 +153,14 @@ int cmd_diff_pager(const Args& a, CliOperator& op) {
     auto ed = start_editor(op, link_of(a));
     if (!open_table(*ed, a.operands[0])) return kUsage;
     const Snapshot file = snapshot(*ed);
+    BatchInterrupt interrupt;
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
     if (!session.start()) return kUsage;
-    ed->pager_read();
+    if (!run_stoppable(session, op, [&] { ed->pager_read(); })) {
+        (void)session.finish();
+        return BatchInterrupt::kExitStatus;
+    }
     const bool read = !ed->transfer.operation_failed;
     if (!session.finish() || !read) return kUsage;
     return print_diff(diff_lines(file, snapshot(*ed)));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/batch_front_end.h"
+#include "cli/batch_interrupt.h"
 #include "cli/commands.h"
 #include "cli/editor_setup.h"
 #include "cli/register_setup.h"
@@ -41,9 +42,16 @@ int cmd_write(const Args& a, CliOperator& op) {
     if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
     std::optional<station::Replacement> replacement;
     if (a.replace && !plan_cli_replacement(a, reg.get(), op, replacement)) return kFailed;
+    // Ctrl+C: the first lets the pager finish and verify (it is recorded), the second aborts
+    // it from the link's next wait (recorded as interrupted), as in a batch.
+    BatchInterrupt interrupt;
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
     if (!session.start()) return kFailed;
+    op.on_pump = [&session] {
+        if (BatchInterrupt::abort_requested()) throw PagerAborted{};
+        session.pump();
+    };
 
     // One pager, no advance: the ledger only numbers it.
     station::GangLedger ledger(ed->image, {false, false}, 1, {});
@@ -55,6 +63,7 @@ int cmd_write(const Args& a, CliOperator& op) {
     options.dry_run = a.dry_run;
     options.single = true;
     options.replacement = replacement;
+    options.stop_requested = [] { return BatchInterrupt::stop_requested(); };
     const station::LogContext log{ed->state.current_file, session.link_name(), session.port_name(),
                                   station::station_name(a.station), station::station_user()};
     CliFrontEnd front(op);
@@ -74,7 +83,9 @@ int cmd_write(const Args& a, CliOperator& op) {
     if (!r.books) op.message(r.books.message(), Icon::Error);
     if (replacement) say_replacement(*replacement, r, op);
     const bool done = r.outcome == Outcome::Verified && r.books;
-    return session.finish() && done ? kOk : kFailed;
+    const bool finished = session.finish();
+    if (BatchInterrupt::stop_requested()) return BatchInterrupt::kExitStatus;
+    return finished && done ? kOk : kFailed;
 }
 
 }  // namespace qrv47::cli

@@ -171,6 +171,36 @@ TEST_F(BatchInterruptTest, CtrlCOnACookedPortFinishesThePagerThenPutsThePortBack
         EXPECT_EQ(e.path().filename().string().find(".qrv47-"), std::string::npos) << e.path();
 }
 
+// A single write takes Ctrl+C as a batch's pager does: on a cooked port the pager is finished
+// and verified over the raw line, recorded, the command ends with 130 and the port has its
+// settings back.
+TEST_F(BatchInterruptTest, CtrlCDuringASingleWriteFinishesThePager) {
+    std::atomic<pid_t> station{-1};
+    std::atomic<bool> sent{false};
+    Board board(0, /*cooked_tty=*/true, [&](int, int, int) {
+        if (sent.exchange(true)) return;
+        while (station.load() <= 0) std::this_thread::yield();
+        ::kill(station.load(), SIGINT);
+    });
+    ASSERT_TRUE(board.opened.is_ok()) << board.opened.message();
+    const std::string tty = board.sim->device_path();
+    const termios before = settings_of(tty);
+    pid = spawn({QRV47CTL, "write", table, "--link", "usb", "--port", tty, "--register", location},
+                output);
+    station.store(pid);
+    EXPECT_EQ(wait_exit(pid), 130) << slurp(output);
+    pid = -1;
+    const std::string said = slurp(output);
+    EXPECT_TRUE(sent.load());
+    EXPECT_NE(said.find("Verify Success!"), std::string::npos) << said;
+    const std::vector<PagerRecord> all = records();
+    ASSERT_EQ(all.size(), 1u) << said;
+    EXPECT_EQ(all[0].outcome, kVerified);
+    const termios after = settings_of(tty);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
 TEST_F(BatchInterruptTest, ASecondBatchOnTheSameTableIsToldItIsInUse) {
     Board slow(15), other;
     pid = spawn({QRV47CTL, "batch", table, "--increase", "1", "--count", "100", "--link", "usb",

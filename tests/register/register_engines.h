@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "in_ci.h"
@@ -60,7 +61,12 @@ public:
             return {};
         }
         static std::atomic<int> counter{0};
-        schema_ = "qrv47_t" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        // Unique beyond this process too: a station remembers each register it used by its
+        // location (its sequence), and a later test process with this one's pid would
+        // otherwise meet an earlier run's register at the same place.
+        static const unsigned run = std::random_device{}();
+        schema_ = "qrv47_t" + std::to_string(::getpid()) + "_" + std::to_string(run) + "_" +
+                  std::to_string(counter++);
         // The schema's name is the test's own, never input.
         admin_->run("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
         if (const reg::Result r = admin_->run("CREATE SCHEMA " + schema_); !r.ok()) {
