@@ -89,6 +89,14 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
+    // The batch dialog waits for the operator: open, active, its Write usable (the board has
+    // shown the next pager's capcodes).
+    static bool waiting_for_a_pager(QDialog* dialog) {
+        if (!dialog || dialog->objectName() != "Form2" || QApplication::activeWindow() != dialog)
+            return false;
+        auto* write = dialog->findChild<QPushButton*>(QStringLiteral("cmdWrite"));
+        return write && write->isEnabled();
+    }
     // Opens the batch dialog with capcode 1 increased and runs `drive` once it waits for its
     // first pager with the keyboard on its Write button; returns when the dialog has closed.
     void batch(const std::function<void(QDialog*)>& drive) {
@@ -102,9 +110,7 @@ protected:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != "Form2" ||
-                QApplication::activeWindow() != dialog)
-                return;
+            if (!waiting_for_a_pager(dialog)) return;
             poll.stop();
             driven = true;
             drive(dialog);
@@ -147,9 +153,7 @@ protected:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != "Form2" ||
-                QApplication::activeWindow() != dialog)
-                return;
+            if (!waiting_for_a_pager(dialog)) return;
             poll.stop();
             driven = true;
             drive(dialog);
@@ -160,10 +164,17 @@ protected:
         QTest::keyClick(target ? target : &app->window(), key);
         EXPECT_TRUE(driven);
     }
+    // The space bar in the batch dialog; returns once the pager it started has ended (the
+    // board writes it on its own thread) and the dialog waits for the next, or has closed.
     void space(QDialog* dialog) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
         QTest::keyClick(target, Qt::Key_Space);
+        const editor::ProgrammingDialog& form2 = app->editor().form2;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !form2.open || form2.cmdWrite.enabled; }, kPagerEnds));
     }
+    // Only a hung board or register takes this long: the test fails instead of hanging.
+    static constexpr int kPagerEnds = 120000;
     std::string text(QWidget* dialog, const char* label) {
         return widget<QLabel>(dialog, label)->text().toStdString();
     }
