@@ -6,11 +6,41 @@
 
 namespace qrv47::cli {
 
+namespace {
+
+// A script's --yes is meant for its files: one capcode in two pagers takes a person's Yes, or
+// the shop's word that it is shared (a group capcode), never a script's.
+std::string held_refusal(const pipeline::Question& question) {
+    const std::string text = question.text();
+    std::string why;
+    for (const reg::CapcodeUse& use : question.uses) {
+        const std::string c = std::to_string(use.capcode);
+        why = use.pager ? "a capcode meant for several pagers is declared a group capcode first "
+                          "(qrv47ctl register group add " +
+                              c + ")"
+                        : "settle it first (qrv47ctl register settle " + c +
+                              " programmed|not-programmed)";
+    }
+    return text.substr(0, text.find("\r\n")) +
+           " --yes does not write it into another pager: " + why +
+           ", or answer the question at a terminal. Nothing was written.";
+}
+
+}  // namespace
+
 bool CliFrontEnd::ask(const pipeline::Question& question) {
+    using Kind = pipeline::Question::Kind;
+    if (question.kind == Kind::CapcodeHeld && op_.yes_preset()) {
+        op_.message(held_refusal(question), Icon::Error);
+        return false;
+    }
     if (op_.ask_yes_no(question.text(), Icon::Question)) return true;
     switch (question.kind) {
-        case pipeline::Question::Kind::ReturnedPager:
+        case Kind::ReturnedPager:
             op_.line("Nothing was written over that pager (--yes writes over it).");
+            break;
+        case Kind::CapcodeHeld:
+            op_.line("Nothing was written (--yes writes it).");
             break;
     }
     return false;

@@ -74,6 +74,9 @@ std::string dry_run_write_text(const station::LinkSession& session, const std::s
 // After "Verify Error!": prints every byte the pager differs in, by field, and returns the text
 // (empty when the last verify found no difference).
 std::string report_mismatch(station::LinkSession& session, CliOperator& op);
+// Write's and verify's FILE: a configuration text that `job new --table` takes, as that job's
+// pagers are written, or else a table opened with the table's messages.
+bool open_configuration(editor::Editor& ed, const std::string& path);
 // File>Open of `path` in `ed`, with what the window says about the file printed under its name.
 bool open_named(editor::Editor& ed, CliOperator& op, const std::string& path);
 // "qrv47ctl: warning: capcode2: Capcode 1 and capcode 2 are both ...", when they are.

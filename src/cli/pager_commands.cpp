@@ -1,4 +1,5 @@
-// The Pager menu from a shell: read, write, verify, and diff against the pager.
+// The Pager menu from a shell: read, verify, and diff against the pager (write has a file of
+// its own).
 #include <cctype>
 #include <iostream>
 
@@ -107,9 +108,6 @@ bool register_rehearsal(const Args& a) {
     return a.dry_run || (a.station.simulate && a.station.register_location.empty());
 }
 
-namespace {
-// A configuration text that `job new --table` takes is written as that job's pagers are; any
-// other file is opened as a table, with the table's messages.
 bool open_configuration(editor::Editor& ed, const std::string& path) {
     PagerImage image{};
     if (read_table_file(path).outcome == TableRead::WrongModel &&
@@ -121,57 +119,23 @@ bool open_configuration(editor::Editor& ed, const std::string& path) {
     return open_table(ed, path);
 }
 
-// Write and Verify differ only in the Pager command they run on the opened table, and in that
-// a write is checked against the register and recorded in it.
-int run_on_table(const Args& a, CliOperator& op, void (editor::Editor::*command)(), bool writes) {
+int cmd_verify(const Args& a, CliOperator& op) {
     auto ed = start_editor(op, link_of(a));
     if (!open_configuration(*ed, a.operands[0])) return kFailed;
-    const bool rehearsal = register_rehearsal(a);
-    if (writes && !backup_folder_ready(a, op)) return kFailed;
-    std::unique_ptr<reg::Register> reg;
-    std::vector<std::uint32_t> accepted;
-    std::optional<station::Replacement> replacement;
-    if (writes) {
-        if (!open_cli_register(a, rehearsal, op, reg)) return kFailed;
-        if (a.replace && !plan_cli_replacement(a, reg.get(), op, *ed, replacement)) return kFailed;
-        if (replacement) accepted = replacement->capcodes;
-        if (reg && !replacement && !confirm_capcodes_free(*reg, ed->image, op, accepted))
-            return kFailed;
-    }
     CliLinkSession session(*ed, op, link_options(a));
     set_up_session(session, a, op);
-    if (writes && reg) check_returned_pager(session, *reg, op, accepted);
-    if (writes && reg && !rehearsal) claim_before_write(session, *reg, accepted);
     if (!session.start()) return kFailed;
-    const std::size_t before = op.shown().size();
     session.forget_last_transfer();
-    ((*ed).*command)();
+    ed->pager_verify();
     if (a.dry_run) {
         const bool reached = session.dry_run_stop().has_value();
         if (reached) op.info(dry_run_write_text(session, a.operands[0]));
         return session.finish() && reached ? kOk : kFailed;
     }
     if (!session.last_backup().empty()) op.info("Backup saved as " + session.last_backup());
-    const std::string mismatch = report_mismatch(session, op);
-    bool done = !ed->transfer.operation_failed;
-    // A pager the operator chose not to write over was sent nothing: there is nothing to record.
-    if (writes && reg && !rehearsal && !session.stopped_by_check()) {
-        reg::PagerRecord record;
-        done = record_single_write(*reg, *ed, session, op, before, mismatch, accepted, &record,
-                                   replacement ? &*replacement : nullptr) &&
-               done;
-        if (replacement) done = finish_cli_replacement(*reg, *replacement, record, op) && done;
-    }
+    (void)report_mismatch(session, op);
+    const bool done = !ed->transfer.operation_failed;
     return session.finish() && done ? kOk : kFailed;
-}
-}  // namespace
-
-int cmd_write(const Args& a, CliOperator& op) {
-    return run_on_table(a, op, &editor::Editor::pager_write, true);
-}
-
-int cmd_verify(const Args& a, CliOperator& op) {
-    return run_on_table(a, op, &editor::Editor::pager_verify, false);
 }
 
 int cmd_diff_pager(const Args& a, CliOperator& op) {

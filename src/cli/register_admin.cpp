@@ -53,7 +53,10 @@ int in_doubt(reg::Register& reg, CliOperator& op) {
     std::cout << "CAPCODE  STATION  PID  RECORD\n";
     for (const reg::Reservation& r : rows)
         std::cout << format_capcode(r.capcode) << "  " << terminal_safe(r.host) << "  " << r.pid
-                  << "  " << (r.pager ? std::to_string(r.pager) : std::string("-")) << "\n";
+                  << "  " << (r.pager ? std::to_string(r.pager) : std::string("-"))
+                  // A replacement's capcode names the lost pager's record too.
+                  << (r.replaces ? "  replacing #" + std::to_string(r.replaces) : std::string())
+                  << "\n";
     if (rows.empty()) op.info("No capcode is in doubt.");
     return kOk;
 }

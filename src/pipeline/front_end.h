@@ -17,9 +17,14 @@ struct Question {
         // The seated pager holds capcodes the register knows (a verified pager's, in doubt):
         // write over it?
         ReturnedPager,
+        // A single write's own capcode is another verified pager's, or in doubt: write it into
+        // this pager too?  One capcode at a time.
+        CapcodeHeld,
     };
     Kind kind = Kind::ReturnedPager;
-    std::vector<reg::CapcodeUse> uses;  // ReturnedPager: what the register knows of them
+    // What the register knows of the capcodes: ReturnedPager, those the seated pager holds;
+    // CapcodeHeld, the one the image would write.
+    std::vector<reg::CapcodeUse> uses;
     // The question as the operator reads it.
     std::string text() const;
 };

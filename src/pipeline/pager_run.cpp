@@ -4,6 +4,7 @@
 
 #include "image/addresses.h"
 #include "image/capcode.h"
+#include "station/register_batch.h"
 #include "station/returned_pager.h"
 #include "station/verify_report.h"
 
@@ -67,12 +68,14 @@ PagerRun::PagerRun(station::GangLedger& ledger, editor::Editor& ed, station::Lin
         [this](const PagerImage& image) { return book_->begin_writing(image); });
     // A pager that comes back is asked about before anything is written over it.
     session_.set_pager_check([this](const PagerImage& pager) { return check_returned(pager); });
+    if (options_.replacement) book_->set_replacement(&*options_.replacement);
 }
 
 bool PagerRun::check_returned(const PagerImage& pager) {
     Question q;
     q.kind = Question::Kind::ReturnedPager;
-    if (Status s = station::returned_pager_uses(*reg_, pager, {}, q.uses); !s) {
+    // What the operator agreed to write already is not asked about again.
+    if (Status s = station::returned_pager_uses(*reg_, pager, accepted_, q.uses); !s) {
         front_.tell_error(s.message() + "; nothing was written.");
         return false;
     }
@@ -91,6 +94,32 @@ bool PagerRun::failed_pager_seated() {
             read_capcode_value(pager, slot) != read_capcode_value(ed_.image, slot))
             return false;
     return true;
+}
+
+Status PagerRun::single_capcodes(bool& declined) {
+    declined = false;
+    accepted_.clear();
+    if (options_.replacement) {
+        // The lost pager's capcodes are this pager's to write: the register holds them for it.
+        station::apply_replacement(*options_.replacement, ed_.image);
+        ed_.read_capcode();
+        accepted_ = options_.replacement->capcodes;
+    } else if (reg_) {
+        std::vector<reg::CapcodeUse> uses;
+        if (Status s = station::held_capcode_uses(*reg_, ed_.image, uses); !s) return s;
+        for (const reg::CapcodeUse& use : uses) {
+            Question q;
+            q.kind = Question::Kind::CapcodeHeld;
+            q.uses = {use};
+            if (!front_.ask(q)) {
+                declined = true;
+                return Status::ok();
+            }
+            accepted_.push_back(use.capcode);
+        }
+    }
+    if (book_) book_->set_accepted(accepted_);
+    return Status::ok();
 }
 
 void PagerRun::abandon() {
@@ -121,9 +150,15 @@ PagerResult PagerRun::run_pager() {
         book_->pass_over_retry();
         retry_ = false;
     }
-    Status taken = ledger_.take(ed_.image, retry_, [&](PagerImage& image) {
-        return book_ ? book_->take(image, r.notes) : Status::ok();
-    });
+    bool declined = false;
+    Status taken = options_.single ? single_capcodes(declined)
+                                   : ledger_.take(ed_.image, retry_, [&](PagerImage& image) {
+                                         return book_ ? book_->take(image, r.notes) : Status::ok();
+                                     });
+    if (declined) {
+        ledger_.give_back();
+        return r;
+    }
     if (!taken) {
         ledger_.give_back();
         r.outcome = book_ && book_->list_done() ? Outcome::ListDone : Outcome::Refused;
@@ -148,14 +183,18 @@ PagerResult PagerRun::run_pager() {
     front_.pager_starting();
     bool interrupted = false;
     try {
-        ed_.programming_write();
+        if (options_.single)
+            ed_.pager_write();
+        else
+            ed_.programming_write();
     } catch (const PagerAborted&) {
         interrupted = true;
     }
     std::vector<station::ShownText> shown = front_.shown();
+    r.backup = session_.last_backup();
     if (!interrupted) {
         // Stopped before the pager's first byte (a capcode clash), said why: not written.
-        if (ed_.form2.stopped) {
+        if (!options_.single && ed_.form2.stopped) {
             abandon();
             r.said = shown.empty() ? std::string() : first_line(shown.front().text);
             return r;
@@ -219,6 +258,8 @@ void PagerRun::settle(PagerResult& r, const station::PagerFacts& facts) {
         reg::PagerRecord pager = station::make_record(facts, context_);
         if (Status s = book_->settle(pager); !s) r.books = s;
         book_->name_in_log(pager, r.record);
+        r.recorded = pager.id;
+        if (options_.replacement) r.replaced = book_->replaced();
     }
     station::LogContext board = context_.log;
     board.port = options_.board;  // the board as the operator named it

@@ -13,8 +13,14 @@
 //
 //   PagerRun run(ledger, ed, session, reg, front_end, options, context);
 //   for (;;) { PagerResult r = run.run_pager(); ... show r, decide whether to go on ... }
+//
+// A single write (Options::single: qrv47ctl write, the window's Pager > Write) runs the same
+// steps on one pager with the image's own capcodes: instead of a take, a capcode another pager
+// holds, or in doubt, is asked about; a replacement writes the lost pager's capcodes, and the
+// register takes the lost pager's record for it at the gate.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +31,7 @@
 #include "register/register.h"
 #include "station/gang_batch.h"
 #include "station/link_session.h"
+#include "station/pager_replacement.h"
 #include "station/register_batch.h"
 
 namespace qrv47::pipeline {
@@ -42,8 +49,9 @@ enum class Outcome {
                    // register could not be asked: `said`)
     CountReached,  // the run's count of pagers is reached
     ListDone,      // a list job has no row left
-    Refused,       // the register gave no capcodes (why: `said`)
-    Stopped,       // stopped before the write (Ctrl+C, a capcode clash, no label)
+    Refused,       // the register gave no capcodes, or could not be asked (why: `said`)
+    Stopped,       // stopped before the write (Ctrl+C, a capcode clash, no label, a held
+                   // capcode the operator would not write again)
     Rehearsed,     // a dry run stopped at the gate, as it should
 };
 
@@ -64,6 +72,10 @@ struct PagerResult {
     Status books;
     // Returned: the operator said No (else the register could not be asked).
     bool returned_declined = false;
+    // A replacement whose pager was recorded: whether the lost pager's record is now marked
+    // replaced by `recorded` (the new pager verified).  nullopt: nothing was recorded.
+    std::optional<bool> replaced;
+    std::int64_t recorded = 0;  // the register's record of the pager; 0 for none
 };
 
 class PagerRun {
@@ -75,10 +87,16 @@ public:
         bool ask_labels = false;  // a job's pagers carry a label each, asked before the pager
         // Asked after the capcodes are taken: true stops before the write (the first Ctrl+C).
         std::function<bool()> stop_requested;
+        // One pager with the image's own capcodes: nothing taken, no advance; a capcode the
+        // register holds as another pager's, or in doubt, is asked (Question::Kind::CapcodeHeld).
+        bool single = false;
+        // A replacement (single only): the lost pager's plan (station::Replacement).
+        std::optional<station::Replacement> replacement;
     };
 
     // `reg`, `book`: the board's register connection and bookkeeping; null for none.  All
-    // outlive the run; the run sets the session's pager check and write claim.
+    // outlive the run; the run sets the session's pager check and write claim.  A single write
+    // has a bookkeeping that increases nothing, and a ledger that keeps no advance.
     PagerRun(station::GangLedger& ledger, editor::Editor& ed, station::LinkSession& session,
              reg::Register* reg, station::BatchRegister* book, FrontEnd& front_end, Options options,
              station::RecordContext context);
@@ -93,6 +111,10 @@ private:
     // pager asks for the same capcodes again, so none is passed over.
     void abandon();
     bool check_returned(const PagerImage& pager);
+    // A single write's capcodes, instead of a take: a replacement's are the lost pager's;
+    // otherwise each held one is asked about.  Not ok: the register could not be asked;
+    // `declined`: the operator would not write a held capcode.
+    Status single_capcodes(bool& declined);
     // After a pager that failed once its write began: whether the pager seated now holds its
     // capcodes (it is that pager again), read from it.  A pager that cannot be read is not.
     bool failed_pager_seated();
@@ -109,6 +131,8 @@ private:
     station::RecordContext context_;
     bool retry_ = false;     // the last pager failed: the next keeps its capcodes
     bool declined_ = false;  // the returned pager's question was answered No
+    // A single write's capcodes the operator agreed to write although the register holds them.
+    std::vector<std::uint32_t> accepted_;
     int verified_ = 0;
     int failed_ = 0;
 };

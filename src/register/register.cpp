@@ -27,8 +27,9 @@ const char* const kPagerColumns =
     "id, time_utc, station, user_name, program, version, link, port, table_file, image_sha256, "
     "capcode1, capcode2, capcode3, capcode4, capcode5, capcode6, enabled, increased, identity, "
     "outcome, detail, message, backup, job, job_row, label, replaces, replaced_by, replace_reason, "
-    "overwritten_by, overwritten_at";
-constexpr std::size_t kPagerColumnCount = 31;
+    "overwritten_by, overwritten_at, replacement_owner, replacement_host, replacement_pid, "
+    "replacement_since";
+constexpr std::size_t kPagerColumnCount = 35;
 
 PagerRecord record_of(const Row& r) {
     PagerRecord p;
@@ -62,6 +63,10 @@ PagerRecord record_of(const Row& r) {
     p.replace_reason = text(r[28]);
     p.overwritten_by = number(r[29]);
     p.overwritten_at = text(r[30]);
+    p.replacement_owner = text(r[31]);
+    p.replacement_host = text(r[32]);
+    p.replacement_pid = static_cast<int>(number(r[33]));
+    p.replacement_since = static_cast<std::time_t>(number(r[34]));
     return p;
 }
 
@@ -165,6 +170,21 @@ std::vector<Statement> version_4_statements(const Database& db, const std::strin
     return out;
 }
 
+// What version 5 adds: a replacement's claim on the lost pager's record while the new pager
+// is written (the holder, its station and process, since and until when on the database's
+// clock), and on a capcode's row the lost pager's record a replacement writes it for.
+std::vector<std::string> version_5_statements() {
+    return {
+        "ALTER TABLE pagers ADD COLUMN replacement_owner TEXT",
+        "ALTER TABLE pagers ADD COLUMN replacement_host TEXT",
+        "ALTER TABLE pagers ADD COLUMN replacement_pid BIGINT",
+        "ALTER TABLE pagers ADD COLUMN replacement_since BIGINT",
+        "ALTER TABLE pagers ADD COLUMN replacement_until BIGINT",
+        "ALTER TABLE capcodes ADD COLUMN replaces BIGINT",
+        "INSERT INTO schema_version (version) VALUES (5)",
+    };
+}
+
 Value nullable(std::int64_t n) {
     return n ? Value(str(n)) : std::nullopt;
 }
@@ -175,6 +195,12 @@ std::string overwritten_words(const PagerRecord& r) {
     if (!r.overwritten_by) return {};
     return "overwritten by record " + str(r.overwritten_by) +
            (r.overwritten_at.empty() ? "" : " on " + r.overwritten_at);
+}
+
+std::string being_replaced_words(const PagerRecord& r) {
+    if (r.replacement_owner.empty() || r.replaced_by) return {};
+    return "being replaced by process " + str(r.replacement_pid) + " at station " +
+           r.replacement_host + " since " + utc_text(r.replacement_since);
 }
 
 std::string utc_text(std::time_t time) {
@@ -368,6 +394,11 @@ Status Register::set_up() {
             if (Result r = db_->run(st.sql, st.values); !r.ok())
                 return fail("be brought to version 4", r);
         version = 4;
+    }
+    if (version == 4) {
+        for (const std::string& sql : version_5_statements())
+            if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 5", r);
+        version = 5;
     }
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail("be set up", r);
     return check_version(version);
@@ -662,6 +693,8 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
     values.push_back(nullable(p.job));
     values.push_back(nullable(p.job_row));
     values.push_back(p.label.empty() ? Value() : Value(p.label));
+    // Only a replacement that verified replaces the lost pager.
+    values.push_back(nullable(p.outcome == kVerified ? p.replaces : 0));
     if (again) {
         // The try whose answer was lost may have been committed: the same pager, at the same
         // second, from the same station, with the same image and identity, is not recorded
@@ -688,8 +721,8 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
             {"INSERT INTO pagers (time_utc, station, user_name, program, version, link, port, "
              "table_file, image_sha256, capcode1, capcode2, capcode3, capcode4, capcode5, "
              "capcode6, enabled, increased, identity, outcome, detail, message, backup, job, "
-             "job_row, label) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-             "?, ?, ?, ?, ?, ?) RETURNING id",
+             "job_row, label, replaces) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
              values}};
         bool asks_groups = false;
         for (Statement& st : settle_reads(p, asks_groups)) reads.push_back(std::move(st));
@@ -705,6 +738,7 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
         bool moved = false;
         Status s = moved_each(writes, "record the pager", &moved);
         if (s) s = mark_overwritten(p);
+        if (s) s = end_replacement(p, holder);
         if (s) {
             // The sequence the record leaves, read with its commit, for a station that keeps it.
             std::vector<Statement> end{{"COMMIT", {}}};
@@ -725,15 +759,49 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
     return Status::ok();
 }
 
+Status Register::end_replacement(const PagerRecord& p, const Holder& holder) {
+    if (!p.replaces) return Status::ok();
+    const std::string owner = sql::owner_of(holder);
+    const std::string clear =
+        "replacement_owner = NULL, replacement_host = NULL, replacement_pid = NULL, "
+        "replacement_since = NULL, replacement_until = NULL";
+    if (p.outcome == kVerified) {
+        // Fenced on this holder's mark: a replacement it never claimed, or one a person took
+        // from it, does not mark the old record.
+        std::vector<Result> got;
+        const Result r = db_->run_all(
+            {{"UPDATE pagers SET replaced_by = ?, replace_reason = ?, " + clear +
+                  " WHERE id = ? AND replaced_by IS NULL AND replacement_owner = ? RETURNING id",
+              {str(p.id), p.replace_reason, str(p.replaces), owner}},
+             // The capcodes the old pager held are the new one's now.
+             {"UPDATE capcodes SET pager = ? WHERE pager = ? AND state = 'programmed'",
+              {str(p.id), str(p.replaces)}}},
+            &got);
+        if (!r.ok()) return fail("record the pager", r);
+        if (got[0].rows.size() != 1)
+            return fail("record the pager", "register record " + str(p.replaces) +
+                                                " is not being replaced by this station's run");
+        return Status::ok();
+    }
+    // Never sent a byte: the capcodes went back to the old record with the rows' settling.
+    // Otherwise they are in doubt, and the mark stays until a person settles them.
+    if (!p.image_sha256.empty()) return Status::ok();
+    const Result r = db_->run("UPDATE pagers SET " + clear +
+                                  " WHERE id = ? AND replacement_owner = ? AND replaced_by IS NULL",
+                              {str(p.replaces), owner});
+    return r.ok() ? Status::ok() : fail("record the pager", r);
+}
+
 Status Register::mark_overwritten(const PagerRecord& p) {
     // Only a write that reached the pager (its image was recorded) overwrote what it held.
     if (p.image_sha256.empty() || seated_.empty()) return Status::ok();
     std::vector<Statement> marks;
     for (std::int64_t old : seated_)
         if (old != p.id)
-            marks.push_back({"UPDATE pagers SET overwritten_by = ?, overwritten_at = ? WHERE id = "
-                             "? AND overwritten_by IS NULL",
-                             {str(p.id), p.time, str(old)}});
+            marks.push_back(
+                {"UPDATE pagers SET overwritten_by = ?, overwritten_at = ? WHERE id = "
+                 "? AND overwritten_by IS NULL",
+                 {str(p.id), p.time, str(old)}});
     if (Result r = db_->run_all(marks); !r.ok()) return fail("record the pager", r);
     return Status::ok();
 }

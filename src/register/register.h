@@ -47,9 +47,9 @@ struct Statement;
 struct Move;
 
 // The schema this program creates and understands (1: before the write state, leases and
-// groups; 2: before jobs; 3: before a pager's record said it was written over; all migrated
-// in place).
-inline constexpr int kSchemaVersion = 4;
+// groups; 2: before jobs; 3: before a pager's record said it was written over; 4: before a
+// replacement claimed the lost pager's record while it is written; all migrated in place).
+inline constexpr int kSchemaVersion = 5;
 // How long a row is held for its process.  A lease is set when the row is reserved and again
 // when its write begins; a reservation that runs out costs no safety (begin_writing() takes
 // the capcode again, or refuses when another holder has it), so nothing renews leases and the
@@ -106,7 +106,18 @@ struct PagerRecord {
     // What this record's capcodes were is no longer in the pager.
     std::int64_t overwritten_by = 0;
     std::string overwritten_at;
+    // While a replacement of this pager is written, or its end is in doubt: the holder that
+    // writes it (its owner as stored, empty for none), that holder's station and process, and
+    // since when (on the database's clock).
+    std::string replacement_owner;
+    std::string replacement_host;
+    int replacement_pid = 0;
+    std::time_t replacement_since = 0;
 };
+
+// "being replaced by process 812 at station bench2 since 2026-05-01T14:03:07Z", or empty for a
+// record no replacement is claiming.
+std::string being_replaced_words(const PagerRecord& record);
 
 // "overwritten by record 12 on 2026-05-01T14:03:07Z", or empty for a record not overwritten.
 std::string overwritten_words(const PagerRecord& record);
@@ -133,6 +144,8 @@ struct Reservation {
     int pid = 0;
     std::time_t since = 0;   // on the database's clock
     std::int64_t pager = 0;  // the record of the pager written with it, if any
+    // A replacement's capcode: the lost pager's record it was written for (0: none).
+    std::int64_t replaces = 0;
 };
 
 // Who holds a reservation: this process (pid) of this station.  `station` is the station's
@@ -267,11 +280,26 @@ public:
     Status begin_writing(const std::vector<std::uint32_t>& individual, const Holder& holder,
                          const std::vector<std::uint32_t>& accepted = {});
 
+    // A replacement's gate, before the new pager's first byte: the lost pager's record `old` is
+    // marked as being replaced by the holder, and its individual capcodes (`individual`) are
+    // marked writing for the holder, in one commit, each a compare-and-set.  Refused with
+    // nothing changed, saying who replaces it and since when, while another holder's
+    // replacement of it is live (its lease runs, or capcodes it wrote are still being written
+    // or in doubt), or once it was replaced.  The holder's record() then ends the replacement.
+    Status begin_replacing(std::int64_t old, const std::vector<std::uint32_t>& individual,
+                           const Holder& holder);
+
     // Stores the pager (its id is set) and settles the holder's rows of the record's
     // individual capcodes in one transaction: programmed when the pager verified; released
     // when no byte was sent (the record has no image_sha256); in doubt otherwise.  A verified
     // pager whose row was lost claims its capcode again; another pager's row is an error
     // unless the capcode is in `accepted` (then both records hold it).
+    // A record with `replaces` set ends the holder's replacement of that record (its reason in
+    // `replace_reason`), in the same transaction: verified, the old record is marked replaced
+    // by this one and its capcodes are this one's; never sent a byte, the capcodes go back to
+    // the old record and its mark is lifted; otherwise the capcodes are in doubt naming both
+    // records, and the mark stays until a person settles them.  Only a verified record keeps
+    // `replaces`.
     // A verified pager whose record fails is kept in the station's journal (set_journal()),
     // and the failure says so; after a record that succeeds, the journal's pagers are recorded.
     Status record(PagerRecord& record, const Holder& holder,
@@ -406,6 +434,10 @@ private:
     Status reserve_once(std::uint32_t wanted, const Holder& holder, Taken& taken);
     Status begin_writing_once(const std::vector<std::uint32_t>& individual, const Holder& holder,
                               const std::vector<std::uint32_t>& accepted);
+    Status begin_replacing_once(std::int64_t old, const std::vector<std::uint32_t>& individual,
+                                const Holder& holder);
+    // Inside record()'s transaction: a replacement's end on the old record (see record()).
+    Status end_replacement(const PagerRecord& record, const Holder& holder);
     Status record_once(PagerRecord& record, const Holder& holder,
                        const std::vector<std::uint32_t>& accepted, bool again);
     Status job_take_once(std::int64_t job, const Holder& holder,

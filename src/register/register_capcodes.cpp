@@ -43,7 +43,7 @@ const std::string kFirstFreeAndGroup =
         "first_capcode <= free AND last_capcode >= free) THEN 1 ELSE 0 END FROM (") +
     kFirstFree + " AS free) AS f";
 
-const char* const kRowColumns = "capcode, state, station, pid, since, pager";
+const char* const kRowColumns = "capcode, state, station, pid, since, pager, replaces";
 
 std::string placeholders(std::size_t n) {
     std::string list;
@@ -51,12 +51,14 @@ std::string placeholders(std::size_t n) {
     return list;
 }
 
-// The rows of `capcodes` (state, owner, station, job), in one query by the key.
+// The rows of `capcodes` (state, owner, station, job, pager, the record a replacement writes
+// it for), in one query by the key.
 Statement rows_of_capcodes(const std::vector<std::uint32_t>& capcodes) {
-    Statement st{"SELECT capcode, state, owner, station, job, pager FROM capcodes WHERE capcode "
-                 "IN (" +
-                     placeholders(capcodes.size()) + ")",
-                 {}};
+    Statement st{
+        "SELECT capcode, state, owner, station, job, pager, replaces FROM capcodes WHERE "
+        "capcode IN (" +
+            placeholders(capcodes.size()) + ")",
+        {}};
     for (std::uint32_t c : capcodes) st.values.push_back(str(c));
     return st;
 }
@@ -119,7 +121,8 @@ Reservation row_of_result(const Row& r) {
             text(r[2]),
             static_cast<int>(number(r[3])),
             static_cast<std::time_t>(number(r[4])),
-            number(r[5])};
+            number(r[5]),
+            number(r[6])};
 }
 
 std::string state_words(const std::string& state) {
@@ -344,6 +347,98 @@ Status Register::begin_writing_once(const std::vector<std::uint32_t>& individual
     return Status::ok();
 }
 
+Status Register::begin_replacing(std::int64_t old, const std::vector<std::uint32_t>& individual,
+                                 const Holder& holder) {
+    // Claiming again what the holder claimed already moves nothing else: safe to try twice.
+    return again_while_lost([&](bool) { return begin_replacing_once(old, individual, holder); });
+}
+
+Status Register::begin_replacing_once(std::int64_t old,
+                                      const std::vector<std::uint32_t>& individual,
+                                      const Holder& holder) {
+    const std::string what = "mark the pager's capcodes as being written";
+    const std::string o = str(old);
+    if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
+    const std::string owner = owner_of(holder);
+    // The lost pager's record, its replacement's mark, and whether that replacement is live:
+    // its lease runs, or capcodes it wrote are still being written or in doubt.
+    const Result rec = db_->run(
+        "SELECT replaced_by, replacement_owner, replacement_host, replacement_pid, "
+        "replacement_since, CASE WHEN replacement_until >= " +
+            now() +
+            " THEN 1 ELSE 0 END, (SELECT COUNT(*) FROM capcodes c WHERE c.replaces = p.id AND "
+            "c.state IN ('writing', 'in_doubt') AND c.owner = p.replacement_owner) FROM pagers p "
+            "WHERE id = ? AND outcome = 'verified'",
+        {o});
+    if (!rec.ok()) return fail(what, rec);
+    const auto refuse = [&](const std::string& why) {
+        db_->run("ROLLBACK");
+        return Status::error(why);
+    };
+    if (rec.rows.empty())
+        return refuse("register record " + o + " is no verified pager; this pager is not written");
+    const Row& r = rec.rows[0];
+    if (number(r[0]))
+        return refuse("the pager of register record " + o + " was replaced already, by record " +
+                      text(r[0]) + "; this pager is not written");
+    const std::string marked = text(r[1]);
+    if (!marked.empty() && marked != owner && (number(r[5]) != 0 || number(r[6]) != 0))
+        return refuse("the pager of register record " + o +
+                      " is being replaced already, by process " + text(r[3]) + " at station " +
+                      text(r[2]) + " since " + utc_text(static_cast<std::time_t>(number(r[4]))) +
+                      "; this pager is not written");
+    // The mark and every capcode's, each a compare-and-set on what was read, in one commit.
+    const Result mark = db_->run(
+        "UPDATE pagers SET replacement_owner = ?, replacement_host = ?, replacement_pid = ?, "
+        "replacement_since = " +
+            now() + ", replacement_until = " + lease() +
+            " WHERE id = ? AND replaced_by IS NULL AND COALESCE(replacement_owner, '') = ? "
+            "RETURNING id",
+        {owner, holder.host, str(holder.pid), o, marked});
+    if (!mark.ok()) return fail(what, mark);
+    if (mark.rows.size() != 1)
+        return refuse("the pager of register record " + o +
+                      " was claimed by another replacement meanwhile; this pager is not written");
+    std::vector<Move> marks;
+    if (!individual.empty()) {
+        const Statement read = rows_of_capcodes(individual);
+        const Result rows = db_->run(read.sql, read.values);
+        if (!rows.ok()) return fail(what, rows);
+        for (std::uint32_t c : individual) {
+            const Row* row = row_for(rows, c);
+            if (!row) {
+                // Settled as not in a pager meanwhile: the lost pager's all the same.
+                marks.push_back(
+                    {c,
+                     {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, "
+                      "lease_until, pager, replaces) VALUES (?, 'writing', ?, ?, " +
+                          now() + ", ?, " + lease() +
+                          ", ?, ?) ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
+                      {str(c), holder.host, str(holder.pid), owner, o, o}}});
+                continue;
+            }
+            const std::string state = text((*row)[1]);
+            const std::string row_owner = text((*row)[2]);
+            const bool mine = row_owner == owner && state != kProgrammed;
+            const bool lost_pagers = state == kProgrammed && number((*row)[5]) == old;
+            // Another pager's too (a capcode both records hold): left to it, as a write does.
+            if (state == kProgrammed && !lost_pagers) continue;
+            if (!mine && !lost_pagers)
+                return refuse("capcode " + str(c) + " is " + state_words(state) + " at station " +
+                              text((*row)[3]) + " in the register; this pager is not written");
+            marks.push_back(
+                {c,
+                 {"UPDATE capcodes SET state = 'writing', owner = ?, station = ?, pid = ?, "
+                  "replaces = ?, lease_until = " +
+                      lease() + " WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
+                  {owner, holder.host, str(holder.pid), o, str(c), state, row_owner}}});
+        }
+    }
+    if (Status s = moved_each(marks, what); !s) return s;
+    if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
+    return Status::ok();
+}
+
 Status Register::moved_each(const std::vector<Move>& moves, const std::string& what,
                             bool* moved_meanwhile) {
     if (moved_meanwhile) *moved_meanwhile = false;
@@ -436,7 +531,8 @@ void Register::settle_rows(const PagerRecord& p, const Holder& holder,
         };
         if (verified) {
             if (mine || (exists && state == kInDoubt && contains(accepted, pc.value)))
-                from_read("state = 'programmed', pager = ?, owner = ?", {str(p.id), owner});
+                from_read("state = 'programmed', pager = ?, owner = ?, replaces = NULL",
+                          {str(p.id), owner});
             else if (!exists)
                 // The reservation was lost (its lease ran out while the pager took its time):
                 // the capcode is claimed now.
@@ -448,6 +544,11 @@ void Register::settle_rows(const PagerRecord& p, const Holder& holder,
                 from_read("pager = ?", {str(p.id)});
             else if (!(state == kProgrammed && contains(accepted, pc.value)))
                 clash += (clash.empty() ? "" : ", ") + c;
+        } else if (mine && !sent && p.replaces && number((*row)[6]) == p.replaces) {
+            // A replacement that never sent a byte: the lost pager's record holds it again.
+            from_read(
+                "state = 'programmed', pager = ?, owner = '', lease_until = 0, replaces = NULL",
+                {str(p.replaces)});
         } else if (mine && !sent && state == kReserved) {
             // Never sent a byte: a job's capcode goes back to its job, any other is free.
             if ((*row)[4])
@@ -516,9 +617,9 @@ Status Register::settle(const Settlement& s,
     if (auto why = text_refusal("the reason", s.reason)) return Status::error(*why);
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     const Result row = db_->run(
-        "SELECT state, pager, owner, station, pid, lease_until, CASE WHEN lease_until >= " +
-            now() +
-            " THEN 1 ELSE 0 END, job FROM capcodes WHERE capcode = ? AND (state = 'in_doubt' OR "
+        "SELECT state, pager, owner, station, pid, lease_until, CASE WHEN lease_until >= " + now() +
+            " THEN 1 ELSE 0 END, job, replaces FROM capcodes WHERE capcode = ? AND (state = "
+            "'in_doubt' OR "
             "(state = 'writing' AND lease_until < " +
             now() + "))",
         {c});
@@ -548,19 +649,37 @@ Status Register::settle(const Settlement& s,
     // job's capcode not in a pager goes back to its job (a list's row is then programmed on a
     // new pager), as a reservation that ran out does; any other is free.
     const bool of_job = found[7].has_value();
+    // A replacement's capcode is the lost pager's whichever way: its verified record holds it
+    // (the new pager, if it has it too, is replaced again).
+    const std::int64_t replaces = number(found[8]);
     const Move change{
         s.capcode,
-        s.programmed ? Statement{"UPDATE capcodes SET state = 'programmed', lease_until = 0 "
-                                 "WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
-                                 {c, state, owner}}
-        : of_job     ? Statement{"UPDATE capcodes SET state = 'job', owner = '', pager = NULL, "
-                                 "lease_until = 0 WHERE capcode = ? AND state = ? AND owner = ? "
-                                 "RETURNING capcode",
-                                 {c, state, owner}}
-                     : Statement{"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
-                                 "owner = ? RETURNING capcode",
-                                 {c, state, owner}}};
+        replaces ? Statement{"UPDATE capcodes SET state = 'programmed', pager = ?, owner = '', "
+                             "replaces = NULL, lease_until = 0 WHERE capcode = ? AND state = ? "
+                             "AND owner = ? RETURNING capcode",
+                             {str(replaces), c, state, owner}}
+        : s.programmed
+            ? Statement{"UPDATE capcodes SET state = 'programmed', lease_until = 0 "
+                        "WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
+                        {c, state, owner}}
+        : of_job ? Statement{"UPDATE capcodes SET state = 'job', owner = '', pager = NULL, "
+                             "lease_until = 0 WHERE capcode = ? AND state = ? AND owner = ? "
+                             "RETURNING capcode",
+                             {c, state, owner}}
+                 : Statement{"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
+                             "owner = ? RETURNING capcode",
+                             {c, state, owner}}};
     if (Status moved = moved_each({change}, what); !moved) return moved;
+    // The replacement's mark is lifted with its last capcode in doubt: it may be tried again.
+    if (replaces) {
+        const Result lift = db_->run(
+            "UPDATE pagers SET replacement_owner = NULL, replacement_host = NULL, replacement_pid "
+            "= NULL, replacement_since = NULL, replacement_until = NULL WHERE id = ? AND "
+            "replaced_by IS NULL AND NOT EXISTS (SELECT 1 FROM capcodes WHERE replaces = ? AND "
+            "state IN ('writing', 'in_doubt'))",
+            {str(replaces), str(replaces)});
+        if (!lift.ok()) return fail(what, lift);
+    }
     std::string reason = s.reason;
     if (lease_live || holder_running)
         reason = "forced over process " + text(found[4]) + " at station " + text(found[3]) +

@@ -6,7 +6,8 @@
 // at that very step and let the station go on with SIGCONT.  Several points may be named,
 // separated by commas ("after-verify:stop,after-record:stop").  The variable is read once;
 // without it the call does nothing.  The points a batch passes, in order:
-//   before-reserve  after-reserve  after-gate (the write marked, no byte sent yet)
+//   before-reserve  after-reserve  before-gate (the pager's checks passed)  after-gate (the
+//   write marked, no byte sent yet)
 //   (the write and verify)  after-verify  after-record  after-save  (the log line)
 // A stop mid-write is the simulated board's to make: it knows how many bytes it received.
 

@@ -54,6 +54,18 @@ Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::st
     if (!old) {
         std::optional<reg::Reservation> row;
         if (Status s = reg.row_of(capcode, row); !s) return s;
+        // Being written by a replacement now: its lost pager's record says by whom.
+        if (row && row->replaces && row->state == reg::kWriting) {
+            std::vector<reg::PagerRecord> records;
+            reg::Filter filter;
+            filter.capcode = capcode;
+            if (Status s = reg.find(filter, records); !s) return s;
+            for (const reg::PagerRecord& r : records)
+                if (r.id == row->replaces && !reg::being_replaced_words(r).empty())
+                    return Status::error("The pager with capcode " + named + " (register record " +
+                                         std::to_string(r.id) + ") is " +
+                                         reg::being_replaced_words(r));
+        }
         if (row && row->state == reg::kInDoubt)
             return Status::error("Capcode " + named +
                                  " is in doubt in the register; settle it first (qrv47ctl "
@@ -85,6 +97,11 @@ Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::st
                                  " of that pager is in doubt in the register; settle it first "
                                  "(qrv47ctl register settle " +
                                  std::to_string(use.capcode) + " programmed|not-programmed)");
+    // Said before the pager is written: the gate would refuse it.  A replacement that ended
+    // in doubt keeps its mark until a person settles its capcodes (said above).
+    if (const std::string being = reg::being_replaced_words(*old); !being.empty())
+        return Status::error("The pager with capcode " + named + " (register record " +
+                             std::to_string(old->id) + ") is " + being);
     out.old = *old;
     out.reason = reason;
     out.capcodes = individual;
@@ -135,6 +152,8 @@ std::string replacement_words(const reg::PagerRecord& r) {
                (r.replace_reason.empty() ? "" : " (" + r.replace_reason + ")");
     if (r.replaces)
         text += (text.empty() ? "" : "; ") + std::string("replaces #") + std::to_string(r.replaces);
+    if (const std::string being = reg::being_replaced_words(r); !being.empty())
+        text += (text.empty() ? "" : "; ") + being;
     return text;
 }
 

@@ -36,8 +36,9 @@ struct Replacement {
 
 // The replacement of the pager whose verified record holds `capcode` as its individual
 // capcode 1 or 2 (a replacement, when the first pager was replaced already).  Refused (the
-// error says why) without a reason, when no verified record holds the capcode, or when one of
-// its capcodes is in doubt (a person settles it first).
+// error says why) without a reason, when no verified record holds the capcode, when another
+// replacement of it is being written, or when one of its capcodes is in doubt (a person
+// settles it first).
 Status plan_replacement(reg::Register& reg, std::uint32_t capcode, const std::string& reason,
                         Replacement& out);
 
@@ -62,7 +63,8 @@ std::string replaced_note(const Replacement& plan, const reg::PagerRecord& writt
 std::string not_replaced_note(const Replacement& plan);
 
 // How a listing shows the record's place in a replacement: "replaced by #12 (lost on site)",
-// "replaces #7", both joined with "; ", or empty.
+// "replaces #7", "being replaced by process 812 at station bench2 since ...", joined with
+// "; ", or empty.
 std::string replacement_words(const reg::PagerRecord& record);
 
 }  // namespace qrv47::station

@@ -143,8 +143,8 @@ std::string in_doubt_question(std::uint32_t capcode, const reg::Reservation& row
            "\r\nWrite it into this pager?";
 }
 
-Status single_write_questions(reg::Register& reg, const PagerImage& image,
-                              std::vector<EarlierUse>& out) {
+Status held_capcode_uses(reg::Register& reg, const PagerImage& image,
+                         std::vector<reg::CapcodeUse>& out) {
     out.clear();
     std::vector<std::uint32_t> individual;
     if (Status s = reg.individual(capcode_slots(image, {false, false}), individual); !s) return s;
@@ -155,11 +155,38 @@ Status single_write_questions(reg::Register& reg, const PagerImage& image,
         if (row->state == reg::kProgrammed) {
             std::optional<reg::PagerRecord> earlier;
             if (Status s = reg.holder_of(c, earlier); !s) return s;
-            if (earlier) out.push_back({c, earlier_pager_question(c, *earlier)});
+            if (earlier) out.push_back({c, reg::kProgrammed, row->host, earlier, {}, {}});
         } else if (row->state == reg::kInDoubt) {
-            out.push_back({c, in_doubt_question(c, *row), true});
+            out.push_back({c, reg::kInDoubt, row->host, std::nullopt, {}, {}});
         }
     }
+    return Status::ok();
+}
+
+std::string held_capcode_text(const std::vector<reg::CapcodeUse>& uses) {
+    std::string text;
+    for (const reg::CapcodeUse& use : uses) {
+        if (!text.empty()) text += "\r\n";
+        if (use.pager) {
+            text += earlier_pager_question(use.capcode, *use.pager);
+        } else {
+            reg::Reservation row;
+            row.capcode = use.capcode;
+            row.state = use.state;
+            row.host = use.host;
+            text += in_doubt_question(use.capcode, row);
+        }
+    }
+    return text;
+}
+
+Status single_write_questions(reg::Register& reg, const PagerImage& image,
+                              std::vector<EarlierUse>& out) {
+    out.clear();
+    std::vector<reg::CapcodeUse> uses;
+    if (Status s = held_capcode_uses(reg, image, uses); !s) return s;
+    for (const reg::CapcodeUse& use : uses)
+        out.push_back({use.capcode, held_capcode_text({use}), !use.pager});
     return Status::ok();
 }
 
@@ -377,9 +404,13 @@ Status BatchRegister::take_for_job(std::uint32_t& capcode, int& row) {
 
 Status BatchRegister::begin_writing(const PagerImage& image) {
     if (rehearsal_) return Status::ok();
+    fault_point("before-gate");
     std::vector<std::uint32_t> individual;
     if (Status s = reg_.individual(capcode_slots(image, increased_), individual); !s) return s;
-    Status s = reg_.begin_writing(individual, holder_);
+    // A replacement claims the lost pager's record and its capcodes at once, one replacement
+    // at a time; a killed one leaves them in doubt, naming both.
+    Status s = replacement_ ? reg_.begin_replacing(replacement_->old.id, individual, holder_)
+                            : reg_.begin_writing(individual, holder_, accepted_);
     if (s) fault_point("after-gate");
     return s;
 }
@@ -410,9 +441,17 @@ Status BatchRegister::settle(reg::PagerRecord& record) {
         return Status::ok();
     }
     fault_point("after-verify");
-    Status s = reg_.record(record, holder_);
+    if (replacement_) {
+        carry_over(*replacement_, record);
+        // The record ends the replacement in its own transaction.
+        record.replaces = replacement_->old.id;
+        record.replace_reason = replacement_->reason;
+    }
+    Status s = reg_.record(record, holder_, accepted_);
     fault_point("after-record");
     const bool stored = record.id != 0;
+    if (replacement_ && stored) replaced_ = s && verified;
+    if (replacement_ && !verified) record.replaces = 0;
     held_.clear();
     // A pager whose record was lost: only a reservation never sent a byte goes back; any
     // other stays taken (its lease ends in doubt).

@@ -30,6 +30,7 @@
 #include "image/pager_image.h"
 #include "register/register.h"
 #include "station/batch_log.h"
+#include "station/pager_replacement.h"
 
 namespace qrv47::station {
 
@@ -74,9 +75,17 @@ std::array<reg::CapcodeSlot, 6> capcode_slots(const PagerImage& image,
 Status check_shared_capcodes(reg::Register& reg, const PagerImage& image,
                              std::array<bool, 2> increased, std::array<bool, 6> own = {});
 
-// Before a single write: each individual capcode of `image` that a verified pager holds, or
-// that is in doubt, with the question to ask the operator (yes writes it; the register then
-// keeps both records).
+// Before a single write: each individual capcode of `image` that a verified pager holds (with
+// that pager's record), or that is in doubt (with the station of the write that may have
+// reached a pager).
+Status held_capcode_uses(reg::Register& reg, const PagerImage& image,
+                         std::vector<reg::CapcodeUse>& out);
+// The question about held capcodes, one paragraph each: "Capcode 1234567 is already in a
+// pager programmed on ...", or the in-doubt one.
+std::string held_capcode_text(const std::vector<reg::CapcodeUse>& uses);
+
+// held_capcode_uses(), each with the question to ask the operator (yes writes it; the register
+// then keeps both records).
 struct EarlierUse {
     std::uint32_t capcode = 0;
     std::string question;
@@ -153,6 +162,16 @@ public:
     // A rehearsal on several boards: what the boards' pagers would have taken is `shared`'s,
     // which outlives this batch.
     void share_rehearsal(RehearsedCapcodes& shared) { rehearsed_ = &shared; }
+    // A single write (nothing increased): the capcodes the operator agreed to write although
+    // another pager holds them or they are in doubt; the gate and the record let them pass.
+    void set_accepted(std::vector<std::uint32_t> accepted) { accepted_ = std::move(accepted); }
+    // A single write that replaces a lost pager (`plan` outlives the batch): its record takes
+    // the lost pager's job, row and label, and once it verified the lost pager's record is
+    // marked replaced by it.
+    void set_replacement(const Replacement* plan) { replacement_ = plan; }
+    // After settle() of a replacement that was recorded: whether the lost pager's record is
+    // marked replaced (the new pager verified); nullopt when nothing was recorded.
+    std::optional<bool> replaced() const { return replaced_; }
     // The list's row of the pager taken last (0: none, or a block).
     int row() const { return row_; }
     // take() refused because no row of the list is left: the batch is done, not failed.
@@ -168,6 +187,9 @@ private:
     RehearsedCapcodes own_rehearsed_;
     RehearsedCapcodes* rehearsed_ = &own_rehearsed_;  // what a rehearsal's pagers would take
     std::optional<reg::Job> job_;
+    std::vector<std::uint32_t> accepted_;
+    const Replacement* replacement_ = nullptr;
+    std::optional<bool> replaced_;
     std::string label_;
     std::vector<reg::JobRow> rows_;  // a list job's rows, read at its first pager
     bool rows_read_ = false;

@@ -164,6 +164,25 @@ TEST_F(RegisterCommandsTest, AWriteOfAnotherPagersCapcodeAsksFirst) {
     ASSERT_EQ(run("set " + other + " capcode1=1234000").status, 0);
     programmed(1234000, "bench7", reg::kFailed);
     EXPECT_EQ(run("write " + other + " --link usb --simulate").status, 0);
+    // A capcode in doubt is a person's to settle first, whatever a script answers.
+    const std::string doubted = new_table("doubted.tbl");
+    ASSERT_EQ(run("set " + doubted + " capcode1=1235000").status, 0);
+    const reg::Holder bench9{"99999999999999999999999999999999", 9, "bench9"};
+    ASSERT_TRUE(reg->begin_writing({1235000}, bench9).is_ok());
+    reg::PagerRecord failed;
+    failed.capcodes[0] = {1235000, true, false};
+    failed.image_sha256 = std::string(64, 'c');
+    failed.outcome = reg::kFailed;
+    ASSERT_TRUE(reg->record(failed, bench9).is_ok());
+    const Outcome doubt = run("write " + doubted + " --link usb --simulate --yes");
+    EXPECT_EQ(doubt.status, 1) << doubt.all();
+    EXPECT_NE(doubt.err.find("Capcode 1235000 is in doubt in the register: a write of it at "
+                             "station bench9 may have reached a pager (qrv47ctl register "
+                             "--in-doubt). --yes does not write it into another pager: settle it "
+                             "first (qrv47ctl register settle 1235000 programmed|not-programmed)"),
+              std::string::npos)
+        << doubt.err;
+    EXPECT_EQ(doubt.err.find("Verify Success!"), std::string::npos) << doubt.err;
 }
 
 // A capcode whose write began without a stored outcome is listed, and a person settles it.

@@ -3,12 +3,15 @@
 // writing over a pager the register knows, and `write --replace`.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <signal.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "image/capcode.h"
 #include "image/field_table.h"
+#include "register/database.h"
 #include "register/register.h"
 #include "register_engines.h"
 #include "station/pager_replacement.h"
@@ -328,6 +331,127 @@ TYPED_TEST(ReturnedPager, ReplacementsRefused) {
               std::string::npos)
         << said;
     EXPECT_EQ(read_capcode_value(second.memory.image(), 0), kJobFrom);
+}
+
+// Two stations replace one lost pager at once, both past their checks: the first to reach its
+// gate claims the pager, and the other is refused there before any byte, told who replaces it
+// and since when; the first then writes, verifies and replaces it.
+TYPED_TEST(ReturnedPager, TwoReplacementsOfOnePagerAtOnceWriteOnePager) {
+    Board lost;
+    ASSERT_TRUE(lost.opened.is_ok());
+    const PagerRecord old = this->harbour_pager(lost);
+    Board first_board, second_board;
+    ASSERT_TRUE(first_board.opened.is_ok());
+    ASSERT_TRUE(second_board.opened.is_ok());
+    const PagerImage factory = second_board.memory.image();
+    // Each station stops itself at a fault point (SIGSTOP) until the test lets it go on.
+    const auto start = [&](Board& board, const char* point, const std::string& out) {
+        std::vector<std::string> args = {
+            QRV47CTL, "write",  this->other, "--replace", std::to_string(kJobFrom), "--reason",
+            "lost",   "--link", "usb",       "--port",    board.sim->device_path(), "--register",
+            this->location};
+        ::setenv("QRV47_FAULT_POINT", point, 1);
+        const pid_t pid = spawn(args, out);
+        ::unsetenv("QRV47_FAULT_POINT");
+        return pid;
+    };
+    const auto stopped = [](pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+    };
+    const std::string first_out = this->dir + "/first.txt", second_out = this->dir + "/second.txt";
+    const pid_t second = start(second_board, "before-gate:stop", second_out);
+    ASSERT_TRUE(stopped(second)) << slurp(second_out);
+    const pid_t first = start(first_board, "after-gate:stop", first_out);
+    ASSERT_TRUE(stopped(first)) << slurp(first_out);
+
+    ::kill(second, SIGCONT);
+    EXPECT_EQ(wait_exit(second), 1) << slurp(second_out);
+    EXPECT_NE(slurp(second_out).find("is being replaced already, by process " +
+                                     std::to_string(first) + " at station "),
+              std::string::npos)
+        << slurp(second_out);
+    EXPECT_EQ(second_board.memory.image(), factory) << "refused before any byte";
+
+    ::kill(first, SIGCONT);
+    ASSERT_EQ(wait_exit(first), 0) << slurp(first_out);
+    EXPECT_EQ(read_capcode_value(first_board.memory.image(), 0), kJobFrom);
+    std::vector<PagerRecord> verified;
+    for (const PagerRecord& r : this->records())
+        if (r.outcome == kVerified) verified.push_back(r);
+    ASSERT_EQ(verified.size(), 2u);
+    EXPECT_EQ(verified[0].id, old.id);
+    EXPECT_EQ(verified[0].replaced_by, verified[1].id);
+    EXPECT_EQ(verified[1].replaces, old.id);
+    EXPECT_EQ(this->row(kJobFrom)->state, kProgrammed);
+    EXPECT_EQ(this->row(kJobFrom)->pager, verified[1].id);
+}
+
+// A replacement killed once its gate has claimed the lost pager (no byte sent yet): while its
+// claim lives, another station's replacement is refused before a byte, told who replaces the
+// pager and since when; once its lease ran out the capcode is in doubt, naming the lost
+// pager's record and the killed run, until a person settles it; then the pager is replaced.
+TYPED_TEST(ReturnedPager, AKilledReplacementHoldsThePagerUntilSettled) {
+    Board lost;
+    ASSERT_TRUE(lost.opened.is_ok());
+    const PagerRecord old = this->harbour_pager(lost);
+    const std::vector<std::string> replace = {
+        "write", this->other, "--replace", std::to_string(kJobFrom), "--reason", "lost at sea"};
+    Board killed_on;
+    ASSERT_TRUE(killed_on.opened.is_ok());
+    const PagerImage factory = killed_on.memory.image();
+    std::vector<std::string> args = {QRV47CTL};
+    args.insert(args.end(), replace.begin(), replace.end());
+    args.insert(args.end(), {"--link", "usb", "--port", killed_on.sim->device_path(), "--register",
+                             this->location});
+    ::setenv("QRV47_FAULT_POINT", "after-gate", 1);
+    const pid_t killed = spawn(args, this->dir + "/killed.txt");
+    ::unsetenv("QRV47_FAULT_POINT");
+    ASSERT_EQ(wait_exit(killed), 128 + SIGKILL) << slurp(this->dir + "/killed.txt");
+    EXPECT_EQ(killed_on.memory.image(), factory) << "killed before its first byte";
+    const std::string by = "being replaced by process " + std::to_string(killed);
+
+    std::string said;
+    ASSERT_EQ(this->run({"register", "--capcode", std::to_string(kJobFrom)}, said), 0) << said;
+    EXPECT_NE(said.find(by), std::string::npos) << said;
+    Board spare;
+    ASSERT_TRUE(spare.opened.is_ok());
+    EXPECT_EQ(this->run(replace, said, &spare), 1) << said;
+    EXPECT_NE(said.find(by), std::string::npos) << said;
+    EXPECT_EQ(spare.memory.image(), factory);
+    // The same at the gate itself, for a station that planned before the claim was made.
+    const Status gate = this->reg->begin_replacing(old.id, {kJobFrom}, {"other-station", 9, "b9"});
+    EXPECT_NE(gate.message().find("being replaced already, by process " + std::to_string(killed)),
+              std::string::npos)
+        << gate.message();
+
+    // Its lease ran out: in doubt, naming both.
+    Status error;
+    auto db = is_postgres_location(this->location) ? open_postgres(this->location, error)
+                                                   : open_sqlite(this->location, error);
+    ASSERT_TRUE(db) << error.message();
+    ASSERT_TRUE(db->run("UPDATE capcodes SET lease_until = 0").ok());
+    ASSERT_TRUE(db->run("UPDATE pagers SET replacement_until = 0").ok());
+    ASSERT_EQ(this->run({"register", "--in-doubt"}, said), 0) << said;
+    EXPECT_NE(said.find(format_capcode(kJobFrom) + "  "), std::string::npos) << said;
+    EXPECT_NE(said.find("  " + std::to_string(killed) + "  " + std::to_string(old.id) +
+                        "  replacing #" + std::to_string(old.id)),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(this->run(replace, said, &spare), 1) << said;
+    EXPECT_NE(said.find("is in doubt in the register; settle it first"), std::string::npos) << said;
+    EXPECT_EQ(spare.memory.image(), factory);
+
+    ASSERT_EQ(this->run({"register", "settle", std::to_string(kJobFrom), "not-programmed",
+                         "--reason", "the spare was never seated"},
+                        said),
+              0)
+        << said;
+    ASSERT_EQ(this->run(replace, said, &spare), 0) << said;
+    EXPECT_EQ(read_capcode_value(spare.memory.image(), 0), kJobFrom);
+    const std::vector<PagerRecord> all = this->records();
+    EXPECT_EQ(all.front().replaced_by, all.back().id);
+    EXPECT_EQ(all.back().replaces, old.id);
 }
 
 }  // namespace
