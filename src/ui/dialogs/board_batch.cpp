@@ -57,6 +57,12 @@ BoardBatch::BoardBatch(editor::Editor& ed, QtOperator& op, MainWindow& window,
 }
 
 BoardBatch::~BoardBatch() {
+    {
+        std::lock_guard<std::mutex> lock(asking_);
+        ending_ = true;
+        if (pending_) pending_->set_value(false);
+        pending_.reset();
+    }
     runner_.reset();
 }
 
@@ -90,17 +96,21 @@ void BoardBatch::render() {
 }
 
 bool BoardBatch::ask_for_board(const std::string& question, Icon icon) {
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> reply = answer->get_future();
-    later([this, question, icon, answer] {
-        render();
-        answer->set_value(op_.ask_yes_no(question, icon));
-    });
-    try {
-        return reply.get();
-    } catch (const std::future_error&) {
-        return false;  // the batch is gone: nobody answers
+    std::future<bool> reply;
+    {
+        std::lock_guard<std::mutex> lock(asking_);
+        if (ending_) return false;
+        pending_ = std::make_shared<std::promise<bool>>();
+        reply = pending_->get_future();
     }
+    later([this, question, icon] {
+        render();
+        const bool yes = op_.ask_yes_no(question, icon);
+        std::lock_guard<std::mutex> lock(asking_);
+        if (pending_) pending_->set_value(yes);
+        pending_.reset();
+    });
+    return reply.get();
 }
 
 void BoardBatch::pager_done(const std::string& failure) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,6 +70,11 @@ private:
     // What the pager's transfer said, shown once its books are kept.
     std::vector<std::pair<std::string, Icon>> said_;
     std::string verify_details_;  // the last "Verify Error!"'s differing bytes
+    // A question the board waits on; answered No if the batch ends first, so the board's
+    // thread can end.
+    std::mutex asking_;
+    std::shared_ptr<std::promise<bool>> pending_;
+    bool ending_ = false;
     std::unique_ptr<station::BoardRunner> runner_;
 };
 
