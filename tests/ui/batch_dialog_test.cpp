@@ -567,15 +567,31 @@ TEST_F(BatchDialogTest, ABatchOnASharedRegisterPassesOverWhatAnotherStationProgr
 }
 
 // A register that cannot be opened is said at start-up, and again before each pager, which
-// is then not written: no pager goes unrecorded.
+// is then not written: no pager goes unrecorded.  A batch's first pager is refused the same
+// way, and the batch stops.
 TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
     location = folder + "/no/such/folder/register.sqlite";
     setenv("QRV47_REGISTER", location.c_str(), 1);
     options.simulated_as_real = true;
+    options.link.log = folder + "/run.csv";
     start();
     ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
     EXPECT_EQ(op.boxes[0].icon, Icon::Error);
     expect_no_pager_written();
+
+    op.boxes.clear();
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        EXPECT_FALSE(dialog->isVisible()) << "the batch stopped";
+    });
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_NE(op.boxes[0].text.find("; no pager is written"), std::string::npos)
+        << op.boxes[0].text;
+    EXPECT_EQ(op.boxes[0].icon, Icon::Error);
+    EXPECT_TRUE(app->editor().form2.stopped);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/default.tbl")) << "no advance kept";
+    for (const std::string& line : log_lines())
+        EXPECT_EQ(line.find("1234567"), std::string::npos) << "logged: " << line;
 }
 
 // A single write of a capcode another pager has asks first, naming where and when: No writes

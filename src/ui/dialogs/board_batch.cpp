@@ -118,7 +118,7 @@ void BoardBatch::pager_done(const std::string& failure) {
     result_.reset();
     if (!r) {
         // The board could not be set up (its register cannot be opened): nothing written.
-        op_.message(failure + "; no pager is written", Icon::Error);
+        if (!failure.empty()) op_.message(failure + "; no pager is written", Icon::Error);
         ed_.stop_runner_batch({});
         return window_.render();
     }
