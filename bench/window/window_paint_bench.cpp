@@ -161,6 +161,9 @@ void run_window(const Run& r, int pagers, PaintClock& clock) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog || QApplication::activeWindow() != dialog) return;
+        // The batch dialog takes its first pager once the board has shown its capcodes.
+        if (auto* write = dialog->findChild<QPushButton*>("cmdWrite"); write && !write->isEnabled())
+            return;
         poll.stop();
         clock.start();
         if (auto* gang = qobject_cast<qrv47::ui::GangDialog*>(dialog)) {
@@ -193,6 +196,9 @@ void run_window(const Run& r, int pagers, PaintClock& clock) {
             }
             QWidget* button = dialog->findChild<QPushButton*>("cmdWrite");
             QTest::keyClick(button, Qt::Key_Space);
+            // The board writes the pager on its own thread; the dialog waits for the next.
+            (void)QTest::qWaitFor([&] { return !dialog->isVisible() || button->isEnabled(); },
+                                  600000);
             if (!dialog->isVisible()) break;
         }
         clock.stop(r.name, pagers, std::chrono::duration<double>(Clock::now() - started).count());

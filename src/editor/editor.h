@@ -248,6 +248,27 @@ public:
     std::function<void()> gang_batch;
     const std::string& pending_message() const { return pending_message_; }
 
+    // A batch whose pagers a board runner writes on its own thread (the window's batch on the
+    // station's one board, run from gang_batch): the batch dialog as data, kept here as the
+    // runner reports.  It opens with Write and Exit held back until runner_capcodes() shows
+    // what the first pager gets.
+    void open_runner_batch();
+    // The next pager's capcodes (the increased slots go into the image and the boxes); Write
+    // and Exit are usable again.
+    void runner_capcodes(std::uint32_t capcode1, std::uint32_t capcode2);
+    // A pager is under way: the last one's words go, the buttons wait for its end.
+    void runner_pager_started();
+    // The pager's transfer in the dialog's status line and bar.
+    void runner_status(const std::string& text);
+    void runner_progress(int value, int maximum);
+    // What the pager came to: counted as written or failed when it was tried (`ended`), and
+    // its word in the status line: a failure's first line in red, a quiet good pager's in
+    // green; empty leaves the line clear.
+    void runner_pager_ended(bool ended, bool verified, const std::string& said);
+    // The batch stops (its books failed, a capcode clash): `why`, when given, is said; the
+    // dialog closes.
+    void stop_runner_batch(const std::string& why) { stop_batch(why); }
+
     // ---- File menu ------------------------------------------------------------------------
     void file_open();
     void file_save();

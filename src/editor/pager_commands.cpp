@@ -115,6 +115,64 @@ void Editor::activate_programming_dialog() {
     close_programming_dialog();
 }
 
+void Editor::open_runner_batch() {
+    form2 = ProgrammingDialog{};
+    form2.open = true;
+    form2.batch = true;
+    form2.Label2.text = "Pager Program";
+    form2.lblAuto1.visible = state.AutoIncrease1;
+    form2.lblAuto2.visible = state.AutoIncrease2;
+    form2.chkConfirm.caption = kConfirmEachCaption;
+    form2.chkConfirm.checked = confirm_each_good_pager;
+    form2.lblTally.text = tally_text(form2);
+    form2.cmdWrite.enabled = false;
+    form2.cmdExit.enabled = false;
+    show_capcode_lines();
+}
+
+void Editor::runner_capcodes(std::uint32_t capcode1, std::uint32_t capcode2) {
+    if (!form2.open) return;
+    const std::uint32_t next[2] = {capcode1, capcode2};
+    const bool increased[2] = {state.AutoIncrease1, state.AutoIncrease2};
+    for (int slot = 0; slot < 2; ++slot)
+        if (increased[slot] && next[slot] != read_capcode_value(image, slot))
+            store_capcode(image, slot, next[slot]);
+    read_capcode();
+    show_capcode_lines();
+    form2.cmdWrite.enabled = true;
+    form2.cmdExit.enabled = true;
+    form2.chkConfirm.enabled = true;
+}
+
+void Editor::runner_pager_started() {
+    form2.Label1.text.clear();
+    form2.Label1.colour = Rgb{};
+    form2.PB1.value = 0;
+    form2.cmdWrite.enabled = false;
+    form2.cmdExit.enabled = false;
+    form2.chkConfirm.enabled = false;
+}
+
+void Editor::runner_status(const std::string& text) {
+    form2.Label1.text = text;
+    form2.Label1.colour = Rgb{};
+}
+
+void Editor::runner_progress(int value, int maximum) {
+    form2.PB1.maximum = maximum;
+    form2.PB1.value = value;
+}
+
+void Editor::runner_pager_ended(bool ended, bool verified, const std::string& said) {
+    if (ended) {
+        ++(verified ? form2.written : form2.failed);
+        form2.lblTally.text = tally_text(form2);
+    }
+    form2.PB1.value = 0;
+    form2.Label1.text = said.substr(0, said.find('\r'));
+    form2.Label1.colour = said.empty() ? Rgb{} : verified ? kSuccessColour : kFailureColour;
+}
+
 bool Editor::take_batch_table() {
     const std::string& name = state.current_file;
     if (!hold_table_during_batch_ || name.empty() || table_lock_.covers(name)) return true;

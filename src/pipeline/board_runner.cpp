@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "editor/editor.h"
+#include "image/capcode.h"
 #include "pipeline/pager_run.h"
 #include "station/batch_log.h"
 #include "station/link_session.h"
@@ -32,12 +34,13 @@ public:
         : listener_(listener), accepted_(accepted) {}
 
     void message(const std::string& text, Icon icon) override {
-        (void)icon;
         shown_.push_back({text, false, false});
+        if (listener_.said) listener_.said(text, icon);
     }
     bool ask_yes_no(const std::string& text, Icon icon) override {
         (void)icon;
-        const bool yes = std::find(accepted_.begin(), accepted_.end(), text) != accepted_.end();
+        const bool yes = std::find(accepted_.begin(), accepted_.end(), text) != accepted_.end() ||
+                         (listener_.ask_check && listener_.ask_check(text));
         shown_.push_back({text, true, yes});
         return yes;
     }
@@ -104,6 +107,9 @@ public:
         return label;
     }
     bool label_refused() const { return label_refused_; }
+    void note(const std::string& text) override {
+        if (listener_.note) listener_.note(text);
+    }
     void pager_starting() override { op_.forget(); }
     std::vector<ShownText> shown() const override { return op_.shown(); }
     void tell_error(const std::string& text) override { op_.message(text, Icon::Error); }
@@ -151,6 +157,16 @@ bool BoardRunner::write() {
     return true;
 }
 
+bool BoardRunner::preview() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_ || quit_) return false;
+        busy_ = requested_ = previewing_ = true;
+    }
+    wake_.notify_all();
+    return true;
+}
+
 bool BoardRunner::busy() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return busy_;
@@ -162,7 +178,19 @@ void BoardRunner::run() {
         wake_.wait(lock, [this] { return requested_ || quit_; });
         if (quit_) break;
         requested_ = false;
+        const bool previewing = std::exchange(previewing_, false);
         lock.unlock();
+        if (previewing) {
+            const PagerImage next = preview_pager();
+            lock.lock();
+            busy_ = false;
+            lock.unlock();
+            // Told once the board takes a write, as done is.
+            if (listener_.next)
+                listener_.next(read_capcode_value(next, 0), read_capcode_value(next, 1));
+            lock.lock();
+            continue;
+        }
         failure_.clear();
         count_reached_ = false;
         declined_ = false;
@@ -198,10 +226,12 @@ std::string BoardRunner::set_up() {
     if (setup_.increased[1]) ed.click_auto_increase(2);
 
     LinkOptions link = setup_.link;
-    // A simulated board answers on a pseudo-terminal of its own; the port only names it.
-    link.port = link.simulate ? std::string() : setup_.board;
-    link.memfile = board_memfile(link.memfile, static_cast<std::size_t>(setup_.index));
-    link.board = setup_.board;
+    if (!setup_.sole) {
+        // A simulated board answers on a pseudo-terminal of its own; the port only names it.
+        link.port = link.simulate ? std::string() : setup_.board;
+        link.memfile = board_memfile(link.memfile, static_cast<std::size_t>(setup_.index));
+        link.board = setup_.board;
+    }
     p.session = std::make_unique<LinkSession>(ed, *op_, link);
     op_->pump = [this] { parts_->session->pump(); };
     // A board that does not answer is tried again by the pager's write, which then fails as
@@ -258,7 +288,15 @@ void BoardRunner::one_pager() {
         }
     }
     op_->forget();
-    const pipeline::PagerResult r = parts_->run->run_pager();
+    pipeline::PagerResult r = parts_->run->run_pager();
+    // A connection the server dropped since the last pager shows only in this pager's first
+    // call, and is opened again after it: nothing was taken or written yet, so a refused
+    // pager is tried once more before the refusal stands (a label is not asked twice).
+    if (r.outcome == pipeline::Outcome::Refused && !setup_.label && parts_->reg) {
+        op_->forget();
+        r = parts_->run->run_pager();
+    }
+    if (listener_.ended) listener_.ended(r);
     // The operator gave no label for this board's pager: nothing written, no failure.
     if (front_->label_refused()) {
         declined_ = true;
@@ -284,6 +322,24 @@ void BoardRunner::one_pager() {
     // Another program may follow the simulated pager in its memory file.
     if (pipeline::pager_ended(r.outcome) && setup_.link.simulate && !setup_.link.memfile.empty())
         (void)session.finish();
+}
+
+PagerImage BoardRunner::preview_pager() {
+    PagerImage next = ledger_.advance();
+    if (!parts_ && !set_up().empty()) parts_.reset();  // the write says why
+    reg::Register* reg = parts_ ? parts_->reg.get() : nullptr;
+    // A job's capcodes are its block's: nothing to show before its pager takes them.
+    for (int slot = 0; reg && !setup_.job && slot < 2; ++slot) {
+        if (!setup_.increased[static_cast<std::size_t>(slot)]) continue;
+        const std::uint32_t wanted = read_capcode_value(next, slot);
+        reg::Taken t;
+        if (!reg->first_free(wanted, t) || t.capcode == wanted || t.capcode > kMaxCapcode) continue;
+        std::string note;
+        if (!skip_note(*reg, t, note)) continue;
+        store_capcode(next, slot, t.capcode);
+        if (listener_.note) listener_.note(note);
+    }
+    return next;
 }
 
 }  // namespace qrv47::station

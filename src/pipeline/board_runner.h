@@ -27,6 +27,7 @@
 
 #include "common/operator.h"
 #include "image/pager_image.h"
+#include "pipeline/pager_run.h"
 #include "station/gang_batch.h"
 #include "station/link_options.h"
 
@@ -53,6 +54,9 @@ struct BoardSetup {
     // Asked before each pager of a job that asks labels (from the board's thread: the front
     // end asks on its own); nullopt writes nothing.
     std::function<std::optional<std::string>()> label;
+    // The station's one board (the window's batch): the station's own port (looked for when
+    // none is set) and simulated pager's memory file, as the window's link has them.
+    bool sole = false;
 };
 
 class BoardRunner {
@@ -69,6 +73,20 @@ public:
         // run's count left it unwritten, `declined` when the operator would not write over
         // the pager there (nothing was sent).
         std::function<void(const std::string& failure, bool count_reached, bool declined)> done;
+        // Optional, for a front end that shows more than done's words (the window's batch on
+        // its one board), from the board's thread:
+        // - the questions of the checks on the pager ("The program data is empty !"): asked
+        //   through this (the board waits for the answer) instead of being answered No;
+        std::function<bool(const std::string& question)> ask_check;
+        // - each message the pager's transfer gave ("Write error!"), with its icon, kept for
+        //   the front end to show once the pager's books are kept;
+        std::function<void(const std::string& text, Icon icon)> said;
+        // - what the register said on the way (capcodes passed over);
+        std::function<void(const std::string& text)> note;
+        // - the pager's result, just before done (not told when the board could not be set up);
+        std::function<void(const pipeline::PagerResult& result)> ended;
+        // - preview()'s answer: the capcodes the next pager would get (image slots 0 and 1).
+        std::function<void(std::uint32_t capcode1, std::uint32_t capcode2)> next;
     };
 
     BoardRunner(GangLedger& ledger, BoardSetup setup, Listener listener);
@@ -79,6 +97,10 @@ public:
 
     // One pager on this board; false (nothing done) while the board is busy with one.
     bool write();
+    // The capcodes the next pager would get, as the register has them now, told through the
+    // listener's next (and what was passed over through note); nothing is taken.  False
+    // (nothing done) while the board is busy.
+    bool preview();
     bool busy() const;
     const std::string& board() const { return setup_.board; }
 
@@ -92,6 +114,8 @@ private:
     std::string set_up();
     // Sets failure_, count_reached_ and declined_ (the board's thread's own).
     void one_pager();
+    // The next pager's capcodes (slots 0 and 1 of the image returned).
+    PagerImage preview_pager();
 
     GangLedger& ledger_;
     BoardSetup setup_;
@@ -106,6 +130,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool requested_ = false;
+    bool previewing_ = false;  // the request is preview()'s
     bool busy_ = false;
     bool quit_ = false;
     std::thread thread_;

@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include "station/verify_report.h"
+#include "ui/dialogs/board_batch.h"
 #include "ui/dialogs/gang_dialog.h"
 
 #include "station/off_thread.h"
@@ -94,7 +95,12 @@ void Application::show_jobs() {
     const auto note = op_.hooks.note;
     op_.hooks.progress = [&dialog] { dialog.show_progress(); };
     op_.hooks.note = [&dialog](const std::string& text) { dialog.show_note(text); };
+    // A job on the station's one board is the Job dialog's own batch, pager by pager.
+    const auto batch = std::move(ed_->gang_batch);
+    ed_->gang_batch = nullptr;
+    if (options_.boards.size() > 1) ed_->gang_batch = batch;
     dialog.exec();
+    ed_->gang_batch = batch;
     op_.hooks.progress = progress;
     op_.hooks.note = note;
     // The window's batches are ordinary ones again.
@@ -136,13 +142,19 @@ void Application::start_link() {
     window_->build_pages();
     // The probe (with the link's timing calibrated first).  A board that does not answer is
     // reported; the editor stays usable and the Pager commands try again when used.
-    op_.hooks.pump = [this] { session_->pump(); };
+    // The window's link lets go of the board while a board runner has it (run_board_batch).
+    op_.hooks.pump = [this] {
+        if (session_) session_->pump();
+    };
     // "Verify Error!" names the differing fields as qrv47ctl does, the first few of them.
     op_.hooks.verify_details = [this] {
+        if (!session_) return std::string();
         return station::verify_failure_text(
             station::describe_verify_failure(session_->operations(), kVerifyDetailsShown));
     };
-    window_->connection_tick = [this] { session_->connection_check(); };
+    window_->connection_tick = [this] {
+        if (session_) session_->connection_check();
+    };
     open_link();
 
     ed_->load_default_table();
@@ -167,7 +179,7 @@ void Application::start_link() {
     window_->replace_pager = [this] { replace_pager(); };
     ed_->set_bookkeeping({[this] { return before_pager(); }, [this] { return after_pager(); },
                           [this] { register_.show_next(*ed_); }, [this] { register_.abandon(); }});
-    if (options_.boards.size() > 1) ed_->gang_batch = [this] { run_gang(); };
+    route_batches();
     if (load_finished) load_finished();
 }
 
@@ -190,8 +202,7 @@ void Application::take_new_settings() {
     }
     options_.link.station_name = next.link.station_name;
     options_.boards = next.boards;
-    ed_->gang_batch = nullptr;
-    if (options_.boards.size() > 1) ed_->gang_batch = [this] { run_gang(); };
+    route_batches();
     if (next.link.log != options_.link.log) {
         // The next pager's line goes to the new log, opened now so a log that cannot be
         // written is said before a pager is programmed (and again before each pager).
@@ -250,9 +261,8 @@ bool Application::after_pager() {
     // The box that closes the transfer shows once the pager is kept.
     if (!ed_->pending_message().empty()) shown.push_back({ed_->pending_message(), false, false});
     const station::PagerOutcome outcome =
-        station::classify_pager(ed_->transfer.operation_failed,
-                                session_->operations().last_facts(), shown,
-                                session_->stopped_by_check());
+        station::classify_pager(ed_->transfer.operation_failed, session_->operations().last_facts(),
+                                shown, session_->stopped_by_check());
     // The register first: every station asks it before each pager, so a window closed between
     // the record and the table's save still has the next batch pass over these capcodes.
     // Then the advance into the table, whatever became of the record; then the log.
@@ -326,6 +336,83 @@ Status Application::log_pager(const station::PagerOutcome& outcome) {
     return s;
 }
 
+void Application::route_batches() {
+    // Every batch's pagers are written by board runners, off the window's thread.
+    ed_->gang_batch = [this] {
+        if (options_.boards.size() > 1)
+            run_gang();
+        else
+            run_board_batch();
+    };
+}
+
+station::GangLedger::KeepAdvance Application::keep_advance(const std::string& table, bool job) {
+    // The advance goes into the table after every good pager, under the lock the batch holds
+    // (the boards' saves take turns in the ledger); a rehearsal leaves the table alone, and a
+    // job's capcodes are its block's in the register, not a table's.
+    if (options_.rehearsal() || job || table.empty()) return {};
+    return [this, table](const PagerImage& advance) {
+        fileio::FileLock lock = ed_->take_table_lock();
+        Status s = station::keep_capcode_advance(table, advance, &lock);
+        ed_->give_table_lock(std::move(lock));
+        return s;
+    };
+}
+
+station::BoardSetup Application::board_setup(const std::string& table,
+                                             const std::optional<reg::Job>& job) const {
+    station::BoardSetup b;
+    b.link = options_.link;
+    b.folder = folder_;
+    b.rehearsal = options_.register_read_only();
+    b.program = "qrv47";
+    b.version = editor::program_version();
+    b.table = table;
+    b.image = ed_->image;
+    b.increased = {ed_->state.AutoIncrease1, ed_->state.AutoIncrease2};
+    b.job = job;
+    // Asked by the window before the batch opened, and answered Yes.
+    if (const auto clash = duplicate_enabled_capcodes(ed_->image))
+        b.accepted.push_back(duplicate_capcode_question(*clash));
+    return b;
+}
+
+void Application::run_board_batch() {
+    const std::string table = ed_->state.current_file;
+    const std::array<bool, 2> increased{ed_->state.AutoIncrease1, ed_->state.AutoIncrease2};
+    station::GangLedger::KeepAdvance keep = keep_advance(table, false);
+    if (keep)
+        keep = [save = std::move(keep)](const PagerImage& advance) {
+            Status s = save(advance);
+            if (s) station::fault_point("after-save");
+            return s;
+        };
+    station::GangLedger ledger(ed_->image, increased, std::nullopt, keep);
+    if (!options_.link.log.empty()) {
+        if (Status s = ledger.log().open(options_.link.log, log_context()); !s) {
+            op_.message(s.message() + "; no pager is written", Icon::Error);
+            return;
+        }
+    }
+    station::BoardSetup board = board_setup(table, std::nullopt);
+    board.sole = true;
+    board.board = session_->port_name();
+    // The board is the runner's while the batch runs: the window's link lets go of its port
+    // (a parallel port is held exclusively) and is set up again afterwards, finding the
+    // simulated pager as the batch left it in its memory file.
+    auto tick = std::move(window_->connection_tick);
+    window_->connection_tick = nullptr;
+    session_.reset();
+    {
+        BoardBatch batch(*ed_, op_, *window_, ledger, std::move(board), static_cast<bool>(keep));
+        batch.exec();
+    }
+    session_ = std::make_unique<station::LinkSession>(
+        *ed_, op_, options_.link, [](const std::string& line) { std::cerr << line << '\n'; });
+    open_link();
+    window_->connection_tick = std::move(tick);
+}
+
 void Application::run_gang() {
     // The parallel port's adapter is one board on one bus.
     if (options_.link.link == LinkType::Lpt) {
@@ -339,17 +426,7 @@ void Application::run_gang() {
     const std::optional<reg::Job>& job = jobs_->running_job();
     const std::string table = job ? job->table_file : ed_->state.current_file;
     const std::array<bool, 2> increased{ed_->state.AutoIncrease1, ed_->state.AutoIncrease2};
-    // The advance goes into the table after every good pager, under the lock the batch holds
-    // (the boards' saves take turns in the ledger); a rehearsal leaves the table alone, and a
-    // job's capcodes are its block's in the register, not a table's.
-    station::GangLedger::KeepAdvance keep;
-    if (!options_.rehearsal() && !job && !table.empty())
-        keep = [this, table](const PagerImage& advance) {
-            fileio::FileLock lock = ed_->take_table_lock();
-            Status s = station::keep_capcode_advance(table, advance, &lock);
-            ed_->give_table_lock(std::move(lock));
-            return s;
-        };
+    const station::GangLedger::KeepAdvance keep = keep_advance(table, job.has_value());
     station::GangLedger ledger(ed_->image, increased, std::nullopt, keep);
     if (!options_.link.log.empty()) {
         if (Status s = ledger.log().open(options_.link.log, log_context()); !s) {
@@ -359,21 +436,9 @@ void Application::run_gang() {
     }
     std::vector<station::BoardSetup> boards;
     for (std::size_t k = 0; k < options_.boards.size(); ++k) {
-        station::BoardSetup b;
-        b.link = options_.link;
+        station::BoardSetup b = board_setup(table, job);
         b.board = options_.boards[k];
         b.index = static_cast<int>(k);
-        b.folder = folder_;
-        b.rehearsal = options_.register_read_only();
-        b.program = "qrv47";
-        b.version = editor::program_version();
-        b.table = table;
-        b.image = ed_->image;
-        b.increased = increased;
-        b.job = job;
-        // Asked by the window before the dialog opened, and answered Yes.
-        if (const auto clash = duplicate_enabled_capcodes(ed_->image))
-            b.accepted.push_back(duplicate_capcode_question(*clash));
         boards.push_back(std::move(b));
     }
     // The window's own link leaves the boards alone meanwhile: one of them may be its port.

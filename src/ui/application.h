@@ -7,10 +7,11 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "pipeline/board_runner.h"
 #include "station/batch_log.h"
+#include "station/job_desk.h"
 #include "station/link_session.h"
 #include "station/pager_outcome.h"
-#include "station/job_desk.h"
 #include "station/pager_register.h"
 #include "ui/app_options.h"
 #include "ui/main_window.h"
@@ -62,6 +63,15 @@ private:
     void replace_pager();
     // A batch on the station's several boards: the gang dialog, one thread per board.
     void run_gang();
+    // A batch on the station's one board: the batch dialog, its pagers on a board runner.
+    void run_board_batch();
+    // Sets the editor's batches to run on board runners (the gang's or the one board's).
+    void route_batches();
+    // The ledger's save of the advance into `table`; empty when nothing is saved.
+    station::GangLedger::KeepAdvance keep_advance(const std::string& table, bool job);
+    // One board's setup for a batch from the window's image and capcode choices.
+    station::BoardSetup board_setup(const std::string& table,
+                                    const std::optional<reg::Job>& job) const;
     station::LogContext log_context() const;
     // The link session over options_.link, wired to the register and the window, and probed.
     void open_link();

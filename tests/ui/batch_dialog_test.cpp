@@ -89,6 +89,14 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
+    // The batch dialog waits for the operator: open, active, its Write usable (the board has
+    // shown the next pager's capcodes).
+    static bool waiting_for_a_pager(QDialog* dialog) {
+        if (!dialog || dialog->objectName() != "Form2" || QApplication::activeWindow() != dialog)
+            return false;
+        auto* write = dialog->findChild<QPushButton*>(QStringLiteral("cmdWrite"));
+        return write && write->isEnabled();
+    }
     // Opens the batch dialog with capcode 1 increased and runs `drive` once it waits for its
     // first pager with the keyboard on its Write button; returns when the dialog has closed.
     void batch(const std::function<void(QDialog*)>& drive) {
@@ -102,9 +110,7 @@ protected:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != "Form2" ||
-                QApplication::activeWindow() != dialog)
-                return;
+            if (!waiting_for_a_pager(dialog)) return;
             poll.stop();
             driven = true;
             drive(dialog);
@@ -147,9 +153,7 @@ protected:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != "Form2" ||
-                QApplication::activeWindow() != dialog)
-                return;
+            if (!waiting_for_a_pager(dialog)) return;
             poll.stop();
             driven = true;
             drive(dialog);
@@ -160,10 +164,17 @@ protected:
         QTest::keyClick(target ? target : &app->window(), key);
         EXPECT_TRUE(driven);
     }
+    // The space bar in the batch dialog; returns once the pager it started has ended (the
+    // board writes it on its own thread) and the dialog waits for the next, or has closed.
     void space(QDialog* dialog) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
         QTest::keyClick(target, Qt::Key_Space);
+        const editor::ProgrammingDialog& form2 = app->editor().form2;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !form2.open || form2.cmdWrite.enabled; }, kPagerEnds));
     }
+    // Only a hung board or register takes this long: the test fails instead of hanging.
+    static constexpr int kPagerEnds = 120000;
     std::string text(QWidget* dialog, const char* label) {
         return widget<QLabel>(dialog, label)->text().toStdString();
     }
@@ -556,15 +567,31 @@ TEST_F(BatchDialogTest, ABatchOnASharedRegisterPassesOverWhatAnotherStationProgr
 }
 
 // A register that cannot be opened is said at start-up, and again before each pager, which
-// is then not written: no pager goes unrecorded.
+// is then not written: no pager goes unrecorded.  A batch's first pager is refused the same
+// way, and the batch stops.
 TEST_F(BatchDialogTest, NoPagerIsWrittenWhileTheRegisterCannotBeOpened) {
     location = folder + "/no/such/folder/register.sqlite";
     setenv("QRV47_REGISTER", location.c_str(), 1);
     options.simulated_as_real = true;
+    options.link.log = folder + "/run.csv";
     start();
     ASSERT_EQ(op.boxes.size(), 1u) << "said at start-up";
     EXPECT_EQ(op.boxes[0].icon, Icon::Error);
     expect_no_pager_written();
+
+    op.boxes.clear();
+    batch([&](QDialog* dialog) {
+        space(dialog);
+        EXPECT_FALSE(dialog->isVisible()) << "the batch stopped";
+    });
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_NE(op.boxes[0].text.find("; no pager is written"), std::string::npos)
+        << op.boxes[0].text;
+    EXPECT_EQ(op.boxes[0].icon, Icon::Error);
+    EXPECT_TRUE(app->editor().form2.stopped);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/default.tbl")) << "no advance kept";
+    for (const std::string& line : log_lines())
+        EXPECT_EQ(line.find("1234567"), std::string::npos) << "logged: " << line;
 }
 
 // A single write of a capcode another pager has asks first, naming where and when: No writes

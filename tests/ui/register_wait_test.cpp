@@ -42,6 +42,23 @@ protected:
     }
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) : widget_(w) { w->installEventFilter(this); }
+    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
 enum class Engine { Sqlite, Postgres };
 
 // Holds the register's next call up as a hung server does, and lets it go.  SQLite: another
@@ -191,6 +208,8 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || dialog->objectName() != "Form2" || !dialog->isVisible()) return;
+            // Write is usable once the board has shown the first pager's capcodes.
+            if (!widget<QPushButton>(dialog, "cmdWrite")->isEnabled()) return;
             poll.stop();
             driven = true;
             widget<QCheckBox>(dialog, "chkConfirm")->click();
@@ -201,7 +220,15 @@ protected:
         win.pager_write();
         EXPECT_TRUE(driven);
     }
-    void write(QDialog* dialog) { widget<QPushButton>(dialog, "cmdWrite")->click(); }
+    // Write, and back once that pager has ended (the board writes it on its own thread) and the
+    // dialog waits for the next, or has closed.  The watchdog lets a held register go long
+    // before the limit here.
+    void write(QDialog* dialog) {
+        press_write(dialog);
+        const editor::ProgrammingDialog& form2 = app->editor().form2;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form2.open || form2.cmdWrite.enabled; }, 120000));
+    }
+    void press_write(QDialog* dialog) { widget<QPushButton>(dialog, "cmdWrite")->click(); }
     std::string text(QDialog* dialog, const char* label) {
         return widget<QLabel>(dialog, label)->text().toStdString();
     }
@@ -227,30 +254,42 @@ protected:
     std::unique_ptr<Application> app;
 };
 
-// While the register holds a pager's reservation up, a timer of the window keeps firing (the
-// window repaints and runs its timers alike), and a second Write key meanwhile is refused.
-// The register is let go from that timer: the pager is written only if the window went on
-// with its events while it waited.
+// While the register holds a pager's reservation up, the window's thread is free: Write
+// returns at once with the pager under way on the board's thread (nothing of it shown as
+// ended), the dialog repaints, a timer of the window keeps firing, and a second Write or an
+// Escape meanwhile is refused.  The register is let go from that timer once the dialog has
+// repainted: the pager is written only if the window went on with its events while it waited.
 TEST_P(RegisterWaitTest, AHungRegisterLeavesTheWindowRunningAndTakesNoSecondPager) {
     start();
     batch([&](QDialog* dialog) {
         write(dialog);  // the first pager: the register is made and holds it
         auto hold = holder();
         ASSERT_TRUE(hold->hold());
+        const editor::ProgrammingDialog& form2 = app->editor().form2;
+        press_write(dialog);
+        EXPECT_FALSE(form2.cmdWrite.enabled) << "Write waited for the pager";
+        EXPECT_FALSE(form2.cmdExit.enabled);
+        EXPECT_EQ(text(dialog, "lblTally"), "Written: 1   Failed: 0");
+        PaintCounter painted(dialog);
         int ticks = 0;
         QTimer tick;
         tick.setInterval(20);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             ++ticks;
-            if (ticks == 5) write(dialog);  // Write again while the register waits
-            if (ticks == 10) {
+            if (ticks == 3) dialog->update();
+            if (ticks == 5) {
+                press_write(dialog);  // Write again while the register waits
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+            if (ticks >= 10 && painted.count > 0) {
                 tick.stop();
                 hold->let_go();
             }
         });
         tick.start();
-        write(dialog);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form2.open || form2.cmdWrite.enabled; }, 120000));
         EXPECT_GE(ticks, 10) << "the window stood still while the register waited";
+        EXPECT_GT(painted.count, 0) << "the dialog did not repaint while the register waited";
         EXPECT_EQ(text(dialog, "lblTally"), "Written: 2   Failed: 0");
         EXPECT_TRUE(dialog->isVisible()) << ::testing::PrintToString(op.boxes);
     });

@@ -98,6 +98,12 @@ protected:
     void type_into(const char* box, const QString& text) {
         testing::replace_typed(widget<QLineEdit>(box), text);
     }
+    // A batch pager, written on the board's own thread, has ended: the dialog waits for the
+    // next (or has closed).  Only a hung board takes this long: the test fails, not hangs.
+    void pager_ended() {
+        const editor::ProgrammingDialog& form2 = ed().form2;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form2.open || form2.cmdWrite.enabled; }, 120000));
+    }
     // Resizes the window as a person would, so that its client area becomes `client`, and
     // waits until the client area has that size (its resize, and so the scaling, handled).
     // Resizing the client area alone would last only until the window's layout next runs.
@@ -380,7 +386,10 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible) return;
+        // Write is usable once the board has shown the first pager's capcodes.
+        if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible ||
+            !ed().form2.cmdWrite.enabled)
+            return;
         // The dialog has the keyboard once it is the active window.
         if (QApplication::activeWindow() != dialog) return;
         poll.stop();
@@ -389,6 +398,7 @@ TEST_P(LptWindowTest, BatchWithTheSpaceBarAdvancesTheCapcodes) {
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->objectName(), "cmdWrite");
             QTest::keyClick(button, Qt::Key_Space);
+            pager_ended();
             labels.push_back(dialog->findChild<QLabel*>("lblAuto1")->text().toStdString());
         }
         dialog->findChild<QPushButton*>("cmdExit")->click();
@@ -445,12 +455,16 @@ TEST_P(LptWindowTest, BatchByTheKeyboardAlone) {
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible) return;
+        // Write is usable once the board has shown the first pager's capcodes.
+        if (!dialog || dialog->objectName() != "Form2" || !ed().form2.cmdWrite.visible ||
+            !ed().form2.cmdWrite.enabled)
+            return;
         if (QApplication::activeWindow() != dialog) return;
         poll.stop();
         pressed = true;
         ASSERT_EQ(QApplication::focusWidget()->objectName(), "cmdWrite");
         key(Qt::Key_Space);
+        pager_ended();
         tab_to("cmdExit");
         key(Qt::Key_Space);
     });

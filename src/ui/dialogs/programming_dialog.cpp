@@ -11,7 +11,7 @@ namespace qrv47::ui {
 
 ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
                                      std::function<void()> write_pager, QWidget* parent)
-    : QDialog(parent), ed_(ed), fw_(fw), binder_(ed, fw) {
+    : QDialog(parent), ed_(ed), fw_(fw), binder_(ed, fw), write_pager_(std::move(write_pager)) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Pager Program"));
     setAccessibleName(windowTitle());
@@ -62,8 +62,8 @@ ProgrammingDialog::ProgrammingDialog(editor::Editor& ed, Forwarder& fw,
     write->setObjectName(QStringLiteral("cmdWrite"));
     write->setAccessibleName(QStringLiteral("Write"));
     write->setGeometry(90, 148, 90, 28);
-    binder_.button(write, ed.form2.cmdWrite, [this, write_pager = std::move(write_pager)] {
-        write_pager();
+    binder_.button(write, ed.form2.cmdWrite, [this] {
+        if (write_pager_) write_pager_();
         // A batch that stopped itself (a capcode clash, its log could not be written) ends.
         if (!ed_.form2.open && isVisible()) QDialog::accept();
     });
@@ -128,6 +128,11 @@ void ProgrammingDialog::render_now() {
         if (write_->accessibleName() != name) write_->setAccessibleName(name);
     }
     if (isVisible()) repaint();
+}
+
+std::function<void()> ProgrammingDialog::swap_write(std::function<void()> write) {
+    std::swap(write, write_pager_);
+    return write;
 }
 
 void ProgrammingDialog::showEvent(QShowEvent* event) {

@@ -20,6 +20,8 @@ public:
     // Renders the dialog from the view-model and paints it at once: a parallel-port write
     // does not pump events between its pages.
     void render_now();
+    // What Write runs from now on; returns what it ran until now.
+    std::function<void()> swap_write(std::function<void()> write);
 
 protected:
     void reject() override;
@@ -30,6 +32,7 @@ private:
     Forwarder& fw_;
     Binder binder_;
     QProgressBar* bar_;
+    std::function<void()> write_pager_;
     QWidget* write_ = nullptr;
     QWidget* exit_ = nullptr;
     static constexpr int kWidth = 380;
