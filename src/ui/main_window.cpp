@@ -85,6 +85,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::build_menus() {
+    // Each item's caption with its access letter ("Save &As..."), unique in its menu.
     auto action = [this](QMenu* menu, const char* caption, const char* name, auto slot,
                          const QKeySequence& keys = {}) {
         QAction* a = menu->addAction(QString::fromLatin1(caption));
@@ -102,35 +103,38 @@ void MainWindow::build_menus() {
     };
     QMenu* file = menu("File", "mnuFile");
     action(
-        file, "Open", "mnuLBFF", [this] { forward([this] { ed_.file_open(); }); },
+        file, "&Open", "mnuLBFF", [this] { forward([this] { ed_.file_open(); }); },
         QKeySequence(Qt::CTRL | Qt::Key_O));
     action(
-        file, "Save", "mnuSBTF", [this] { forward([this] { ed_.file_save(); }); },
+        file, "&Save", "mnuSBTF", [this] { forward([this] { ed_.file_save(); }); },
         QKeySequence(Qt::CTRL | Qt::Key_S));
     action(
-        file, "Save As...", "mnuSA", [this] { forward([this] { ed_.file_save_as(); }); },
+        file, "Save &As...", "mnuSA", [this] { forward([this] { ed_.file_save_as(); }); },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    action(file, "Export as Text...", "mnuExportText",
+    action(file, "&Export as Text...", "mnuExportText",
            [this] { forward([this] { ed_.file_export_text(); }); });
-    action(file, "Import Text...", "mnuImportText",
+    action(file, "&Import Text...", "mnuImportText",
            [this] { forward([this] { ed_.file_import_text(); }); });
     file->addSeparator()->setObjectName(QStringLiteral("mnudash"));
     action(
-        file, "Exit", "mnuExit", [this] { close(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+        file, "E&xit", "mnuExit", [this] { close(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
     pager_menu_ = menu("Pager", "mnuPager");
-    action(pager_menu_, "Read", "mnuEntire", [this] { pager_read(); });
-    action(pager_menu_, "Write", "mnuEB", [this] { pager_write(); });
-    action(pager_menu_, "Verfy", "mnuEB1", [this] { pager_verify(); });
-    action(pager_menu_, "Replace pager...", "mnuReplacePager", [this] {
+    action(pager_menu_, "&Read", "mnuEntire", [this] { pager_read(); });
+    action(pager_menu_, "&Write", "mnuEB", [this] { pager_write(); });
+    action(pager_menu_, "&Verfy", "mnuEB1", [this] { pager_verify(); });
+    action(pager_menu_, "Re&place pager...", "mnuReplacePager", [this] {
         if (!ed_.busy() && pager_menu_->isEnabled() && replace_pager) replace_pager();
     });
     pager_menu_->addSeparator();
-    action(pager_menu_, "Station settings...", "mnuStationSettings",
+    action(pager_menu_, "&Station settings...", "mnuStationSettings",
            [this] { show_station_settings(); });
-    action(pager_menu_, "Job...", "mnuJob", [this] {
-        if (show_jobs && !ed_.busy()) show_jobs();
-    });
-    action(pager_menu_, "Register...", "mnuRegister", [this] {
+    action(
+        pager_menu_, "&Job...", "mnuJob",
+        [this] {
+            if (show_jobs && !ed_.busy()) show_jobs();
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_J));
+    action(pager_menu_, "Re&gister...", "mnuRegister", [this] {
         if (show_register && !ed_.busy()) show_register();
     });
     // Between pages from anywhere, Write Mode too (where the space bar writes): Ctrl+Tab and
@@ -157,8 +161,8 @@ void MainWindow::build_menus() {
     link_port_->setAccessibleName(QStringLiteral("Active link and port"));
     menuBar()->setCornerWidget(link_port_, Qt::TopRightCorner);
     action(
-        help, "Manual", "mnuManual", [this] { show_manual(); }, QKeySequence(Qt::Key_F1));
-    action(help, "About", "mnuAbout", [this] {
+        help, "&Manual", "mnuManual", [this] { show_manual(); }, QKeySequence(Qt::Key_F1));
+    action(help, "&About", "mnuAbout", [this] {
         AboutWindow about(ed_.link(), this);
         about.exec();
     });
@@ -214,10 +218,10 @@ void MainWindow::build_shell(bool defer_hidden_pages) {
         tab_buttons_[t.tab] = button;
         mark_page_tab(button, label);
     }
-    modify_ = new QRadioButton(QStringLiteral("Modify Mode"), background_);
+    modify_ = new QRadioButton(QStringLiteral("&Modify Mode"), background_);
     modify_->setObjectName(QStringLiteral("ModifyOpt"));
     modify_->setAccessibleName(QStringLiteral("Modify Mode"));
-    write_ = new QRadioButton(QStringLiteral("Write Mode"), background_);
+    write_ = new QRadioButton(QStringLiteral("&Write Mode"), background_);
     write_->setObjectName(QStringLiteral("WriteOpt"));
     write_->setAccessibleName(QStringLiteral("Write Mode"));
     connect(modify_, &QRadioButton::clicked, this,

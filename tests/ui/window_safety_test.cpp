@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -370,6 +371,7 @@ TEST_F(WindowSafetyTest, MenusHaveShortcutsAndMnemonics) {
         {"mnuSA", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
         {"mnuExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {"mnuManual", QKeySequence(Qt::Key_F1)},
+        {"mnuJob", QKeySequence(Qt::CTRL | Qt::Key_J)},
     };
     for (const auto& [name, sequence] : keys) {
         auto* a = win().findChild<QAction*>(name);
@@ -381,6 +383,32 @@ TEST_F(WindowSafetyTest, MenusHaveShortcutsAndMnemonics) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->title(), "&" + m->accessibleName());
         EXPECT_FALSE(m->accessibleName().contains('&'));
+        // Every item has a letter of its own in its menu: typed in the open menu, it runs it.
+        std::map<QChar, QString> letters;
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator()) continue;
+            const int at = a->text().indexOf('&');
+            ASSERT_GE(at, 0) << a->text().toStdString() << " has no access letter";
+            const QChar letter = a->text().at(at + 1).toLower();
+            EXPECT_FALSE(letters.count(letter)) << a->text().toStdString() << " and "
+                                                << letters[letter].toStdString();
+            letters[letter] = a->text();
+        }
+    }
+    // The modes have letters the menu bar does not use: Alt+W goes to Write Mode, Alt+M back.
+    std::map<QChar, QString> window_letters;
+    for (const char* menu : {"mnuFile", "mnuPager", "mnuHelp"}) {
+        const QString title = win().findChild<QMenu*>(menu)->title();
+        window_letters[title.at(title.indexOf('&') + 1).toLower()] = title;
+    }
+    for (const char* mode : {"ModifyOpt", "WriteOpt"}) {
+        auto* option = win().findChild<QRadioButton*>(mode);
+        ASSERT_NE(option, nullptr) << mode;
+        const QString text = option->text();
+        ASSERT_GE(text.indexOf('&'), 0) << text.toStdString();
+        const QChar letter = text.at(text.indexOf('&') + 1).toLower();
+        EXPECT_FALSE(window_letters.count(letter)) << text.toStdString();
+        window_letters[letter] = text;
     }
 }
 
