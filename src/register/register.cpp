@@ -8,6 +8,7 @@
 
 #include "common/text_check.h"
 
+#include "register/capcode_life.h"
 #include "register/database.h"
 #include "register/register_sql.h"
 #include "register/station_journal.h"
@@ -83,6 +84,19 @@ std::string random_id() {
     return out;
 }
 
+// The indexes of the capcodes' rows, made by the versions that added their columns and again
+// when version 5 makes the table anew.
+const char* const kLeaseIndex =
+    "CREATE INDEX IF NOT EXISTS capcodes_lease ON capcodes (state, lease_until)";
+// The rows of processes at work, by holder: few beside the programmed ones, which would make
+// a plain index on the holder look useless to the planner.
+const char* const kLiveIndex =
+    "CREATE INDEX IF NOT EXISTS capcodes_live ON capcodes (owner) WHERE state IN "
+    "('reserved', 'writing')";
+// A job's pager takes the lowest capcode its block has left.
+const char* const kJobIndex =
+    "CREATE INDEX IF NOT EXISTS capcodes_job ON capcodes (job, state, capcode)";
+
 // What version 2 adds to a version-1 register (and to a new one, made as version 1 first).
 std::vector<std::string> version_2_statements(const std::string& key) {
     return {
@@ -92,11 +106,8 @@ std::vector<std::string> version_2_statements(const std::string& key) {
         // A version-1 reservation may have been a pager's write in progress: in doubt, never
         // free, until a person says.
         "UPDATE capcodes SET state = 'in_doubt' WHERE state = 'reserved'",
-        "CREATE INDEX IF NOT EXISTS capcodes_lease ON capcodes (state, lease_until)",
-        // The rows of processes at work, by holder: few beside the programmed ones, which
-        // would make a plain index on the holder look useless to the planner.
-        "CREATE INDEX IF NOT EXISTS capcodes_live ON capcodes (owner) WHERE state IN "
-        "('reserved', 'writing')",
+        kLeaseIndex,
+        kLiveIndex,
         "CREATE INDEX IF NOT EXISTS pagers_capcode1 ON pagers (capcode1)",
         "CREATE INDEX IF NOT EXISTS pagers_capcode2 ON pagers (capcode2)",
         "CREATE INDEX IF NOT EXISTS pagers_capcode3 ON pagers (capcode3)",
@@ -132,8 +143,7 @@ std::vector<std::string> version_3_statements(const std::string& key) {
         "ALTER TABLE capcodes ADD COLUMN job BIGINT",
         "CREATE INDEX IF NOT EXISTS pagers_job ON pagers (job)",
         "CREATE INDEX IF NOT EXISTS pagers_label ON pagers (label)",
-        // A job's pager takes the lowest capcode its block has left.
-        "CREATE INDEX IF NOT EXISTS capcodes_job ON capcodes (job, state, capcode)",
+        kJobIndex,
         "CREATE TABLE IF NOT EXISTS job_rows (job BIGINT NOT NULL, row_no INTEGER NOT NULL, "
         "capcode BIGINT NOT NULL, edits TEXT NOT NULL, PRIMARY KEY (job, row_no))",
         "INSERT INTO schema_version (version) VALUES (3)",
@@ -162,6 +172,17 @@ std::vector<Statement> version_4_statements(const Database& db, const std::strin
     };
     for (const std::string& sql : db.sequence_schema()) out.push_back({sql, {}});
     out.push_back({"INSERT INTO schema_version (version) VALUES (4)", {}});
+    return out;
+}
+
+// What version 5 adds: the engine itself refuses a capcode row outside the capcode's life
+// (capcode_life.h), and a list that names a capcode twice.
+std::vector<std::string> version_5_statements(const Database& db) {
+    std::vector<std::string> out = db.capcode_check_schema(life::row_check());
+    for (const char* index : {kLeaseIndex, kLiveIndex, kJobIndex}) out.push_back(index);
+    for (const std::string& sql : db.sequence_schema()) out.push_back(sql);
+    out.push_back("CREATE UNIQUE INDEX IF NOT EXISTS job_rows_capcode ON job_rows (job, capcode)");
+    out.push_back("INSERT INTO schema_version (version) VALUES (5)");
     return out;
 }
 
@@ -368,6 +389,11 @@ Status Register::set_up() {
             if (Result r = db_->run(st.sql, st.values); !r.ok())
                 return fail("be brought to version 4", r);
         version = 4;
+    }
+    if (version == 4) {
+        for (const std::string& sql : version_5_statements(*db_))
+            if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 5", r);
+        version = 5;
     }
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail("be set up", r);
     return check_version(version);
@@ -594,10 +620,10 @@ Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::str
     }
     // The capcodes the old pager held are the new one's now: a later lookup (a question
     // before a write, the replacement of the replacement) finds the pager that has them.
-    const Result moved =
-        db_->run_all({{"UPDATE capcodes SET pager = ? WHERE pager = ? AND state = 'programmed'",
-                       {str(by), str(old)}},
-                      {"COMMIT", {}}});
+    life::Target held;
+    held.pager = old;
+    const Result moved = db_->run_all(
+        {life::move(life::Kind::Replace, now(), held, "pager = ?", {str(by)}), {"COMMIT", {}}});
     if (!moved.ok()) return fail(what, moved);
     return Status::ok();
 }

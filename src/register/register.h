@@ -47,9 +47,9 @@ struct Statement;
 struct Move;
 
 // The schema this program creates and understands (1: before the write state, leases and
-// groups; 2: before jobs; 3: before a pager's record said it was written over; all migrated
-// in place).
-inline constexpr int kSchemaVersion = 4;
+// groups; 2: before jobs; 3: before a pager's record said it was written over; 4: before the
+// engine checked a capcode's row; all migrated in place).
+inline constexpr int kSchemaVersion = 5;
 // How long a row is held for its process.  A lease is set when the row is reserved and again
 // when its write begins; a reservation that runs out costs no safety (begin_writing() takes
 // the capcode again, or refuses when another holder has it), so nothing renews leases and the

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/text_check.h"
+#include "register/capcode_life.h"
 #include "register/database.h"
 #include "register/register.h"
 #include "register/register_sql.h"
@@ -13,6 +14,8 @@ namespace qrv47::reg {
 
 namespace {
 
+using life::Kind;
+using life::Target;
 using sql::kHighestCapcode;
 using sql::number;
 using sql::owner_of;
@@ -136,16 +139,9 @@ std::vector<Statement> Register::sweep_statements() const {
     // A job's capcode goes back to its job, any other is free again; a row being written
     // whose lease ran out may be in a pager.
     return {
-        {"UPDATE capcodes SET state = 'job', owner = '' WHERE state = 'reserved' AND job IS NOT "
-         "NULL AND lease_until < " +
-             now() + " RETURNING capcode",
-         {}},
-        {"DELETE FROM capcodes WHERE state = 'reserved' AND lease_until < " + now() +
-             " RETURNING capcode",
-         {}},
-        {"UPDATE capcodes SET state = 'in_doubt' WHERE state = 'writing' AND lease_until < " +
-             now() + " RETURNING capcode",
-         {}},
+        life::move(Kind::SweepReservedToJob, now(), {}, "owner = ''"),
+        life::move(Kind::SweepReserved, now(), {}),
+        life::move(Kind::SweepWriting, now(), {}),
     };
 }
 
@@ -183,14 +179,12 @@ Status Register::release_gone(const Holder& self,
         if (owner == mine || !gone(owner)) continue;
         // Losing this in a power cut costs nothing: the rows stay reserved until their lease.
         if (Result r = db_->begin_write(false); !r.ok()) return fail(what, r);
-        const Result j = db_->run(
-            "UPDATE capcodes SET state = 'job', owner = '' WHERE state = 'reserved' AND owner = ? "
-            "AND job IS NOT NULL RETURNING capcode",
-            {owner});
+        const Target theirs{std::nullopt, "", "", owner};
+        const Statement to_job = life::move(Kind::ReleaseGoneToJob, now(), theirs, "owner = ''");
+        const Result j = db_->run(to_job.sql, to_job.values);
         if (!j.ok()) return fail(what, j);
-        const Result d = db_->run(
-            "DELETE FROM capcodes WHERE state = 'reserved' AND owner = ? RETURNING capcode",
-            {owner});
+        const Statement free = life::move(Kind::ReleaseGone, now(), theirs);
+        const Result d = db_->run(free.sql, free.values);
         if (!d.ok()) return fail(what, d);
         if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
         released += static_cast<int>(j.rows.size() + d.rows.size());
@@ -210,8 +204,9 @@ Status Register::reserve_once(std::uint32_t wanted, const Holder& holder, Taken&
     std::vector<Statement> steps = sweep_statements();
     steps.push_back(
         {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until) "
-         "SELECT free, 'reserved', CAST(? AS TEXT), CAST(? AS BIGINT), " +
-             now() + ", CAST(? AS TEXT), " + lease() + " FROM (" + kFirstFree +
+         "SELECT free, " +
+             life::new_row_state(Kind::Reserve) + ", CAST(? AS TEXT), CAST(? AS BIGINT), " + now() +
+             ", CAST(? AS TEXT), " + lease() + " FROM (" + kFirstFree +
              " AS free) AS f WHERE free <= ? AND NOT EXISTS (SELECT 1 FROM capcode_groups WHERE "
              "first_capcode <= free AND last_capcode >= free) "
              "ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
@@ -263,14 +258,13 @@ Status Register::first_free(std::uint32_t wanted, Taken& taken) {
 
 Status Register::release(std::uint32_t capcode, const Holder& holder) {
     Limit limit(*this);
-    const Result j = db_->run(
-        "UPDATE capcodes SET state = 'job', owner = '' WHERE capcode = ? AND state = 'reserved' "
-        "AND owner = ? AND job IS NOT NULL",
-        {str(capcode), owner_of(holder)});
+    // Nothing to give back (a lease that ran out, a release said twice) is no failure.
+    const Target mine{capcode, "", "", owner_of(holder)};
+    const Statement to_job = life::move(Kind::ReleaseToJob, now(), mine, "owner = ''");
+    const Result j = db_->run(to_job.sql, to_job.values);
     if (!j.ok()) return fail("release capcode " + str(capcode), j);
-    const Result d =
-        db_->run("DELETE FROM capcodes WHERE capcode = ? AND state = 'reserved' AND owner = ?",
-                 {str(capcode), owner_of(holder)});
+    const Statement free = life::move(Kind::Release, now(), mine);
+    const Result d = db_->run(free.sql, free.values);
     return d.ok() ? Status::ok() : fail("release capcode " + str(capcode), d);
 }
 
@@ -315,8 +309,9 @@ Status Register::begin_writing_once(const std::vector<std::uint32_t>& individual
                 marks.push_back(
                     {c,
                      {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, "
-                      "lease_until) VALUES (?, 'writing', ?, ?, " +
-                          now() + ", ?, " + lease() +
+                      "lease_until) VALUES (?, " +
+                          life::new_row_state(Kind::MarkWritingClaim) + ", ?, ?, " + now() +
+                          ", ?, " + lease() +
                           ") ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
                       {str(c), holder.host, str(holder.pid), owner}}});
                 continue;
@@ -332,11 +327,10 @@ Status Register::begin_writing_once(const std::vector<std::uint32_t>& individual
                                      " in the register; this pager is not written");
             }
             marks.push_back(
-                {c,
-                 {"UPDATE capcodes SET state = 'writing', owner = ?, station = ?, pid = ?, "
-                  "lease_until = " +
-                      lease() + " WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
-                  {owner, holder.host, str(holder.pid), str(c), state, row_owner}}});
+                {c, life::move(mine ? Kind::MarkWriting : Kind::MarkWritingTakeOver, now(),
+                               {c, state, row_owner, owner},
+                               "owner = ?, station = ?, pid = ?, lease_until = " + lease(),
+                               {owner, holder.host, str(holder.pid)})});
         }
     }
     if (Status s = moved_each(marks, what); !s) return s;
@@ -415,54 +409,46 @@ void Register::settle_rows(const PagerRecord& p, const Holder& holder,
         const std::string row_owner = exists ? text((*row)[2]) : "";
         const bool mine = exists && row_owner == owner && state != kProgrammed;
         // Each write moves the row only from what was read: state and holder.
-        const auto from_read = [&](const std::string& set, std::vector<Value> values) {
-            values.push_back(c);
-            values.push_back(state);
-            values.push_back(row_owner);
-            writes.push_back({pc.value,
-                              {"UPDATE capcodes SET " + set +
-                                   " WHERE capcode = ? AND state = ? AND owner = ? RETURNING "
-                                   "capcode",
-                               std::move(values)}});
+        const auto from_read = [&](Kind kind, const std::string& set, std::vector<Value> values) {
+            writes.push_back({pc.value, life::move(kind, now(), {pc.value, state, row_owner, owner},
+                                                   set, std::move(values))});
         };
-        const auto claim = [&](const char* new_state) {
+        const auto claim = [&](Kind kind) {
             writes.push_back(
                 {pc.value,
-                 {std::string("INSERT INTO capcodes (capcode, state, station, pid, since, pager, "
-                               "owner, lease_until) VALUES (?, '") +
-                      new_state + "', ?, ?, " + now() +
+                 {"INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
+                  "lease_until) VALUES (?, " +
+                      life::new_row_state(kind) + ", ?, ?, " + now() +
                       ", ?, ?, 0) ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
                   {c, holder.host, str(holder.pid), str(p.id), owner}}});
         };
         if (verified) {
             if (mine || (exists && state == kInDoubt && contains(accepted, pc.value)))
-                from_read("state = 'programmed', pager = ?, owner = ?", {str(p.id), owner});
+                from_read(mine ? Kind::Verified : Kind::VerifiedTakeOver, "pager = ?, owner = ?",
+                          {str(p.id), owner});
             else if (!exists)
                 // The reservation was lost (its lease ran out while the pager took its time):
                 // the capcode is claimed now.
-                claim(kProgrammed);
+                claim(Kind::VerifiedClaim);
             else if (state == kProgrammed && contains(accepted, pc.value) &&
                      std::find(seated_.begin(), seated_.end(), number((*row)[5])) !=
                          seated_.end())
                 // The same pager written again with it: the capcode is this record's now.
-                from_read("pager = ?", {str(p.id)});
+                from_read(Kind::VerifiedAgain, "pager = ?", {str(p.id)});
             else if (!(state == kProgrammed && contains(accepted, pc.value)))
                 clash += (clash.empty() ? "" : ", ") + c;
         } else if (mine && !sent && state == kReserved) {
             // Never sent a byte: a job's capcode goes back to its job, any other is free.
             if ((*row)[4])
-                from_read("state = 'job', owner = ''", {});
+                from_read(Kind::UnsentToJob, "owner = ''", {});
             else
-                writes.push_back({pc.value,
-                                  {"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
-                                   "owner = ? RETURNING capcode",
-                                   {c, state, row_owner}}});
+                from_read(Kind::Unsent, "", {});
         } else if (mine) {
             // Its write began (or it was in doubt before this pager): the pager may hold it.
             // Only the same pager, read again, takes it back; otherwise a person settles it.
-            from_read("state = 'in_doubt', pager = ?", {str(p.id)});
+            from_read(Kind::Failed, "pager = ?", {str(p.id)});
         } else if (!exists && sent) {
-            claim(kInDoubt);
+            claim(Kind::FailedClaim);
         }
     }
 }
@@ -547,19 +533,16 @@ Status Register::settle(const Settlement& s,
     // The row is moved only from what was read: a holder that wrote meanwhile keeps it.  A
     // job's capcode not in a pager goes back to its job (a list's row is then programmed on a
     // new pager), as a reservation that ran out does; any other is free.
+    // A holder whose lease was out when read is held to that: one that marked its write again
+    // meanwhile (a new lease on the same state and owner) keeps the row too.
     const bool of_job = found[7].has_value();
-    const Move change{
-        s.capcode,
-        s.programmed ? Statement{"UPDATE capcodes SET state = 'programmed', lease_until = 0 "
-                                 "WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
-                                 {c, state, owner}}
-        : of_job     ? Statement{"UPDATE capcodes SET state = 'job', owner = '', pager = NULL, "
-                                 "lease_until = 0 WHERE capcode = ? AND state = ? AND owner = ? "
-                                 "RETURNING capcode",
-                                 {c, state, owner}}
-                     : Statement{"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
-                                 "owner = ? RETURNING capcode",
-                                 {c, state, owner}}};
+    const Kind kind = s.programmed ? (lease_live ? Kind::ForcedProgrammed : Kind::SettleProgrammed)
+                      : of_job     ? (lease_live ? Kind::ForcedToJob : Kind::SettleToJob)
+                                   : (lease_live ? Kind::ForcedFree : Kind::SettleFree);
+    const Move change{s.capcode, life::move(kind, now(), {s.capcode, state, owner},
+                                            s.programmed ? "lease_until = 0"
+                                            : of_job ? "owner = '', pager = NULL, lease_until = 0"
+                                                     : "")};
     if (Status moved = moved_each({change}, what); !moved) return moved;
     std::string reason = s.reason;
     if (lease_live || holder_running)
@@ -665,8 +648,9 @@ Status Register::group_remove(GroupRange g) {
     }
     const Result held = db_->run(
         "INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, lease_until) "
-        "SELECT h.capcode, 'programmed', '', 0, " +
-            now() + ", MAX(h.id), '', 0 FROM (" + held_union +
+        "SELECT h.capcode, " +
+            life::new_row_state(Kind::GroupRemoveClaim) + ", '', 0, " + now() +
+            ", MAX(h.id), '', 0 FROM (" + held_union +
             ") AS h WHERE NOT EXISTS (SELECT 1 FROM capcodes c WHERE c.capcode = h.capcode) "
             "GROUP BY h.capcode ON CONFLICT (capcode) DO NOTHING",
         held_values);

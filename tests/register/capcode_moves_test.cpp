@@ -1,0 +1,466 @@
+// Each move of a capcode's row, as the register writes it, on SQLite and PostgreSQL: a move
+// the row's state, holder, lease or job does not allow finds no row, and nothing else moves.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "register/capcode_life.h"
+#include "register/database.h"
+#include "register/register.h"
+#include "register_engines.h"
+
+namespace qrv47::reg {
+namespace {
+
+using life::Kind;
+using life::State;
+using testing::PostgresEngine;
+using testing::SqliteEngine;
+
+// The caller's own owner, another holder's, and the jobs and pagers the fences name.
+const char* const kMine = "5f0c9a55/111";
+const char* const kTheirs = "0a1b2c3d/222";
+constexpr std::int64_t kTheJob = 7;
+constexpr std::int64_t kOtherJob = 8;
+constexpr std::int64_t kThePager = 5;
+constexpr std::int64_t kOtherPager = 6;
+
+// A capcode's row as the case puts it; State::Free puts none.
+struct Row {
+    State state = State::Free;
+    const char* owner = kMine;
+    bool lease_live = true;
+    std::int64_t job = 0;  // 0: none
+    std::int64_t pager = kThePager;
+};
+
+Row free_row() {
+    return {};
+}
+Row row(State s, const char* owner = kMine, bool lease_live = true, std::int64_t job = 0) {
+    // A job's row has no holder.
+    return {s, s == State::Job ? "" : owner, lease_live, job, kThePager};
+}
+Row job_row(std::int64_t job = kTheJob) {
+    return row(State::Job, "", true, job);
+}
+
+// What the caller read before its move, when it differs from the row now (another station
+// moved the row between the read and the write).
+struct Read {
+    State state;
+    const char* owner;
+};
+
+// A row as read back: enough to see whether anything moved.
+struct Seen {
+    std::string state, owner, lease, job, pager;
+    bool operator==(const Seen& o) const {
+        return state == o.state && owner == o.owner && lease == o.lease && job == o.job &&
+               pager == o.pager;
+    }
+};
+
+template <typename Engine>
+class CapcodeMoves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        location = engine.create(why);
+        if (location.empty()) QRV47_NEED_SERVER(why);
+        Status error;
+        reg = Register::open(location, error);
+        ASSERT_TRUE(reg) << error.message();
+        db = is_postgres_location(location) ? open_postgres(location, error)
+                                            : open_sqlite(location, error);
+        ASSERT_TRUE(db) << error.message();
+    }
+
+    std::string now() const { return db->now_sql(); }
+
+    // Puts `r` as capcode `c`'s row, its lease ten minutes either side of the database's now.
+    Result put(std::uint32_t c, const Row& r) {
+        if (r.state == State::Free) return {};
+        return db->run(
+            "INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, lease_until, "
+            "job) VALUES (?, ?, 'bench', 1, " +
+                now() + ", ?, ?, " + now() + (r.lease_live ? " + 600" : " - 600") + ", ?)",
+            {std::to_string(c), std::string(life::name(r.state)), std::to_string(r.pager),
+             std::string(r.owner), r.job ? Value(std::to_string(r.job)) : Value()});
+    }
+
+    std::optional<Seen> seen(std::uint32_t c) {
+        const Result r =
+            db->run("SELECT state, owner, lease_until, job, pager FROM capcodes WHERE capcode = ?",
+                    {std::to_string(c)});
+        EXPECT_TRUE(r.ok()) << r.message;
+        if (!r.ok() || r.rows.empty()) return std::nullopt;
+        const auto t = [](const Value& v) { return v.value_or("NULL"); };
+        return Seen{t(r.rows[0][0]), t(r.rows[0][1]), t(r.rows[0][2]), t(r.rows[0][3]),
+                    t(r.rows[0][4])};
+    }
+
+    // Runs one statement in a write transaction of its own; the rows it moved, or -1.
+    long moved(const Statement& st) {
+        if (!db->begin_write().ok()) return -1;
+        const Result r = db->run(st.sql, st.values);
+        db->run(r.ok() ? "COMMIT" : "ROLLBACK");
+        EXPECT_TRUE(r.ok()) << st.sql << ": " << r.message;
+        return r.ok() ? static_cast<long>(r.rows.size()) : -1;
+    }
+
+    // The statement the register writes for `kind`, aimed at capcode `c` as the caller read it.
+    Statement statement(Kind kind, std::uint32_t c, const Read& read) {
+        const life::Transition& t = life::transition(kind);
+        if (t.fence & life::kNewRow)
+            // As the register's inserts are written: nothing where a row exists.
+            return {
+                "INSERT INTO capcodes (capcode, state, station, pid, since, owner, "
+                "lease_until, job) VALUES (?, " +
+                    life::new_row_state(kind) + ", 'bench', 1, " + now() + ", ?, 0, ?) " +
+                    "ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
+                {std::to_string(c), std::string(t.to == State::Job ? "" : kMine),
+                 t.to == State::Job ? Value(std::to_string(kTheJob)) : Value()}};
+        life::Target target;
+        if (!(t.fence & life::kEachRow)) target.capcode = c;
+        target.state = life::name(read.state);
+        target.owner = read.owner;
+        target.holder = kMine;
+        target.job = kTheJob;
+        target.pager = kThePager;
+        // What the register sets beside the state.
+        const std::string set = t.to == State::Free                                 ? ""
+                                : t.to == State::Job                                ? "owner = ''"
+                                : t.to == State::Reserved || t.to == State::Writing ? "owner = ?"
+                                                                                    : "pager = ?";
+        std::vector<Value> values;
+        if (set == "owner = ?") values.push_back(std::string(kMine));
+        if (set == "pager = ?") values.push_back(std::string("9"));
+        return life::move(kind, now(), target, set, values);
+    }
+
+    Engine engine;
+    std::string location;
+    std::unique_ptr<Register> reg;
+    std::unique_ptr<Database> db;
+};
+
+using Engines = ::testing::Types<SqliteEngine, PostgresEngine>;
+struct EngineNames {
+    template <typename T>
+    static std::string GetName(int) {
+        return T::kName;
+    }
+};
+TYPED_TEST_SUITE(CapcodeMoves, Engines, EngineNames);
+
+// One line per move and per move refused: the row as it is, what the caller read (when another
+// station moved it since), whether the statement moves it and what it is afterwards.
+TYPED_TEST(CapcodeMoves, EachMoveMovesOnlyWhatItsStateHolderLeaseAndJobAllow) {
+    struct Case {
+        const char* what;
+        Kind kind;
+        Row row;
+        std::optional<Read> read;  // nullopt: the row as it is
+        bool moves;
+        State after = State::Free;  // when it moves
+    };
+    const auto moves = [](const char* what, Kind kind, Row r, State after) {
+        return Case{what, kind, r, std::nullopt, true, after};
+    };
+    const auto refused = [](const char* what, Kind kind, Row r) {
+        return Case{what, kind, r, std::nullopt, false};
+    };
+    // Another station moved the row after the caller read it as `read`.
+    const auto refused_after_read = [](const char* what, Kind kind, Row r, Read read) {
+        return Case{what, kind, r, read, false};
+    };
+    const Row reserved_out = row(State::Reserved, kTheirs, false);
+    const Row writing_out = row(State::Writing, kTheirs, false);
+    const Case cases[] = {
+        // A capcode is taken where it has no row, and only there.
+        moves("reserve a free capcode", Kind::Reserve, free_row(), State::Reserved),
+        refused("reserve over another's reservation", Kind::Reserve, row(State::Reserved, kTheirs)),
+        refused("reserve over a programmed capcode", Kind::Reserve, row(State::Programmed)),
+        moves("a job holds a free capcode", Kind::JobHold, free_row(), State::Job),
+        refused("a job holds a reserved capcode", Kind::JobHold, row(State::Reserved)),
+        moves("the gate claims a lost reservation", Kind::MarkWritingClaim, free_row(),
+              State::Writing),
+        refused("the gate claims over an in-doubt row", Kind::MarkWritingClaim,
+                row(State::InDoubt)),
+        moves("a verified pager claims its lost row", Kind::VerifiedClaim, free_row(),
+              State::Programmed),
+        refused("a verified pager claims over another's", Kind::VerifiedClaim,
+                row(State::Programmed, kTheirs)),
+        moves("a failed pager claims its lost row", Kind::FailedClaim, free_row(), State::InDoubt),
+        moves("a group taken back claims a free capcode", Kind::GroupRemoveClaim, free_row(),
+              State::Programmed),
+        refused("a group taken back claims over a job's", Kind::GroupRemoveClaim, job_row()),
+        // A job's capcodes.
+        moves("a job's pager takes the job's capcode", Kind::JobTake, job_row(), State::Reserved),
+        refused("a job's pager takes a reserved capcode", Kind::JobTake,
+                row(State::Reserved, kTheirs)),
+        refused("a job's pager takes a programmed capcode", Kind::JobTake, row(State::Programmed)),
+        moves("a closed job gives back its untaken capcode", Kind::JobClose, job_row(),
+              State::Free),
+        refused("a closed job gives back another job's", Kind::JobClose, job_row(kOtherJob)),
+        refused("a closed job gives back what its pager took", Kind::JobClose,
+                row(State::Reserved, kMine, true, kTheJob)),
+        // The holder gives back what it never sent.
+        moves("release its own reservation", Kind::Release, row(State::Reserved), State::Free),
+        refused("release another's reservation", Kind::Release, row(State::Reserved, kTheirs)),
+        refused("release its own row being written", Kind::Release, row(State::Writing)),
+        refused("release a job's capcode as free", Kind::Release,
+                row(State::Reserved, kMine, true, kTheJob)),
+        moves("release its job's capcode to the job", Kind::ReleaseToJob,
+              row(State::Reserved, kMine, true, kTheJob), State::Job),
+        refused("release another's job capcode", Kind::ReleaseToJob,
+                row(State::Reserved, kTheirs, true, kTheJob)),
+        refused("release its in-doubt job capcode", Kind::ReleaseToJob,
+                row(State::InDoubt, kMine, true, kTheJob)),
+        moves("an ended run's reservation", Kind::ReleaseGone, row(State::Reserved), State::Free),
+        refused("an ended run's row being written", Kind::ReleaseGone, row(State::Writing)),
+        moves("an ended run's job reservation", Kind::ReleaseGoneToJob,
+              row(State::Reserved, kMine, true, kTheJob), State::Job),
+        refused("an ended run's in-doubt job capcode", Kind::ReleaseGoneToJob,
+                row(State::InDoubt, kMine, true, kTheJob)),
+        // Any station's sweep, after the lease ran out.
+        moves("sweep a reservation whose lease ran out", Kind::SweepReserved, reserved_out,
+              State::Free),
+        refused("sweep a live reservation", Kind::SweepReserved, row(State::Reserved, kTheirs)),
+        refused("sweep a job's reservation as free", Kind::SweepReserved,
+                row(State::Reserved, kTheirs, false, kTheJob)),
+        moves("sweep a job's reservation to its job", Kind::SweepReservedToJob,
+              row(State::Reserved, kTheirs, false, kTheJob), State::Job),
+        refused("sweep a live job reservation", Kind::SweepReservedToJob,
+                row(State::Reserved, kTheirs, true, kTheJob)),
+        moves("sweep a write whose lease ran out", Kind::SweepWriting, writing_out, State::InDoubt),
+        refused("sweep a live write", Kind::SweepWriting, row(State::Writing, kTheirs)),
+        refused("sweep a programmed row", Kind::SweepWriting,
+                row(State::Programmed, kTheirs, false)),
+        // The gate marks the holder's own row, as read.
+        moves("mark its own reservation", Kind::MarkWriting, row(State::Reserved), State::Writing),
+        moves("mark its own in-doubt row (its retry)", Kind::MarkWriting, row(State::InDoubt),
+              State::Writing),
+        moves("mark its own row again", Kind::MarkWriting, row(State::Writing), State::Writing),
+        refused("mark a programmed row", Kind::MarkWriting, row(State::Programmed)),
+        refused("mark a job's row", Kind::MarkWriting, job_row()),
+        refused("mark another's reservation", Kind::MarkWriting, row(State::Reserved, kTheirs)),
+        refused("mark another's in-doubt row without the operator", Kind::MarkWriting,
+                row(State::InDoubt, kTheirs)),
+        refused_after_read("a sweep and another's take landed after the read", Kind::MarkWriting,
+                           row(State::Reserved, kTheirs), {State::Reserved, kMine}),
+        refused_after_read("a sweep freed the row after the read", Kind::MarkWriting, free_row(),
+                           {State::Reserved, kMine}),
+        refused_after_read("a sweep put the write in doubt after the read", Kind::MarkWriting,
+                           row(State::InDoubt, kMine, false), {State::Writing, kMine}),
+        moves("take over another's in-doubt row", Kind::MarkWritingTakeOver,
+              row(State::InDoubt, kTheirs), State::Writing),
+        refused("take over another's reservation", Kind::MarkWritingTakeOver,
+                row(State::Reserved, kTheirs)),
+        refused("take over a programmed row", Kind::MarkWritingTakeOver,
+                row(State::Programmed, kTheirs)),
+        // A pager's record settles the holder's row.
+        moves("a verified pager's row being written", Kind::Verified, row(State::Writing),
+              State::Programmed),
+        moves("a verified pager's reservation", Kind::Verified, row(State::Reserved),
+              State::Programmed),
+        refused_after_read("a verified pager's row swept meanwhile", Kind::Verified,
+                           row(State::InDoubt, kMine, false), {State::Writing, kMine}),
+        refused("a verified pager on a job's row", Kind::Verified, job_row()),
+        refused("a verified pager on another's write", Kind::Verified,
+                row(State::Writing, kTheirs)),
+        moves("a verified pager takes over an in-doubt row", Kind::VerifiedTakeOver,
+              row(State::InDoubt, kTheirs), State::Programmed),
+        refused("a verified pager takes over a write", Kind::VerifiedTakeOver,
+                row(State::Writing, kTheirs)),
+        moves("the same pager written again", Kind::VerifiedAgain, row(State::Programmed, kTheirs),
+              State::Programmed),
+        refused("written again over an in-doubt row", Kind::VerifiedAgain, row(State::InDoubt)),
+        moves("a pager never sent a byte", Kind::Unsent, row(State::Reserved), State::Free),
+        refused("another's pager never sent a byte", Kind::Unsent, row(State::Reserved, kTheirs)),
+        refused("a pager never sent a byte, its row being written", Kind::Unsent,
+                row(State::Writing)),
+        refused("a job's pager never sent a byte, as free", Kind::Unsent,
+                row(State::Reserved, kMine, true, kTheJob)),
+        moves("a job's pager never sent a byte", Kind::UnsentToJob,
+              row(State::Reserved, kMine, true, kTheJob), State::Job),
+        refused("a job's pager that was written, to the job", Kind::UnsentToJob,
+                row(State::Writing, kMine, true, kTheJob)),
+        moves("a failed write", Kind::Failed, row(State::Writing), State::InDoubt),
+        refused("a failed pager on a programmed row", Kind::Failed, row(State::Programmed)),
+        refused("a failed pager on another's write", Kind::Failed, row(State::Writing, kTheirs)),
+        // A person settles an in-doubt row once its holder is gone, or forced.
+        moves("settle a capcode whose holder is gone", Kind::SettleProgrammed,
+              row(State::InDoubt, kTheirs, false), State::Programmed),
+        moves("settle a write whose lease ran out", Kind::SettleProgrammed, writing_out,
+              State::Programmed),
+        refused("settle over a live holder", Kind::SettleProgrammed, row(State::InDoubt, kTheirs)),
+        refused_after_read("the holder marked its write again after the read",
+                           Kind::SettleProgrammed, row(State::Writing, kTheirs),
+                           {State::Writing, kTheirs}),
+        refused("settle a reservation", Kind::SettleProgrammed,
+                row(State::Reserved, kTheirs, false)),
+        moves("settle free", Kind::SettleFree, row(State::InDoubt, kTheirs, false), State::Free),
+        refused("settle a job's capcode as free", Kind::SettleFree,
+                row(State::InDoubt, kTheirs, false, kTheJob)),
+        moves("settle a job's capcode to its job", Kind::SettleToJob,
+              row(State::InDoubt, kTheirs, false, kTheJob), State::Job),
+        moves("force over a live holder", Kind::ForcedProgrammed, row(State::InDoubt, kTheirs),
+              State::Programmed),
+        refused("force over a live write", Kind::ForcedProgrammed, row(State::Writing, kTheirs)),
+        moves("force free", Kind::ForcedFree, row(State::InDoubt, kTheirs), State::Free),
+        refused("force free a write", Kind::ForcedFree, row(State::Writing, kTheirs)),
+        moves("force a job's capcode to its job", Kind::ForcedToJob,
+              row(State::InDoubt, kTheirs, true, kTheJob), State::Job),
+        refused("force a reservation to its job", Kind::ForcedToJob,
+                row(State::Reserved, kTheirs, true, kTheJob)),
+        // A replacement takes the old pager's capcodes.
+        moves("the old pager's capcode", Kind::Replace, row(State::Programmed), State::Programmed),
+        refused("another pager's capcode", Kind::Replace,
+                Row{State::Programmed, kMine, true, 0, kOtherPager}),
+        refused("the old pager's in-doubt capcode", Kind::Replace, row(State::InDoubt)),
+    };
+    constexpr std::uint32_t kCapcode = 4000, kBystander = 4001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(this->db->run("DELETE FROM capcodes").ok());
+        ASSERT_TRUE(this->put(kCapcode, c.row).ok());
+        const bool each_row = life::transition(c.kind).fence & life::kEachRow;
+        // A row like it beside it: a move of one capcode leaves it as it is.
+        if (!each_row) {
+            ASSERT_TRUE(this->put(kBystander, c.row).ok());
+        }
+        const std::optional<Seen> before = this->seen(kCapcode);
+        const std::optional<Seen> bystander = this->seen(kBystander);
+        const Read read = c.read ? *c.read : Read{c.row.state, c.row.owner};
+        EXPECT_EQ(this->moved(this->statement(c.kind, kCapcode, read)), c.moves ? 1 : 0);
+        const std::optional<Seen> after = this->seen(kCapcode);
+        if (!c.moves) {
+            EXPECT_EQ(after.has_value(), before.has_value());
+            if (after && before) {
+                EXPECT_TRUE(*after == *before) << "state " << after->state;
+            }
+        } else if (c.after == State::Free) {
+            EXPECT_FALSE(after);
+        } else {
+            ASSERT_TRUE(after);
+            EXPECT_EQ(after->state, life::name(c.after));
+            if (c.after == State::Job) {
+                EXPECT_EQ(after->owner, "");
+            }
+        }
+        const std::optional<Seen> bystander_after = this->seen(kBystander);
+        EXPECT_EQ(bystander_after.has_value(), bystander.has_value());
+        if (bystander && bystander_after) {
+            EXPECT_TRUE(*bystander == *bystander_after);
+        }
+    }
+}
+
+// Whatever a caller read, a move finds no row in a state its line does not leave from: every
+// line, from every state, with its fence otherwise met.
+TYPED_TEST(CapcodeMoves, NoLineMovesARowFromAStateItDoesNotList) {
+    constexpr std::uint32_t kCapcode = 4100;
+    for (const life::Transition& t : life::table()) {
+        if (t.fence & life::kNewRow) continue;  // the inserts: only where no row is
+        for (State s : life::kAllStates) {
+            if (s == State::Free) continue;
+            SCOPED_TRACE(std::string(life::name(s)) + " by line " +
+                         std::to_string(static_cast<int>(t.kind)));
+            ASSERT_TRUE(this->db->run("DELETE FROM capcodes").ok());
+            Row r = row(s, kMine, !(t.fence & life::kLeaseOut),
+                        (t.fence & (life::kOfJob | life::kJobIs)) || s == State::Job ? kTheJob : 0);
+            if ((t.fence & life::kNoJob) && s == State::Job) continue;  // a job's row has a job
+            ASSERT_TRUE(this->put(kCapcode, r).ok());
+            const long n = this->moved(this->statement(t.kind, kCapcode, {s, r.owner}));
+            EXPECT_EQ(n, (t.from & life::bit(s)) ? 1 : 0);
+        }
+    }
+}
+
+// The table itself: a line per kind, in order; nothing leaves a programmed row for another
+// state; only a person, forced or not, frees an in-doubt row or one being written.
+TEST(CapcodeLifeTable, NothingLeavesAProgrammedCapcodeAndOnlyAPersonFreesADoubt) {
+    for (std::size_t i = 0; i < life::table().size(); ++i)
+        EXPECT_EQ(static_cast<std::size_t>(life::table()[i].kind), i);
+    using life::By;
+    for (By by : {By::Holder, By::Accepted, By::Station, By::Sweep, By::Person, By::Forced,
+                  By::Groups, By::Jobs, By::Replaced}) {
+        for (State to : life::kAllStates) {
+            if (to != State::Programmed) {
+                EXPECT_FALSE(life::allowed(State::Programmed, to, by)) << life::name(to);
+            }
+            if (to == State::Free || to == State::Job) {
+                EXPECT_EQ(life::allowed(State::InDoubt, to, by),
+                          by == By::Person || by == By::Forced)
+                    << life::name(to);
+            }
+        }
+        // A row being written is in a pager perhaps: none but a person frees it.
+        EXPECT_EQ(life::allowed(State::Writing, State::Free, by), by == By::Person);
+    }
+    EXPECT_FALSE(life::state_named("free"));
+    EXPECT_EQ(life::state_named("in_doubt"), State::InDoubt);
+}
+
+// The engine itself refuses a row outside the capcode's life, however it is written.
+TYPED_TEST(CapcodeMoves, TheEngineRefusesARowOutsideTheLife) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a state the life does not have",
+         "INSERT INTO capcodes (capcode, state, station, pid, since, owner) VALUES (1, 'free', "
+         "'', 0, 0, 'x/1')",
+         true},
+        {"a job's row held by a process",
+         "INSERT INTO capcodes (capcode, state, station, pid, since, owner, job) VALUES (2, 'job', "
+         "'', 0, 0, 'x/1', 7)",
+         true},
+        {"a job's row without a job",
+         "INSERT INTO capcodes (capcode, state, station, pid, since, owner) VALUES (3, 'job', '', "
+         "0, 0, '')",
+         true},
+        {"a reservation without a holder",
+         "INSERT INTO capcodes (capcode, state, station, pid, since, owner) VALUES (4, "
+         "'reserved', '', 0, 0, '')",
+         true},
+        {"a write without a holder",
+         "INSERT INTO capcodes (capcode, state, station, pid, since, owner) VALUES (5, "
+         "'writing', '', 0, 0, '')",
+         true},
+        {"a programmed row kept by the group administration",
+         "INSERT INTO capcodes (capcode, state, station, pid, since, owner) VALUES (6, "
+         "'programmed', '', 0, 0, '')",
+         false},
+        {"an in-doubt row left by an old register",
+         "INSERT INTO capcodes (capcode, state, station, pid, since, owner) VALUES (7, "
+         "'in_doubt', '', 0, 0, '')",
+         false},
+        {"a row moved to a state the life does not have",
+         "UPDATE capcodes SET state = 'released' WHERE capcode = 6", true},
+    };
+    for (const Case& c : cases) {
+        const Result r = this->db->run(c.sql);
+        EXPECT_EQ(!r.ok(), c.refused) << c.what << ": " << r.message;
+    }
+    // A list naming one capcode twice, whatever wrote it.
+    ASSERT_TRUE(
+        this->db->run("INSERT INTO job_rows (job, row_no, capcode, edits) VALUES (1, 1, 9, '')")
+            .ok());
+    EXPECT_FALSE(
+        this->db->run("INSERT INTO job_rows (job, row_no, capcode, edits) VALUES (1, 2, 9, '')")
+            .ok());
+    EXPECT_TRUE(
+        this->db->run("INSERT INTO job_rows (job, row_no, capcode, edits) VALUES (2, 1, 9, '')")
+            .ok());
+}
+
+}  // namespace
+}  // namespace qrv47::reg
