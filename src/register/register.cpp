@@ -391,6 +391,18 @@ Status Register::set_up() {
         version = 4;
     }
     if (version == 4) {
+        // A row the check would refuse (an edit by hand) is named, and the register is left
+        // as it was for a person to correct.
+        const Result odd = db_->run("SELECT capcode, state, owner FROM capcodes WHERE NOT (" +
+                                    life::row_check() + ") ORDER BY capcode LIMIT 1");
+        if (!odd.ok()) return fail("be brought to version 5", odd);
+        if (!odd.rows.empty())
+            return fail("be brought to version 5",
+                        "the row of capcode " + text(odd.rows[0][0]) + " (state '" +
+                            text(odd.rows[0][1]) + "', holder '" + text(odd.rows[0][2]) +
+                            "') is not one this program makes: a job's capcode has its job and "
+                            "no holder, a reserved or written one has its holder; correct or "
+                            "remove that row, then open the register again");
         for (const std::string& sql : version_5_statements(*db_))
             if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 5", r);
         version = 5;

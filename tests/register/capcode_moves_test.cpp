@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "register/capcode_life.h"
@@ -460,6 +461,175 @@ TYPED_TEST(CapcodeMoves, TheEngineRefusesARowOutsideTheLife) {
     EXPECT_TRUE(
         this->db->run("INSERT INTO job_rows (job, row_no, capcode, edits) VALUES (2, 1, 9, '')")
             .ok());
+}
+
+// The register's own calls, on the rules the table gives them.
+const Holder kBench1{"5f0c9a55d1c04e0e9f1e1a2b3c4d5e6f", 111, "bench1"};
+const Holder kBench2{"0a1b2c3d4e5f60718293a4b5c6d7e8f9", 222, "bench2"};
+
+PagerRecord pager_with(std::uint32_t capcode, const char* outcome, bool increased = true) {
+    PagerRecord p;
+    p.time = "2026-05-01T14:03:07Z";
+    p.station = "bench1";
+    p.image_sha256 = std::string(64, 'a');
+    p.capcodes[0] = {capcode, true, increased};
+    p.outcome = outcome;
+    return p;
+}
+
+// Declaring a capcode a group's and taking the group back leaves a capcode a verified pager
+// holds taken, however the pager came to hold it; only a capcode no verified pager holds is
+// free afterwards.
+TYPED_TEST(CapcodeMoves, AGroupDeclaredAndTakenBackNeverFreesAVerifiedPagersCapcode) {
+    Register& reg = *this->reg;
+    struct Case {
+        const char* what;
+        std::uint32_t capcode;
+        bool held;  // a verified pager holds it afterwards
+    };
+    const Case cases[] = {
+        {"its own capcode, verified", 6000, true},
+        {"a job's capcode, verified", 6100, true},
+        {"kept by a person's settlement", 6200, true},
+        {"the group's, written into a verified pager", 6300, true},
+        {"the group's, written into a failed pager", 6400, false},
+    };
+    // Each capcode comes to be held as its case says.
+    Taken t;
+    ASSERT_TRUE(reg.reserve(6000, kBench1, t).is_ok());
+    ASSERT_TRUE(reg.begin_writing({6000}, kBench1).is_ok());
+    PagerRecord own = pager_with(6000, kVerified);
+    ASSERT_TRUE(reg.record(own, kBench1).is_ok());
+
+    Job job;
+    job.name = "order 17";
+    job.block_first = 6100;
+    job.block_count = 1;
+    std::uint32_t skipped_from = 0;
+    ASSERT_TRUE(reg.job_new(job, skipped_from).is_ok());
+    ASSERT_EQ(job.block_first, 6100u);
+    std::optional<std::uint32_t> taken;
+    ASSERT_TRUE(reg.job_take(job.id, kBench1, taken).is_ok());
+    ASSERT_EQ(taken, 6100u);
+    ASSERT_TRUE(reg.begin_writing({6100}, kBench1).is_ok());
+    PagerRecord of_job = pager_with(6100, kVerified);
+    of_job.job = job.id;
+    ASSERT_TRUE(reg.record(of_job, kBench1).is_ok());
+
+    ASSERT_TRUE(reg.begin_writing({6200}, kBench1).is_ok());
+    PagerRecord failed = pager_with(6200, kFailed);
+    ASSERT_TRUE(reg.record(failed, kBench1).is_ok());
+    ASSERT_TRUE(this->db
+                    ->run("UPDATE capcodes SET lease_until = lease_until - 3600 - ? WHERE "
+                          "capcode = 6200",
+                          {std::to_string(kLeaseSeconds)})
+                    .ok());
+    ASSERT_TRUE(reg.settle({6200, true, "2026-05-02T08:00:00Z", "bob", "desk", "found"}).is_ok());
+
+    ASSERT_TRUE(reg.group_add({6300, 6400}).is_ok());
+    for (auto [capcode, outcome] : {std::pair{6300u, kVerified}, std::pair{6400u, kFailed}}) {
+        PagerRecord member = pager_with(capcode + 50, outcome);
+        member.capcodes[1] = {capcode, true, false};  // the group's, in every pager
+        ASSERT_TRUE(reg.begin_writing({capcode + 50}, kBench1).is_ok());
+        ASSERT_TRUE(reg.record(member, kBench1).is_ok());
+    }
+    ASSERT_TRUE(reg.group_remove({6300, 6400}).is_ok());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.capcode < 6300) {
+            ASSERT_TRUE(reg.group_add({c.capcode, c.capcode}).is_ok());
+            ASSERT_TRUE(reg.group_remove({c.capcode, c.capcode}).is_ok());
+        }
+        std::optional<Reservation> row;
+        ASSERT_TRUE(reg.row_of(c.capcode, row).is_ok());
+        EXPECT_EQ(row ? row->state : "", c.held ? kProgrammed : "");
+        ASSERT_TRUE(reg.reserve(c.capcode, kBench2, t).is_ok());
+        EXPECT_EQ(t.capcode == c.capcode, !c.held) << "reserved " << t.capcode;
+        if (t.capcode == c.capcode) {
+            ASSERT_TRUE(reg.release(t.capcode, kBench2).is_ok());
+        }
+    }
+}
+
+// A holder whose lease ran out while it wrote, and which marked its write again (it was alive
+// after all), is not settled under it: the row is no longer in doubt.
+TYPED_TEST(CapcodeMoves, AWriteMarkedAgainIsNotSettledUnderItsHolder) {
+    Register& reg = *this->reg;
+    ASSERT_TRUE(reg.begin_writing({7000}, kBench1).is_ok());
+    ASSERT_TRUE(this->db
+                    ->run("UPDATE capcodes SET lease_until = lease_until - 3600 - ?",
+                          {std::to_string(kLeaseSeconds)})
+                    .ok());
+    std::vector<Reservation> doubt;
+    ASSERT_TRUE(reg.in_doubt(doubt).is_ok());
+    ASSERT_EQ(doubt.size(), 1u);
+    ASSERT_TRUE(reg.begin_writing({7000}, kBench1).is_ok());
+    for (bool forced : {false, true}) {
+        Settlement s{7000, false, "2026-05-02T08:00:00Z", "bob", "desk", "looks dead"};
+        s.forced = forced;
+        const Status settled = reg.settle(s);
+        EXPECT_FALSE(settled.is_ok()) << "forced " << forced;
+        EXPECT_NE(settled.message().find("not in doubt"), std::string::npos) << settled.message();
+    }
+    std::optional<Reservation> row;
+    ASSERT_TRUE(reg.row_of(7000, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kWriting);
+}
+
+// A register holding a row outside the capcode's life (an edit by hand) is not brought to this
+// version: the row is named, and the register stays as it was until a person corrects it.
+TYPED_TEST(CapcodeMoves, ARowOutsideTheLifeStopsTheMigrationAndIsNamed) {
+    this->reg.reset();
+    Database& db = *this->db;
+    for (const char* drop :
+         {"DROP TABLE IF EXISTS settlements", "DROP TABLE IF EXISTS capcode_groups",
+          "DROP TABLE IF EXISTS job_rows", "DROP TABLE IF EXISTS jobs",
+          "DROP TABLE IF EXISTS trust_confirmations", "DROP TABLE IF EXISTS register_identity",
+          "DROP TABLE capcodes", "DROP TABLE pagers", "DROP TABLE schema_version"})
+        ASSERT_TRUE(db.run(drop).ok()) << drop;
+    // The tables as the first version made them, with a row of a state no version has.
+    const std::string v1[] = {
+        "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+        "CREATE TABLE pagers (id " + std::string(db.serial_key()) +
+            ", time_utc TEXT NOT NULL, station TEXT NOT NULL, user_name TEXT NOT NULL, "
+            "program TEXT NOT NULL, version TEXT NOT NULL, link TEXT NOT NULL, "
+            "port TEXT NOT NULL, table_file TEXT NOT NULL, image_sha256 TEXT NOT NULL, "
+            "capcode1 BIGINT NOT NULL, capcode2 BIGINT NOT NULL, capcode3 BIGINT NOT NULL, "
+            "capcode4 BIGINT NOT NULL, capcode5 BIGINT NOT NULL, capcode6 BIGINT NOT NULL, "
+            "enabled INTEGER NOT NULL, increased INTEGER NOT NULL, identity TEXT NOT NULL, "
+            "outcome TEXT NOT NULL, detail TEXT NOT NULL, message TEXT NOT NULL, "
+            "backup TEXT NOT NULL)",
+        "CREATE TABLE capcodes (capcode BIGINT PRIMARY KEY, state TEXT NOT NULL, station TEXT "
+        "NOT NULL, pid INTEGER NOT NULL, since BIGINT NOT NULL, pager BIGINT)",
+        "INSERT INTO schema_version (version) VALUES (1)",
+        "INSERT INTO capcodes VALUES (12000, 'programmed', 'old', 1, 0, NULL)",
+        "INSERT INTO capcodes VALUES (12001, 'released', 'old', 2, 0, NULL)",
+    };
+    for (const std::string& sql : v1) ASSERT_TRUE(db.run(sql).ok()) << sql;
+
+    Status error;
+    EXPECT_FALSE(Register::open(this->location, error));
+    EXPECT_NE(error.message().find("version 5"), std::string::npos) << error.message();
+    EXPECT_NE(error.message().find("capcode 12001 (state 'released'"), std::string::npos)
+        << error.message();
+    const Result kept = db.run("SELECT capcode FROM capcodes ORDER BY capcode");
+    ASSERT_TRUE(kept.ok()) << kept.message;
+    EXPECT_EQ(kept.rows.size(), 2u);
+    const Result version = db.run("SELECT MAX(version) FROM schema_version");
+    ASSERT_TRUE(version.ok());
+    EXPECT_EQ(version.rows[0][0].value_or(""), "1");
+
+    // Corrected, it is brought to this version, its rows kept and checked from then on.
+    ASSERT_TRUE(db.run("DELETE FROM capcodes WHERE capcode = 12001").ok());
+    this->reg = Register::open(this->location, error);
+    ASSERT_TRUE(this->reg) << error.message();
+    std::optional<Reservation> row;
+    ASSERT_TRUE(this->reg->row_of(12000, row).is_ok());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, kProgrammed);
+    EXPECT_FALSE(db.run("UPDATE capcodes SET state = 'released' WHERE capcode = 12000").ok());
 }
 
 }  // namespace
