@@ -15,6 +15,8 @@
 //              may take it back (reclaim()).
 //   (released) the row is deleted: only a pager that was never sent a byte gives its
 //              capcode back.
+// The moves between these states, who makes each and what it needs, are one table
+// (capcode_life.h); every statement that moves a row is built from it.
 // Leases are measured on the database's clock alone (SQLite: its own time function in SQL;
 // PostgreSQL: clock_timestamp()), never on a station's.
 //
