@@ -136,7 +136,7 @@ struct Target {
     std::optional<std::uint32_t> capcode{};  // nullopt only for a line of kEachRow
     std::string state{};                     // kAsRead: as read
     std::string owner{};                     // kAsRead: as read
-    std::string holder{};                    // kOwner: the owner of the holder making the move
+    std::string holder{};                    // kOwner: the holder's owner (an ended run: its own)
     std::int64_t job = 0;                    // kJobIs
     std::int64_t pager = 0;                  // kPagerIs
 };
