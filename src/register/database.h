@@ -87,6 +87,10 @@ public:
     // and the sequence's value.
     virtual std::vector<std::string> sequence_schema() const = 0;
     virtual const char* identity_sql() const = 0;
+    // What makes the engine itself refuse a capcode row that breaks `check` (SQL of a CHECK),
+    // on a `capcodes` table made without it.  Its indexes and the sequence's triggers may be
+    // gone afterwards: the caller makes them again.
+    virtual std::vector<std::string> capcode_check_schema(const std::string& check) const = 0;
     // Serialises the creation of the schema between processes inside the open transaction.
     virtual Result lock_schema() = 0;
     // "SQLite /path" or "PostgreSQL host/db", for messages.

@@ -188,6 +188,9 @@ public:
             "EACH STATEMENT EXECUTE FUNCTION register_sequence_bump()",
         };
     }
+    std::vector<std::string> capcode_check_schema(const std::string& check) const override {
+        return {"ALTER TABLE capcodes ADD CONSTRAINT capcodes_life CHECK (" + check + ")"};
+    }
     const char* identity_sql() const override {
         return "SELECT id, (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
                "register_sequence) FROM register_identity";

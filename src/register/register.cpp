@@ -8,6 +8,7 @@
 
 #include "common/text_check.h"
 
+#include "register/capcode_life.h"
 #include "register/database.h"
 #include "register/register_sql.h"
 #include "register/station_journal.h"
@@ -88,6 +89,19 @@ std::string random_id() {
     return out;
 }
 
+// The indexes of the capcodes' rows, made by the versions that added their columns and again
+// when version 5 makes the table anew.
+const char* const kLeaseIndex =
+    "CREATE INDEX IF NOT EXISTS capcodes_lease ON capcodes (state, lease_until)";
+// The rows of processes at work, by holder: few beside the programmed ones, which would make
+// a plain index on the holder look useless to the planner.
+const char* const kLiveIndex =
+    "CREATE INDEX IF NOT EXISTS capcodes_live ON capcodes (owner) WHERE state IN "
+    "('reserved', 'writing')";
+// A job's pager takes the lowest capcode its block has left.
+const char* const kJobIndex =
+    "CREATE INDEX IF NOT EXISTS capcodes_job ON capcodes (job, state, capcode)";
+
 // What version 2 adds to a version-1 register (and to a new one, made as version 1 first).
 std::vector<std::string> version_2_statements(const std::string& key) {
     return {
@@ -97,11 +111,8 @@ std::vector<std::string> version_2_statements(const std::string& key) {
         // A version-1 reservation may have been a pager's write in progress: in doubt, never
         // free, until a person says.
         "UPDATE capcodes SET state = 'in_doubt' WHERE state = 'reserved'",
-        "CREATE INDEX IF NOT EXISTS capcodes_lease ON capcodes (state, lease_until)",
-        // The rows of processes at work, by holder: few beside the programmed ones, which
-        // would make a plain index on the holder look useless to the planner.
-        "CREATE INDEX IF NOT EXISTS capcodes_live ON capcodes (owner) WHERE state IN "
-        "('reserved', 'writing')",
+        kLeaseIndex,
+        kLiveIndex,
         "CREATE INDEX IF NOT EXISTS pagers_capcode1 ON pagers (capcode1)",
         "CREATE INDEX IF NOT EXISTS pagers_capcode2 ON pagers (capcode2)",
         "CREATE INDEX IF NOT EXISTS pagers_capcode3 ON pagers (capcode3)",
@@ -137,8 +148,7 @@ std::vector<std::string> version_3_statements(const std::string& key) {
         "ALTER TABLE capcodes ADD COLUMN job BIGINT",
         "CREATE INDEX IF NOT EXISTS pagers_job ON pagers (job)",
         "CREATE INDEX IF NOT EXISTS pagers_label ON pagers (label)",
-        // A job's pager takes the lowest capcode its block has left.
-        "CREATE INDEX IF NOT EXISTS capcodes_job ON capcodes (job, state, capcode)",
+        kJobIndex,
         "CREATE TABLE IF NOT EXISTS job_rows (job BIGINT NOT NULL, row_no INTEGER NOT NULL, "
         "capcode BIGINT NOT NULL, edits TEXT NOT NULL, PRIMARY KEY (job, row_no))",
         "INSERT INTO schema_version (version) VALUES (3)",
@@ -183,6 +193,17 @@ std::vector<std::string> version_5_statements() {
         "ALTER TABLE capcodes ADD COLUMN replaces BIGINT",
         "INSERT INTO schema_version (version) VALUES (5)",
     };
+}
+
+// What version 6 adds: the engine itself refuses a capcode row outside the capcode's life
+// (capcode_life.h), and a list that names a capcode twice.
+std::vector<std::string> version_6_statements(const Database& db) {
+    std::vector<std::string> out = db.capcode_check_schema(life::row_check());
+    for (const char* index : {kLeaseIndex, kLiveIndex, kJobIndex}) out.push_back(index);
+    for (const std::string& sql : db.sequence_schema()) out.push_back(sql);
+    out.push_back("CREATE UNIQUE INDEX IF NOT EXISTS job_rows_capcode ON job_rows (job, capcode)");
+    out.push_back("INSERT INTO schema_version (version) VALUES (6)");
+    return out;
 }
 
 Value nullable(std::int64_t n) {
@@ -325,8 +346,7 @@ Status Register::again_while_lost(const std::function<Status(bool again)>& once)
     constexpr auto kPause = std::chrono::milliseconds(250);
     Limit limit(*this);
     Status s = once(false);
-    while (!s && db_->lost() && !(cancel_ && cancel_()) &&
-           CallClock::now() + kPause < *deadline_) {
+    while (!s && db_->lost() && !(cancel_ && cancel_()) && CallClock::now() + kPause < *deadline_) {
         std::this_thread::sleep_for(kPause);
         s = once(true);
     }
@@ -399,6 +419,25 @@ Status Register::set_up() {
         for (const std::string& sql : version_5_statements())
             if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 5", r);
         version = 5;
+    }
+    if (version == 5) {
+        // A row the check would refuse (an edit by hand) is named, and the register is left
+        // as it was for a person to correct.
+        const Result odd = db_->run("SELECT capcode, state, owner FROM capcodes WHERE NOT (" +
+                                    life::row_check() + ") ORDER BY capcode LIMIT 1");
+        if (!odd.ok()) return fail("be brought to version 6", odd);
+        if (!odd.rows.empty())
+            return fail("be brought to version 6",
+                        "the row of capcode " + text(odd.rows[0][0]) + " (state '" +
+                            text(odd.rows[0][1]) + "', holder '" + text(odd.rows[0][2]) +
+                            "') is not one this program makes: a job's capcode has its job and "
+                            "no holder, a reserved or written one has its holder, a replacement's "
+                            "mark is on a "
+                            "capcode being written or in doubt only; correct or remove that row, "
+                            "then open the register again");
+        for (const std::string& sql : version_6_statements(*db_))
+            if (Result r = db_->run(sql); !r.ok()) return fail("be brought to version 6", r);
+        version = 6;
     }
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail("be set up", r);
     return check_version(version);
@@ -563,8 +602,7 @@ Status Register::seated_pager(const std::vector<std::uint32_t>& held,
     seated_.clear();
     if (Status s = uses_of(held, out); !s) return s;
     for (const CapcodeUse& use : out)
-        if (use.pager &&
-            std::find(seated_.begin(), seated_.end(), use.pager->id) == seated_.end())
+        if (use.pager && std::find(seated_.begin(), seated_.end(), use.pager->id) == seated_.end())
             seated_.push_back(use.pager->id);
     return Status::ok();
 }
@@ -625,10 +663,10 @@ Status Register::mark_replaced(std::int64_t old, std::int64_t by, const std::str
     }
     // The capcodes the old pager held are the new one's now: a later lookup (a question
     // before a write, the replacement of the replacement) finds the pager that has them.
-    const Result moved =
-        db_->run_all({{"UPDATE capcodes SET pager = ? WHERE pager = ? AND state = 'programmed'",
-                       {str(by), str(old)}},
-                      {"COMMIT", {}}});
+    life::Target held;
+    held.pager = old;
+    const Result moved = db_->run_all(
+        {life::move(life::Kind::Replace, now(), held, "pager = ?", {str(by)}), {"COMMIT", {}}});
     if (!moved.ok()) return fail(what, moved);
     return Status::ok();
 }
@@ -681,8 +719,8 @@ Status Register::record_once(PagerRecord& p, const Holder& holder,
     // What the program itself names (a table's or a port's path, the user, what the pager
     // said) is kept whatever bytes it holds: a file name need not be UTF-8, and a verified
     // pager must not lose its record over one.  Such a text is stored as a person reads it.
-    for (std::string* t : {&p.user, &p.program, &p.version, &p.link, &p.port, &p.table,
-                           &p.identity, &p.detail, &p.message, &p.backup})
+    for (std::string* t : {&p.user, &p.program, &p.version, &p.link, &p.port, &p.table, &p.identity,
+                           &p.detail, &p.message, &p.backup})
         *t = storable_text(*t);
     if (Result r = db_->begin_write(); !r.ok()) return fail("record the pager", r);
     int enabled = 0, increased = 0;
@@ -775,13 +813,14 @@ Status Register::end_replacement(const PagerRecord& p, const Holder& holder) {
         // Fenced on this holder's mark: a replacement it never claimed, or one a person took
         // from it, does not mark the old record.
         std::vector<Result> got;
+        life::Target held;
+        held.pager = p.replaces;
         const Result r = db_->run_all(
             {{"UPDATE pagers SET replaced_by = ?, replace_reason = ?, " + clear +
                   " WHERE id = ? AND replaced_by IS NULL AND replacement_owner = ? RETURNING id",
               {str(p.id), p.replace_reason, str(p.replaces), owner}},
              // The capcodes the old pager held are the new one's now.
-             {"UPDATE capcodes SET pager = ? WHERE pager = ? AND state = 'programmed'",
-              {str(p.id), str(p.replaces)}}},
+             life::move(life::Kind::Replace, now(), held, "pager = ?", {str(p.id)})},
             &got);
         if (!r.ok()) return fail("record the pager", r);
         if (got[0].rows.size() != 1)

@@ -15,6 +15,8 @@
 //              may take it back (reclaim()).
 //   (released) the row is deleted: only a pager that was never sent a byte gives its
 //              capcode back.
+// The moves between these states, who makes each and what it needs, are one table
+// (capcode_life.h); every statement that moves a row is built from it.
 // Leases are measured on the database's clock alone (SQLite: its own time function in SQL;
 // PostgreSQL: clock_timestamp()), never on a station's.
 //
@@ -48,8 +50,9 @@ struct Move;
 
 // The schema this program creates and understands (1: before the write state, leases and
 // groups; 2: before jobs; 3: before a pager's record said it was written over; 4: before a
-// replacement claimed the lost pager's record while it is written; all migrated in place).
-inline constexpr int kSchemaVersion = 5;
+// replacement claimed the lost pager's record while it is written; 5: before the engine
+// checked a capcode's row; all migrated in place).
+inline constexpr int kSchemaVersion = 6;
 // How long a row is held for its process.  A lease is set when the row is reserved and again
 // when its write begins; a reservation that runs out costs no safety (begin_writing() takes
 // the capcode again, or refuses when another holder has it), so nothing renews leases and the
@@ -229,7 +232,7 @@ struct TrustConfirmation {
     std::string time;  // UTC
     std::string user;
     std::string host;
-    std::string station;     // the station's id
+    std::string station;  // the station's id
     std::string reason;
     std::string remembered;  // what the station had remembered, in words
 };
@@ -440,8 +443,8 @@ private:
     Status end_replacement(const PagerRecord& record, const Holder& holder);
     Status record_once(PagerRecord& record, const Holder& holder,
                        const std::vector<std::uint32_t>& accepted, bool again);
-    Status job_take_once(std::int64_t job, const Holder& holder,
-                         std::optional<std::uint32_t>& out, int* row, int from_row);
+    Status job_take_once(std::int64_t job, const Holder& holder, std::optional<std::uint32_t>& out,
+                         int* row, int from_row);
     // Inside record()'s transaction: the seated pager's earlier records are overwritten by it.
     Status mark_overwritten(const PagerRecord& record);
     Status set_up();
@@ -457,7 +460,7 @@ private:
     // `moved_meanwhile`, when given, tells that failure from a failure of the database.
     Status moved_each(const std::vector<Move>& moves, const std::string& what,
                       bool* moved_meanwhile = nullptr);
-    Status sweep(int& released, int& doubted);        // inside a write transaction
+    Status sweep(int& released, int& doubted);  // inside a write transaction
     // What settling a record's rows needs to know, read with the record's insert: the group
     // ranges holding its capcodes that might be group capcodes (`asks_groups`: when any
     // might), then the capcodes' rows (when any is enabled).

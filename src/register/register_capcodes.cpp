@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/text_check.h"
+#include "register/capcode_life.h"
 #include "register/database.h"
 #include "register/register.h"
 #include "register/register_sql.h"
@@ -13,6 +14,8 @@ namespace qrv47::reg {
 
 namespace {
 
+using life::Kind;
+using life::Target;
 using sql::kHighestCapcode;
 using sql::number;
 using sql::owner_of;
@@ -139,16 +142,9 @@ std::vector<Statement> Register::sweep_statements() const {
     // A job's capcode goes back to its job, any other is free again; a row being written
     // whose lease ran out may be in a pager.
     return {
-        {"UPDATE capcodes SET state = 'job', owner = '' WHERE state = 'reserved' AND job IS NOT "
-         "NULL AND lease_until < " +
-             now() + " RETURNING capcode",
-         {}},
-        {"DELETE FROM capcodes WHERE state = 'reserved' AND lease_until < " + now() +
-             " RETURNING capcode",
-         {}},
-        {"UPDATE capcodes SET state = 'in_doubt' WHERE state = 'writing' AND lease_until < " +
-             now() + " RETURNING capcode",
-         {}},
+        life::move(Kind::SweepReservedToJob, now(), {}, "owner = ''"),
+        life::move(Kind::SweepReserved, now(), {}),
+        life::move(Kind::SweepWriting, now(), {}),
     };
 }
 
@@ -186,14 +182,12 @@ Status Register::release_gone(const Holder& self,
         if (owner == mine || !gone(owner)) continue;
         // Losing this in a power cut costs nothing: the rows stay reserved until their lease.
         if (Result r = db_->begin_write(false); !r.ok()) return fail(what, r);
-        const Result j = db_->run(
-            "UPDATE capcodes SET state = 'job', owner = '' WHERE state = 'reserved' AND owner = ? "
-            "AND job IS NOT NULL RETURNING capcode",
-            {owner});
+        const Target theirs{std::nullopt, "", "", owner};
+        const Statement to_job = life::move(Kind::ReleaseGoneToJob, now(), theirs, "owner = ''");
+        const Result j = db_->run(to_job.sql, to_job.values);
         if (!j.ok()) return fail(what, j);
-        const Result d = db_->run(
-            "DELETE FROM capcodes WHERE state = 'reserved' AND owner = ? RETURNING capcode",
-            {owner});
+        const Statement free = life::move(Kind::ReleaseGone, now(), theirs);
+        const Result d = db_->run(free.sql, free.values);
         if (!d.ok()) return fail(what, d);
         if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
         released += static_cast<int>(j.rows.size() + d.rows.size());
@@ -213,8 +207,9 @@ Status Register::reserve_once(std::uint32_t wanted, const Holder& holder, Taken&
     std::vector<Statement> steps = sweep_statements();
     steps.push_back(
         {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until) "
-         "SELECT free, 'reserved', CAST(? AS TEXT), CAST(? AS BIGINT), " +
-             now() + ", CAST(? AS TEXT), " + lease() + " FROM (" + kFirstFree +
+         "SELECT free, " +
+             life::new_row_state(Kind::Reserve) + ", CAST(? AS TEXT), CAST(? AS BIGINT), " + now() +
+             ", CAST(? AS TEXT), " + lease() + " FROM (" + kFirstFree +
              " AS free) AS f WHERE free <= ? AND NOT EXISTS (SELECT 1 FROM capcode_groups WHERE "
              "first_capcode <= free AND last_capcode >= free) "
              "ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
@@ -266,14 +261,13 @@ Status Register::first_free(std::uint32_t wanted, Taken& taken) {
 
 Status Register::release(std::uint32_t capcode, const Holder& holder) {
     Limit limit(*this);
-    const Result j = db_->run(
-        "UPDATE capcodes SET state = 'job', owner = '' WHERE capcode = ? AND state = 'reserved' "
-        "AND owner = ? AND job IS NOT NULL",
-        {str(capcode), owner_of(holder)});
+    // Nothing to give back (a lease that ran out, a release said twice) is no failure.
+    const Target mine{capcode, "", "", owner_of(holder)};
+    const Statement to_job = life::move(Kind::ReleaseToJob, now(), mine, "owner = ''");
+    const Result j = db_->run(to_job.sql, to_job.values);
     if (!j.ok()) return fail("release capcode " + str(capcode), j);
-    const Result d =
-        db_->run("DELETE FROM capcodes WHERE capcode = ? AND state = 'reserved' AND owner = ?",
-                 {str(capcode), owner_of(holder)});
+    const Statement free = life::move(Kind::Release, now(), mine);
+    const Result d = db_->run(free.sql, free.values);
     return d.ok() ? Status::ok() : fail("release capcode " + str(capcode), d);
 }
 
@@ -293,8 +287,7 @@ Status Register::reclaim(std::uint32_t capcode, const Holder& holder, bool& recl
 Status Register::begin_writing(const std::vector<std::uint32_t>& individual, const Holder& holder,
                                const std::vector<std::uint32_t>& accepted) {
     // Marking again what the holder marked already moves nothing else: safe to try twice.
-    return again_while_lost(
-        [&](bool) { return begin_writing_once(individual, holder, accepted); });
+    return again_while_lost([&](bool) { return begin_writing_once(individual, holder, accepted); });
 }
 
 Status Register::begin_writing_once(const std::vector<std::uint32_t>& individual,
@@ -318,8 +311,9 @@ Status Register::begin_writing_once(const std::vector<std::uint32_t>& individual
                 marks.push_back(
                     {c,
                      {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, "
-                      "lease_until) VALUES (?, 'writing', ?, ?, " +
-                          now() + ", ?, " + lease() +
+                      "lease_until) VALUES (?, " +
+                          life::new_row_state(Kind::MarkWritingClaim) + ", ?, ?, " + now() +
+                          ", ?, " + lease() +
                           ") ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
                       {str(c), holder.host, str(holder.pid), owner}}});
                 continue;
@@ -335,11 +329,10 @@ Status Register::begin_writing_once(const std::vector<std::uint32_t>& individual
                                      " in the register; this pager is not written");
             }
             marks.push_back(
-                {c,
-                 {"UPDATE capcodes SET state = 'writing', owner = ?, station = ?, pid = ?, "
-                  "lease_until = " +
-                      lease() + " WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
-                  {owner, holder.host, str(holder.pid), str(c), state, row_owner}}});
+                {c, life::move(mine ? Kind::MarkWriting : Kind::MarkWritingTakeOver, now(),
+                               {c, state, row_owner, owner},
+                               "owner = ?, station = ?, pid = ?, lease_until = " + lease(),
+                               {owner, holder.host, str(holder.pid)})});
         }
     }
     if (Status s = moved_each(marks, what); !s) return s;
@@ -411,8 +404,9 @@ Status Register::begin_replacing_once(std::int64_t old,
                 marks.push_back(
                     {c,
                      {"INSERT INTO capcodes (capcode, state, station, pid, since, owner, "
-                      "lease_until, pager, replaces) VALUES (?, 'writing', ?, ?, " +
-                          now() + ", ?, " + lease() +
+                      "lease_until, pager, replaces) VALUES (?, " +
+                          life::new_row_state(Kind::ReplacementGateClaim) + ", ?, ?, " + now() +
+                          ", ?, " + lease() +
                           ", ?, ?) ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
                       {str(c), holder.host, str(holder.pid), owner, o, o}}});
                 continue;
@@ -426,12 +420,14 @@ Status Register::begin_replacing_once(std::int64_t old,
             if (!mine && !lost_pagers)
                 return refuse("capcode " + str(c) + " is " + state_words(state) + " at station " +
                               text((*row)[3]) + " in the register; this pager is not written");
+            // The holder's own row is marked as any write of its own; the lost pager's row
+            // only under the claim just made.
             marks.push_back(
-                {c,
-                 {"UPDATE capcodes SET state = 'writing', owner = ?, station = ?, pid = ?, "
-                  "replaces = ?, lease_until = " +
-                      lease() + " WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
-                  {owner, holder.host, str(holder.pid), o, str(c), state, row_owner}}});
+                {c, life::move(
+                        mine ? Kind::MarkWriting : Kind::ReplacementGate, now(),
+                        {c, state, row_owner, owner, 0, old, old},
+                        "owner = ?, station = ?, pid = ?, replaces = ?, lease_until = " + lease(),
+                        {owner, holder.host, str(holder.pid), o})});
         }
     }
     if (Status s = moved_each(marks, what); !s) return s;
@@ -510,60 +506,55 @@ void Register::settle_rows(const PagerRecord& p, const Holder& holder,
         const std::string row_owner = exists ? text((*row)[2]) : "";
         const bool mine = exists && row_owner == owner && state != kProgrammed;
         // Each write moves the row only from what was read: state and holder.
-        const auto from_read = [&](const std::string& set, std::vector<Value> values) {
-            values.push_back(c);
-            values.push_back(state);
-            values.push_back(row_owner);
-            writes.push_back({pc.value,
-                              {"UPDATE capcodes SET " + set +
-                                   " WHERE capcode = ? AND state = ? AND owner = ? RETURNING "
-                                   "capcode",
-                               std::move(values)}});
-        };
-        const auto claim = [&](const char* new_state) {
+        // The holder's row of its own replacement of the record it names.
+        const bool replacing = exists && p.replaces && number((*row)[6]) == p.replaces;
+        const auto from_read = [&](Kind kind, const std::string& set, std::vector<Value> values) {
             writes.push_back(
                 {pc.value,
-                 {std::string("INSERT INTO capcodes (capcode, state, station, pid, since, pager, "
-                               "owner, lease_until) VALUES (?, '") +
-                      new_state + "', ?, ?, " + now() +
+                 life::move(kind, now(), {pc.value, state, row_owner, owner, 0, 0, p.replaces}, set,
+                            std::move(values))});
+        };
+        const auto claim = [&](Kind kind) {
+            writes.push_back(
+                {pc.value,
+                 {"INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, "
+                  "lease_until) VALUES (?, " +
+                      life::new_row_state(kind) + ", ?, ?, " + now() +
                       ", ?, ?, 0) ON CONFLICT (capcode) DO NOTHING RETURNING capcode",
                   {c, holder.host, str(holder.pid), str(p.id), owner}}});
         };
         if (verified) {
             if (mine || (exists && state == kInDoubt && contains(accepted, pc.value)))
-                from_read("state = 'programmed', pager = ?, owner = ?, replaces = NULL",
-                          {str(p.id), owner});
+                from_read(!mine       ? Kind::VerifiedTakeOver
+                          : replacing ? Kind::ReplacementVerified
+                                      : Kind::Verified,
+                          "pager = ?, owner = ?, replaces = NULL", {str(p.id), owner});
             else if (!exists)
                 // The reservation was lost (its lease ran out while the pager took its time):
                 // the capcode is claimed now.
-                claim(kProgrammed);
+                claim(Kind::VerifiedClaim);
             else if (state == kProgrammed && contains(accepted, pc.value) &&
-                     std::find(seated_.begin(), seated_.end(), number((*row)[5])) !=
-                         seated_.end())
+                     std::find(seated_.begin(), seated_.end(), number((*row)[5])) != seated_.end())
                 // The same pager written again with it: the capcode is this record's now.
-                from_read("pager = ?", {str(p.id)});
+                from_read(Kind::VerifiedAgain, "pager = ?", {str(p.id)});
             else if (!(state == kProgrammed && contains(accepted, pc.value)))
                 clash += (clash.empty() ? "" : ", ") + c;
-        } else if (mine && !sent && p.replaces && number((*row)[6]) == p.replaces) {
+        } else if (mine && !sent && replacing) {
             // A replacement that never sent a byte: the lost pager's record holds it again.
-            from_read(
-                "state = 'programmed', pager = ?, owner = '', lease_until = 0, replaces = NULL",
-                {str(p.replaces)});
+            from_read(Kind::ReplacementNotSent,
+                      "pager = ?, owner = '', lease_until = 0, replaces = NULL", {str(p.replaces)});
         } else if (mine && !sent && state == kReserved) {
             // Never sent a byte: a job's capcode goes back to its job, any other is free.
             if ((*row)[4])
-                from_read("state = 'job', owner = ''", {});
+                from_read(Kind::UnsentToJob, "owner = ''", {});
             else
-                writes.push_back({pc.value,
-                                  {"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
-                                   "owner = ? RETURNING capcode",
-                                   {c, state, row_owner}}});
+                from_read(Kind::Unsent, "", {});
         } else if (mine) {
             // Its write began (or it was in doubt before this pager): the pager may hold it.
             // Only the same pager, read again, takes it back; otherwise a person settles it.
-            from_read("state = 'in_doubt', pager = ?", {str(p.id)});
+            from_read(replacing ? Kind::ReplacementFailed : Kind::Failed, "pager = ?", {str(p.id)});
         } else if (!exists && sent) {
-            claim(kInDoubt);
+            claim(Kind::FailedClaim);
         }
     }
 }
@@ -648,27 +639,24 @@ Status Register::settle(const Settlement& s,
     // The row is moved only from what was read: a holder that wrote meanwhile keeps it.  A
     // job's capcode not in a pager goes back to its job (a list's row is then programmed on a
     // new pager), as a reservation that ran out does; any other is free.
+    // A holder whose lease was out when read is held to that: one that marked its write again
+    // meanwhile (a new lease on the same state and owner) keeps the row too.
     const bool of_job = found[7].has_value();
     // A replacement's capcode is the lost pager's whichever way: its verified record holds it
     // (the new pager, if it has it too, is replaced again).
     const std::int64_t replaces = number(found[8]);
+    const Kind kind = replaces ? (lease_live ? Kind::ForcedReplacement : Kind::SettleReplacement)
+                      : s.programmed
+                          ? (lease_live ? Kind::ForcedProgrammed : Kind::SettleProgrammed)
+                      : of_job ? (lease_live ? Kind::ForcedToJob : Kind::SettleToJob)
+                               : (lease_live ? Kind::ForcedFree : Kind::SettleFree);
     const Move change{
-        s.capcode,
-        replaces ? Statement{"UPDATE capcodes SET state = 'programmed', pager = ?, owner = '', "
-                             "replaces = NULL, lease_until = 0 WHERE capcode = ? AND state = ? "
-                             "AND owner = ? RETURNING capcode",
-                             {str(replaces), c, state, owner}}
-        : s.programmed
-            ? Statement{"UPDATE capcodes SET state = 'programmed', lease_until = 0 "
-                        "WHERE capcode = ? AND state = ? AND owner = ? RETURNING capcode",
-                        {c, state, owner}}
-        : of_job ? Statement{"UPDATE capcodes SET state = 'job', owner = '', pager = NULL, "
-                             "lease_until = 0 WHERE capcode = ? AND state = ? AND owner = ? "
-                             "RETURNING capcode",
-                             {c, state, owner}}
-                 : Statement{"DELETE FROM capcodes WHERE capcode = ? AND state = ? AND "
-                             "owner = ? RETURNING capcode",
-                             {c, state, owner}}};
+        s.capcode, life::move(kind, now(), {s.capcode, state, owner, "", 0, 0, replaces},
+                              replaces ? "pager = ?, owner = '', replaces = NULL, lease_until = 0"
+                              : s.programmed ? "lease_until = 0"
+                              : of_job       ? "owner = '', pager = NULL, lease_until = 0"
+                                             : "",
+                              replaces ? std::vector<Value>{str(replaces)} : std::vector<Value>{})};
     if (Status moved = moved_each({change}, what); !moved) return moved;
     // The replacement's mark is lifted with its last capcode in doubt: it may be tried again.
     if (replaces) {
@@ -682,8 +670,8 @@ Status Register::settle(const Settlement& s,
     }
     std::string reason = s.reason;
     if (lease_live || holder_running)
-        reason = "forced over process " + text(found[4]) + " at station " + text(found[3]) +
-                 ": " + reason;
+        reason = "forced over process " + text(found[4]) + " at station " + text(found[3]) + ": " +
+                 reason;
     const Result ins = db_->run(
         "INSERT INTO settlements (capcode, decision, time_utc, user_name, host, reason, pager) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -784,8 +772,9 @@ Status Register::group_remove(GroupRange g) {
     }
     const Result held = db_->run(
         "INSERT INTO capcodes (capcode, state, station, pid, since, pager, owner, lease_until) "
-        "SELECT h.capcode, 'programmed', '', 0, " +
-            now() + ", MAX(h.id), '', 0 FROM (" + held_union +
+        "SELECT h.capcode, " +
+            life::new_row_state(Kind::GroupRemoveClaim) + ", '', 0, " + now() +
+            ", MAX(h.id), '', 0 FROM (" + held_union +
             ") AS h WHERE NOT EXISTS (SELECT 1 FROM capcodes c WHERE c.capcode = h.capcode) "
             "GROUP BY h.capcode ON CONFLICT (capcode) DO NOTHING",
         held_values);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/text_check.h"
+#include "register/capcode_life.h"
 #include "register/database.h"
 #include "register/register.h"
 #include "register/register_sql.h"
@@ -13,6 +14,7 @@ namespace qrv47::reg {
 
 namespace {
 
+using life::Kind;
 using sql::kHighestCapcode;
 using sql::number;
 using sql::str;
@@ -155,8 +157,8 @@ Status Register::job_new(Job& job, std::uint32_t& skipped_from, const std::vecto
         for (long long c = first; c < first + job.block_count; ++c) {
             const Result r = db_->run(
                 "INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until, "
-                "job) VALUES (?, 'job', '', 0, " +
-                    now() + ", '', 0, ?)",
+                "job) VALUES (?, " +
+                    life::new_row_state(Kind::JobHold) + ", '', 0, " + now() + ", '', 0, ?)",
                 {str(c), str(id)});
             if (r.ok()) continue;
             if (r.failure != Failure::Duplicate && !r.serialization) return fail(what, r);
@@ -167,8 +169,8 @@ Status Register::job_new(Job& job, std::uint32_t& skipped_from, const std::vecto
             if (lost_race) break;
             Result h = db_->run(
                 "INSERT INTO capcodes (capcode, state, station, pid, since, owner, lease_until, "
-                "job) VALUES (?, 'job', '', 0, " +
-                    now() + ", '', 0, ?)",
+                "job) VALUES (?, " +
+                    life::new_row_state(Kind::JobHold) + ", '', 0, " + now() + ", '', 0, ?)",
                 {str(r.capcode), str(id)});
             if (!h.ok() && (h.failure == Failure::Duplicate || h.serialization)) {
                 db_->run("ROLLBACK");
@@ -251,24 +253,24 @@ Status Register::job_take_once(std::int64_t job, const Holder& holder,
             db_->run("ROLLBACK");
             return Status::ok();
         }
-        const std::string c = text(t.rows[0][0]);
+        const auto c = static_cast<std::uint32_t>(number(t.rows[0][0]));
         // Only a row still held for the job is taken: another station may have had it first
         // (then only the ended leases are committed, and the next row is looked for).
         std::vector<Result> done;
-        const Result u = db_->run_all(
-            {{"UPDATE capcodes SET state = 'reserved', station = ?, pid = ?, since = " + now() +
-                  ", owner = ?, lease_until = " + lease() +
-                  " WHERE capcode = ? AND state = 'job' RETURNING capcode",
-              {holder.host, str(holder.pid), sql::owner_of(holder), c}},
-             {"COMMIT", {}}},
-            &done);
+        const Result u =
+            db_->run_all({life::move(Kind::JobTake, now(), {c},
+                                     "station = ?, pid = ?, since = " + now() +
+                                         ", owner = ?, lease_until = " + lease(),
+                                     {holder.host, str(holder.pid), sql::owner_of(holder)}),
+                          {"COMMIT", {}}},
+                         &done);
         if (!u.ok() && (u.failure != Failure::Busy || done.size() > 0)) return fail(what, u);
         if (!u.ok() || done[0].rows.empty()) {
             if (!u.ok()) db_->run("ROLLBACK");
             std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
             continue;
         }
-        out = static_cast<std::uint32_t>(number(t.rows[0][0]));
+        out = c;
         if (row) *row = static_cast<int>(number(t.rows[0][1]));
         return Status::ok();
     }
@@ -334,8 +336,8 @@ Status Register::job_close(std::int64_t job, long long& given_back) {
     if (Result r = db_->begin_write(); !r.ok()) return fail(what, r);
     // Only rows no pager took: a taken one is a pager's (reserved, being written, programmed
     // or in doubt) and keeps its job for the records.
-    const Result freed = db_->run(
-        "DELETE FROM capcodes WHERE job = ? AND state = 'job' RETURNING capcode", {str(job)});
+    const Statement give_back = life::move(Kind::JobClose, now(), {std::nullopt, "", "", "", job});
+    const Result freed = db_->run(give_back.sql, give_back.values);
     if (!freed.ok()) return fail(what, freed);
     if (Result r = db_->run("COMMIT"); !r.ok()) return fail(what, r);
     given_back = static_cast<long long>(freed.rows.size());
@@ -360,7 +362,7 @@ Status Register::job_delete(std::int64_t job) {
             "deleted: its records say what was delivered");
     }
     std::vector<Result> got;
-    if (Result r = db_->run_all({{"DELETE FROM capcodes WHERE job = ? AND state = 'job'", {str(job)}},
+    if (Result r = db_->run_all({life::move(Kind::JobClose, now(), {std::nullopt, "", "", "", job}),
                                  {"DELETE FROM job_rows WHERE job = ?", {str(job)}},
                                  {"DELETE FROM jobs WHERE id = ? RETURNING id", {str(job)}}},
                                 &got);

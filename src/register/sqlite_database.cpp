@@ -90,6 +90,22 @@ public:
                           "1; END");
         return out;
     }
+    // SQLite adds no constraint to a table it has: the table is made again with the check and
+    // the rows copied (the register makes its indexes and triggers again after this).
+    std::vector<std::string> capcode_check_schema(const std::string& check) const override {
+        return {
+            "CREATE TABLE capcodes_checked (capcode BIGINT PRIMARY KEY, state TEXT NOT NULL, "
+            "station TEXT NOT NULL, pid INTEGER NOT NULL, since BIGINT NOT NULL, pager BIGINT, "
+            "owner TEXT NOT NULL DEFAULT '', lease_until BIGINT NOT NULL DEFAULT 0, job BIGINT, "
+            "replaces BIGINT, CONSTRAINT capcodes_life CHECK (" +
+                check + "))",
+            "INSERT INTO capcodes_checked (capcode, state, station, pid, since, pager, owner, "
+            "lease_until, job, replaces) SELECT capcode, state, station, pid, since, pager, "
+            "owner, lease_until, job, replaces FROM capcodes",
+            "DROP TABLE capcodes",
+            "ALTER TABLE capcodes_checked RENAME TO capcodes",
+        };
+    }
     const char* identity_sql() const override {
         return "SELECT id, sequence FROM register_identity";
     }
