@@ -7,20 +7,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "common/link_type.h"
 #include "common/operator.h"
 #include "common/transfer_state.h"
+#include "image/addresses.h"
 #include "image/pager_image.h"
+#include "programming/pager_link.h"
 #include "programming/programming_host.h"
 
 namespace qrv47 {
-
-class LptBus;
-class UsbLink;
-struct UsbLinkState;
 
 // The first byte a verify found different.
 struct VerifyMismatch {
@@ -67,13 +66,6 @@ public:
     void tbl_readall(int strt, int stp);
     void tbl_verify(const PagerImage& tbl, int strt, int stp);
 
-    void lpt_writeall(PagerImage& wri_tbl, int strt, int stp);
-    void lpt_readall(int strt, int stp);
-    void lpt_verify(const PagerImage& tbl, int strt, int stp);
-    void usb_writeall(PagerImage& wri_tbl, int strt, int stp);
-    void usb_readall(int strt, int stp);
-    void usb_verify(const PagerImage& tbl, int strt, int stp);
-
     // The 14 identity bytes the last write found on the pager before it wrote, printable
     // characters as they are and any other byte as \xNN; empty when it could not read them.
     const std::string& last_identity() const { return identity_; }
@@ -102,15 +94,19 @@ public:
 
 private:
     void clear_unused_capcodes(PagerImage& image);
-    bool lpt_checks(PagerImage& image);
-    bool usb_checks(PagerImage& image);
+    // The checks on the pager before a write; the link is open.
+    bool checks(PagerImage& image);
+    // Reads the identity bytes; false has set the outcome.
+    bool read_identity(std::uint8_t (&id)[addr::kIdentityLength]);
+    std::string identity_text(const std::uint8_t* id) const;
+    void take_contrast(PagerImage& image, std::uint8_t pager);
+    // Whether a read just taken into `pager` may replace the editor's image, with its box.
+    bool accept_read(const PagerImage& pager, const std::uint8_t* identity);
     bool ask_about_variant(std::uint8_t pager_marker);
     // One of the checks on the pager asks before writing over it; No is remembered.
     bool ask_check(CheckQuestion question);
     void after_read();
     void progress(int strt, int stp, Rgb colour, const char* status);
-    bool lpt_ready();
-    bool usb_ready();
     bool pass_gate(TransferGate gate, const PagerImage& image);
     // Sets the outcome, tells the ending hook, then shows `text`.
     void close_transfer(const char* text, bool failed);
@@ -119,9 +115,7 @@ private:
     ProgrammingHost& host_;
     Operator& op_;
     TransferState& state_;
-    LptBus* lpt_;
-    UsbLink* usb_;
-    UsbLinkState* usb_state_;
+    std::unique_ptr<PagerLink> pager_link_;
     std::optional<VerifyMismatch> mismatch_;
     PagerImage verified_{};
     BeforeTransfer before_transfer_;
