@@ -26,9 +26,14 @@ struct LabelSize {
 
 // The named sizes, the default first.
 const std::vector<LabelSize>& label_sizes();
-// The size of that name; nullptr when there is none.
+// A roll's label of another size, "WIDTHxHEIGHT" in millimetres, within these bounds (its
+// barcode a Code 128 under the text).
+inline constexpr double kMinCustomWidthMm = 60;
+inline constexpr double kMinCustomHeightMm = 29;
+inline constexpr double kMaxCustomMm = 300;
+// The size of that name, or of that "50x30"; nullptr when there is none.
 const LabelSize* find_label_size(const std::string& name);
-// "62x29, 62x100, 29x90, a4-3x8": for help and messages.
+// "62x29, 62x100, 29x90, a4-3x8 or WIDTHxHEIGHT ...": for help and messages.
 std::string label_size_names();
 
 }  // namespace qrv47::station

@@ -63,7 +63,7 @@ TEST_F(JobPrintCommandsTest, SheetAndLabelsOfAPracticeJob) {
     EXPECT_NE(info.find("255.1"), std::string::npos) << "90 mm wide: " << info;
 
     // A size the station cannot print on is refused when it is set.
-    o = run("config set label-size 50x50");
+    o = run("config set label-size 5x500");
     EXPECT_NE(o.status, 0);
     EXPECT_NE(o.all().find("label-size must be one of 62x29, 62x100, 29x90, a4-3x8"),
               std::string::npos)

@@ -552,7 +552,13 @@ TEST(PagerLabels, EverySizeScansBackAndKeepsItsTextInside) {
     pagers[1].capcodes[1] = {2000000, true, false};
     reg::Job job = block_job(1500017, 3);
     const double edge = 2.5 * kPointsPerMm - 0.5;  // what a printer loses, less rounding
-    for (const LabelSize& size : label_sizes()) {
+    // The named stock, and the smallest size a shop may name itself.
+    std::vector<const LabelSize*> sizes;
+    for (const LabelSize& named : label_sizes()) sizes.push_back(&named);
+    for (const char* custom : {"60x29"}) sizes.push_back(find_label_size(custom));
+    for (const LabelSize* each : sizes) {
+        ASSERT_NE(each, nullptr);
+        const LabelSize& size = *each;
         SCOPED_TRACE(size.name);
         std::string pdf;
         int count = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "register/register.h"
+#include "station/label_sizes.h"
 #include "station/register_location.h"
 #include "station/settings_file.h"
 #include "station/settings_precedence.h"
@@ -335,6 +336,44 @@ TEST_F(Settings, ALookupNeverCreatesARegister) {
     EXPECT_EQ(found, missing);
     EXPECT_NE(absent_register_note(found).find(missing), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
+}
+
+// label-size takes the named stock and a roll of any size in millimetres with room for a
+// Code 128 under the text.
+TEST(LabelSizeSetting, NamedAndMeasuredSizes) {
+    struct Case {
+        const char* value;
+        bool taken;
+        double width, height;
+        BarcodeKind barcode;
+    } cases[] = {
+        {"62x29", true, 62, 29, BarcodeKind::Code128},
+        {"60x30", true, 60, 30, BarcodeKind::Code128},
+        {"76.2x50.8", true, 76.2, 50.8, BarcodeKind::Code128},
+        {"300x300", true, 300, 300, BarcodeKind::Code128},
+        {"40x30", false, 0, 0, BarcodeKind::Code128},
+        {"60x20", false, 0, 0, BarcodeKind::Code128},
+        {"50x30", false, 0, 0, BarcodeKind::Code128},
+        {"5x500", false, 0, 0, BarcodeKind::Code128},
+        {"60x", false, 0, 0, BarcodeKind::Code128},
+        {"x30", false, 0, 0, BarcodeKind::Code128},
+        {"60x30mm", false, 0, 0, BarcodeKind::Code128},
+        {"1.2.3x40", false, 0, 0, BarcodeKind::Code128},
+        {"-60x30", false, 0, 0, BarcodeKind::Code128},
+        {"60x30x2", false, 0, 0, BarcodeKind::Code128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const LabelSize* size = find_label_size(c.value);
+        EXPECT_EQ(size != nullptr, c.taken);
+        EXPECT_EQ(StationSettings::check(kKeyLabelSize, c.value).empty(), c.taken);
+        if (!size) continue;
+        EXPECT_EQ(std::string(size->name), c.value);
+        EXPECT_DOUBLE_EQ(size->width_mm, c.width);
+        EXPECT_DOUBLE_EQ(size->height_mm, c.height);
+        EXPECT_EQ(size->barcode, c.barcode);
+        EXPECT_EQ(find_label_size(c.value), size) << "the same size each time";
+    }
 }
 
 }  // namespace
