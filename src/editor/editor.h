@@ -397,6 +397,11 @@ public:
     // while a transfer runs nothing but its progress may change.  The window's operator events
     // are refused meanwhile, including a second Pager command arriving while events are pumped.
     bool busy() const { return form2.open || pager_command_running_ || waiting_; }
+    // A pager is being written, read or verified, or the register is being waited for: what
+    // must end before the window may close (an open batch dialog between pagers may close).
+    bool pager_in_progress() const {
+        return pager_command_running_ || waiting_ || (form2.open && !form2.cmdExit.enabled);
+    }
     // A call outside the editor (the programming register's) runs on a thread of its own
     // while the window pumps its events: nothing starts meanwhile, the batch dialog's buttons
     // included, as during a transfer.

@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
     }
     if (!options.link.backup_dir.empty()) {
         // Nor pagers it cannot back up: a mistyped folder would fail every one of them.
-        if (qrv47::Status s = qrv47::station::check_backup_folder(options.link.backup_dir);
-            !s) {
+        if (qrv47::Status s = qrv47::station::check_backup_folder(options.link.backup_dir); !s) {
             std::cerr << "qrv47: " << qrv47::station::terminal_text(s.message()) << "\n";
             return 1;
         }
@@ -101,7 +100,7 @@ int main(int argc, char** argv) {
     session.load_finished = [&splash] { splash.load_finished(); };
     splash.start();
     // A signal closes the window as its close button does, once no pager is being written.
-    qrv47::ui::SignalClose signal_close(session.window(),
-                                        [&session] { return session.editor().busy(); });
+    qrv47::ui::SignalClose signal_close(
+        session.window(), [&session] { return session.editor().pager_in_progress(); });
     return app.exec();
 }
